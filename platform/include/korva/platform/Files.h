@@ -1,0 +1,78 @@
+#pragma once
+// Windows paths over <machine>/drives/X/. Each component matches ignoring case, names keep
+// their case, listings come in case-insensitive alphabetical order. Attributes live in the
+// extended attribute user.dosattrib as letters HSR. Failures throw VbError:
+// 76 path not found (also a path outside any drive), 71 disk not ready (a drive without a
+// folder), 53 file not found, 70 permission denied, 61 disk full, 75 path/file access error.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korva {
+
+namespace fileattr {
+inline constexpr unsigned Normal = 0;
+inline constexpr unsigned ReadOnly = 1;
+inline constexpr unsigned Hidden = 2;
+inline constexpr unsigned System = 4;
+inline constexpr unsigned Directory = 16;
+inline constexpr unsigned Archive = 32;
+} // namespace fileattr
+
+struct DirEntry {
+    std::string name; // code page 1252, real case
+    bool isDirectory = false;
+    unsigned attributes = fileattr::Normal; // ReadOnly | Hidden | System (| Directory)
+    std::uint64_t size = 0;
+};
+
+enum class DriveType { Removable, Fixed, Remote, CdRom, RamDisk };
+
+struct DriveInfo {
+    char letter = 'C'; // upper case
+    DriveType type = DriveType::Fixed;
+    bool ready = false; // a folder drives/X exists
+    std::string label;  // volume label, may be empty
+};
+
+class FileSystem {
+public:
+    // drivesRoot: <machine>/drives; drives: the [drives] table of machine.ini.
+    FileSystem(std::filesystem::path drivesRoot, std::vector<DriveInfo> drives);
+
+    // Host path of an existing or to-be-created item; the last component may be missing.
+    // Accepts "C:\a\b", "c:/a/b", "C:\", "C:"; throws 76 for relative or unknown-drive paths,
+    // 71 for a drive that is not ready.
+    std::filesystem::path hostPath(std::string_view winPath) const;
+    // Windows path of a host path under the drives folder (real case kept), or nullopt.
+    std::optional<std::string> windowsPath(const std::filesystem::path& host) const;
+
+    bool exists(std::string_view winPath) const noexcept;
+    bool directoryExists(std::string_view winPath) const noexcept;
+    bool fileExists(std::string_view winPath) const noexcept;
+
+    // Entries of a folder, "." and ".." excluded, sorted ignoring case. Throws 76 / 71.
+    std::vector<DirEntry> list(std::string_view winDir) const;
+
+    std::string readFile(std::string_view winPath) const;
+    // Written to a temporary file in the same folder, flushed, then renamed over the target:
+    // a crash leaves the old file or the new one. Throws 76 when the folder is missing.
+    void writeFileAtomic(std::string_view winPath, std::string_view bytes);
+    void createDirectory(std::string_view winPath); // parents too
+    void removeFile(std::string_view winPath);
+    void copyFile(std::string_view from, std::string_view to); // replaces the target
+
+    unsigned attributes(std::string_view winPath) const; // throws 53/76
+    void setAttributes(std::string_view winPath, unsigned attributes);
+
+    const std::vector<DriveInfo>& drives() const { return m_drives; }
+
+private:
+    std::filesystem::path m_root;
+    std::vector<DriveInfo> m_drives;
+};
+
+} // namespace korva

@@ -1,0 +1,57 @@
+#pragma once
+// The simulated Windows machine: a folder with machine.ini, registry.reg, drives/ and
+// journal.log. main() opens it once and hands it down by reference.
+#include "korva/platform/Clock.h"
+#include "korva/platform/Files.h"
+#include "korva/platform/Registry.h"
+#include "korva/platform/Shell.h"
+#include "korva/platform/SystemInfo.h"
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace korva {
+
+// A machine folder that is missing or whose machine.ini is malformed (message names file and line).
+class MachineError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Machine {
+public:
+    // Opens the machine in folder; the running program's path is taken from /proc/self/exe.
+    static std::unique_ptr<Machine> open(const std::filesystem::path& folder);
+    // KORVA_MACHINE, or the nearest folder above the running executable holding machine.ini.
+    static std::filesystem::path locate();
+    static std::unique_ptr<Machine> openCurrent() { return open(locate()); }
+
+    const std::filesystem::path& folder() const { return m_folder; }
+    Registry& registry() { return *m_registry; }
+    FileSystem& files() { return *m_files; }
+    Shell& shell() { return *m_shell; }
+    const SystemQueries& system() const { return *m_system; }
+    Clock& clock() { return *m_clock; }
+    void setClock(std::unique_ptr<Clock> clock) { m_clock = std::move(clock); }
+
+    // Windows path of the running program ("D:\Support_Files\suiterun.exe") and its folder
+    // (App.Path, "D:\Support_Files"); empty when the program lies outside the drives.
+    const std::string& programPath() const { return m_programPath; }
+    std::string programFolder() const;
+    // Tests place the "running program" anywhere on the machine.
+    void setProgramPath(std::string winPath) { m_programPath = std::move(winPath); }
+
+private:
+    Machine() = default;
+    std::filesystem::path m_folder;
+    std::unique_ptr<Registry> m_registry;
+    std::unique_ptr<FileSystem> m_files;
+    std::unique_ptr<Shell> m_shell;
+    std::unique_ptr<SystemQueries> m_system;
+    std::unique_ptr<Clock> m_clock;
+    std::string m_programPath;
+};
+
+} // namespace korva

@@ -1,0 +1,11 @@
+#pragma once
+// The KORVA default database: verification of its table files and re-install.
+#include "suite/shell/Suite.h"
+
+namespace korva {
+
+bool SearchKORVADB(Suite& s, bool bSuppressErrMsg);
+bool FindDBFiles(Suite& s);
+void InstallKORVADefaultDB(Suite& s);
+
+} // namespace korva

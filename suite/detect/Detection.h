@@ -1,0 +1,18 @@
+#pragma once
+// Registry-based detection of MySQL 5.1 / 5.0, the JDK, Query Browser and ODBC.
+#include "suite/shell/Suite.h"
+
+#include <string>
+
+namespace korva {
+
+bool CheckUpdateMySQL51(Suite& s, bool bSuppressErrMsg);
+bool CheckUpdateMySQL50(Suite& s, bool bSuppressErrMsg);
+bool CheckUpdateJava16(Suite& s, bool bSuppressErrMsg);
+bool CheckQueryBrowser(Suite& s, bool bSuppressErrMsg);
+bool CheckODBC(Suite& s, bool bSuppressErrMsg);
+bool CheckIfMySQLInstalled(Suite& s, const std::string& productName, bool bSuppressErrMsg);
+bool CheckMySQLFilesExist(Suite& s, const std::string& directory, bool bSuppressErrMsg);
+bool FindAFile(Suite& s, const std::string& directory, const std::string& fileName, bool bSuppressErrMsg);
+
+} // namespace korva

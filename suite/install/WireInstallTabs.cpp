@@ -1,0 +1,7 @@
+#include "suite/shell/AutoLoadWiring.h"
+
+namespace korva {
+
+void wireInstallTabs(Suite& /*s*/, Form& /*autoLoad*/) {}
+
+} // namespace korva

@@ -1,0 +1,7 @@
+#include "suite/shell/AutoLoadWiring.h"
+
+namespace korva {
+
+void wireMySQLTab(Suite& /*s*/, Form& /*autoLoad*/) {}
+
+} // namespace korva

@@ -1,0 +1,11 @@
+#pragma once
+// The one dispatcher that writes every generated script, by file name.
+#include "suite/shell/Suite.h"
+
+#include <string>
+
+namespace korva {
+
+bool CreateSelectedTextFile(Suite& s, const std::string& fileName);
+
+} // namespace korva

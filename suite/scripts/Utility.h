@@ -1,0 +1,24 @@
+#pragma once
+// Common helpers of module Utility: text files, line search, waiting for a file, path
+// tidying, the numeric test and the registry wrappers over clsKORVALib.
+#include "korva/platform/Variant.h"
+#include "suite/shell/Suite.h"
+
+#include <string>
+#include <vector>
+
+namespace korva {
+
+using LineList = std::vector<std::string>;
+
+bool CreateATextFile(Suite& s, const std::string& fileName, const std::string& folder, const LineList& lines);
+std::string ReplaceCharacter(Suite& s, const std::string& text, const std::string& find, const std::string& replacement);
+bool FindStringInAFile(Suite& s, const std::string& fullPath, const std::string& text, std::string& matchingLine);
+bool CheckFileExists(Suite& s, const std::string& folder, const std::string& fileName);
+std::string DeleteLastBackSlash(Suite& s, const std::string& path);
+bool IsAnInteger(const Variant& value);
+Variant GetRegValue(Suite& s, const std::string& key, const std::string& name);
+// True only when the value was written.
+bool SetRegValue(Suite& s, const std::string& key, const std::string& name, const Variant& value);
+
+} // namespace korva

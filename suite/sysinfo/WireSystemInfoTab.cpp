@@ -1,0 +1,7 @@
+#include "suite/shell/AutoLoadWiring.h"
+
+namespace korva {
+
+void wireSystemInfoTab(Suite& /*s*/, Form& /*autoLoad*/) {}
+
+} // namespace korva
