@@ -38,6 +38,8 @@ inline constexpr std::int32_t REG_FULL_RESOURCE_DESCRIPTOR = 9;
 } // namespace enREG_TYPES
 
 inline constexpr const char* kKORVALibProgId = "KORVALib.clsKORVALib";
+// The class id the library registers under HKLM\SOFTWARE\Classes\CLSID.
+inline constexpr const char* kKORVALibClsid = "{70F4A164-78F7-40C6-B3E8-9511840A88C4}";
 
 class _clsKORVALib : public ComObject {
 public:

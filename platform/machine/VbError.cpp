@@ -18,6 +18,7 @@ std::string vbErrorDescription(int number) {
     case vberr::DiskNotReady: return "Disk not ready";
     case vberr::PathFileAccessError: return "Path/File access error";
     case vberr::PathNotFound: return "Path not found";
+    case vberr::InvalidUseOfNull: return "Invalid use of Null";
     case vberr::ObjectRequired: return "Object required";
     case vberr::CantCreateObject: return "ActiveX component can't create object";
     case vberr::ArgumentNotOptional: return "Argument not optional";

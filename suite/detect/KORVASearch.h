@@ -18,4 +18,17 @@ std::string getKORVAHomeDir(Suite& s, const std::string& path);
 // Public method of frmSelectKORVADirectory.
 bool SearchKORVA(Suite& s, bool bSuppressErrMsg);
 
+// The status record names a usable KORVA folder: "strKORVADirectory" neither empty nor "Unknown"
+// and "strStatusKORVADirectory" exactly "Installed".
+bool KORVAFolderKnown(const Suite& s);
+
+// The identifying files of a KORVA root R (without the release-date test): setenv.bat with its
+// ANT_HOME line, the main window source, ant.bat and KORVAMaster.bat.
+bool HasAntHomeLine(Suite& s, const std::string& root);
+bool HasKORVAProgramFiles(Suite& s, const std::string& root);
+// Publishes R as the application folder (or "Unknown" for all three keys) and shows or hides
+// FrameImportantInstallKORVA.
+void AcceptKORVA(Suite& s, const std::string& root);
+void RejectKORVA(Suite& s);
+
 } // namespace korva

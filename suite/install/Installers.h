@@ -2,6 +2,7 @@
 // Installers, documents, the KORVA configuration and Windows integration.
 #include "suite/shell/Suite.h"
 
+#include <cstdint>
 #include <string>
 
 namespace korva {
@@ -11,6 +12,22 @@ void SetupInstallPrograms(Suite& s);
 void OpenAFile(Suite& s, const std::string& folder, const std::string& fileName);
 bool ConfigureKORVA(Suite& s, bool silent);
 bool CheckUpdateMasterConfigFile(Suite& s);
+// Offers the MySQL client shortcut and the Path entries; the one-argument form is not silent.
 void CreateDesktopIconVariable(Suite& s);
+void CreateDesktopIconVariable(Suite& s, bool silent);
+bool AlreadyInPath(Suite& s, const std::string& folder);
+bool AddToEnvironmentVariable(Suite& s, const std::string& folder);
+
+// Button handlers of tabs 1, 2, 4, 5 and 6 (the document buttons are wired from their table).
+void cmdInstalljava_Click(Suite& s);
+void cmdInstallBrowser_Click(Suite& s);
+void cmdInstallODBC_Click(Suite& s);
+void cmdInstallKORVA_Click(Suite& s);
+void cmdTestKORVA_Click(Suite& s);
+void cmdRemoveMySQL5027_Click(Suite& s); // suite/detect/OlderMySQL.cpp
+
+// RunBatch of a clsKORVALib object made for this one start: 0 started, non-zero not.
+// Throws VbError 429 when the library is not registered.
+std::int16_t startThroughLibrary(Suite& s, const std::string& commandLine, const std::string& parameters);
 
 } // namespace korva

@@ -32,6 +32,8 @@ struct SuiteSettings {
     std::string supportEmail = "korva-support@telma.gov";
     int scriptWaitSeconds = 60; // how long Test MySQL / Tune MySQL wait for their scripts
 };
+// Overrides from the environment: KORVA_AGENCY_URL replaces agencyWebPage. Main applies them.
+void applyEnvironmentSettings(SuiteSettings& settings);
 
 // The component status record. Field names are the record's keys.
 struct ComponentStatus {
@@ -83,6 +85,7 @@ public:
     bool bKORVAConfigPending = false;
     int gBlinkCount = 0;
     bool gBlinkDone = false;
+    bool bAutoLoadEnding = false; // the unload has begun: a second unload (End closing the forms) does nothing
 
     // Application search.
     std::string gstrKORVAMasterPath;

@@ -1,7 +1,11 @@
 #include "suite/shell/AutoLoadWiring.h"
+#include "suite/sysinfo/SystemInformation.h"
 
 namespace korva {
 
-void wireSystemInfoTab(Suite& /*s*/, Form& /*autoLoad*/) {}
+void wireSystemInfoTab(Suite& s, Form& autoLoad) {
+    Control& fresh = autoLoad.ctl("cmdFresh");
+    fresh.onClick = [&s] { cmdFresh_Click(s); };
+}
 
 } // namespace korva

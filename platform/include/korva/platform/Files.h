@@ -47,6 +47,8 @@ public:
     // Accepts "C:\a\b", "c:/a/b", "C:\", "C:"; throws 76 for relative or unknown-drive paths,
     // 71 for a drive that is not ready.
     std::filesystem::path hostPath(std::string_view winPath) const;
+    // Host path of an existing item, nullopt when it is missing; throws as hostPath does.
+    std::optional<std::filesystem::path> existingHostPath(std::string_view winPath) const;
     // Windows path of a host path under the drives folder (real case kept), or nullopt.
     std::optional<std::string> windowsPath(const std::filesystem::path& host) const;
 
@@ -68,11 +70,16 @@ public:
     unsigned attributes(std::string_view winPath) const; // throws 53/76
     void setAttributes(std::string_view winPath, unsigned attributes);
 
-    const std::vector<DriveInfo>& drives() const { return m_drives; }
+    // The [drives] table; ready reflects whether the drive's folder exists now.
+    const std::vector<DriveInfo>& drives() const;
 
 private:
+    struct Resolved;
+    Resolved resolve(std::string_view winPath) const;
+    void writeHost(const std::filesystem::path& target, std::string_view bytes, unsigned mode) const;
+
     std::filesystem::path m_root;
-    std::vector<DriveInfo> m_drives;
+    mutable std::vector<DriveInfo> m_drives;
 };
 
 } // namespace korva

@@ -25,7 +25,22 @@ enum class ControlKind {
 };
 
 // Which property changed, for observers.
-enum class Property { Caption, Visible, Enabled, Locked, ToolTip, Bold, Interval, TimerEnabled, Tab, Items, Focus };
+// Form-level notifications carry a null control: Caption, Visible, Loaded (load or unload).
+enum class Property {
+    Caption,
+    Visible,
+    Enabled,
+    Locked,
+    ToolTip,
+    Bold,
+    Interval,
+    TimerEnabled,
+    Tab,
+    Items,
+    Focus,
+    TabCaption,
+    Loaded,
+};
 
 class Control {
 public:
@@ -40,18 +55,27 @@ public:
     std::string fullName() const;
     ControlKind kind() const { return m_kind; }
     Control* container() const { return m_container; } // frame or tab control, or null (the form)
-    int tabPage() const { return m_tabPage; }           // page of the tab control container, or -1
+    int tabPage() const { return m_tabPage; }          // page of the tab control container, or -1
 
     // Caption of labels, buttons and frames; Text of text boxes; Path of folder/file lists;
     // Drive of a drive list. One property: VB code sets whichever the control has.
+    // A change (also by code) notifies observers, then fires onChange, as VB's Change event.
     const std::string& caption() const { return m_caption; }
     void setCaption(const std::string& s);
     const std::string& text() const { return m_caption; }
     void setText(const std::string& s) { setCaption(s); } // fires change
     bool visible() const { return m_visible; }
     void setVisible(bool v);
+    // For a timer this is the timer's Enabled (notified as TimerEnabled).
     bool enabled() const { return m_enabled; }
     void setEnabled(bool v);
+    // Visible and enabled as the user sees it: the control and every frame or tab control
+    // holding it (the page need not be the selected one).
+    bool shownToUser() const;
+    bool usableByUser() const;
+    // Buttons, text boxes, lists and tab controls take the focus; labels, frames, timers,
+    // images do not.
+    bool canFocus() const;
     bool locked() const { return m_locked; }
     void setLocked(bool v);
     const std::string& toolTip() const { return m_toolTip; }
@@ -61,7 +85,8 @@ public:
     bool multiLine() const { return m_multiLine; }
     void setMultiLine(bool v) { m_multiLine = v; }
 
-    // Timers.
+    // Timers. A timer runs (and tick() fires onTimer) only while enabled with an interval
+    // above 0, as in VB.
     int interval() const { return m_interval; }
     void setInterval(int ms);
 
@@ -78,13 +103,15 @@ public:
     // Events; an unset handler does nothing.
     std::function<void()> onClick, onChange, onLostFocus, onGotFocus, onTimer;
     std::function<void(int& keyAscii)> onKeyPress;
-    void click();
-    void lostFocus();
+    void click();     // runs onClick when the control is enabled
+    void lostFocus(); // the events themselves; setFocus moves the focus and fires both
     void gotFocus();
     void tick(); // a timer's Timer event
+    // Moves the form's focus here: the previous holder gets LostFocus, this one GotFocus.
     void setFocus();
 
 private:
+    friend class Form;
     void changed(Property p);
     Form& m_form;
     std::string m_name;
@@ -125,9 +152,13 @@ public:
     bool loaded() const { return m_loaded; }
     bool visible() const { return m_visible; }
     void load();
-    void unload();
+    void unload(); // runs onUnload (once, also when re-entered from it), then not loaded
     void setVisible(bool v);
-    // Title-bar close: onQueryUnload may cancel by setting the flag.
+    // VB's End: not loaded and hidden without running any event.
+    void abandon();
+    // Title-bar close: onQueryUnload may cancel by setting the flag; true when not cancelled.
+    bool queryUnload();
+    std::function<void(bool& cancel)> onQueryUnload;
     std::function<void()> onLoad, onUnload, onActivate;
     std::function<void(int& keyAscii)> onKeyPress;
     bool keyPreview = false;
@@ -136,7 +167,8 @@ public:
     bool showInTaskbar = true;
     int width = 0, height = 0; // twips-free: pixels, a layout hint for renderers; 0 = renderer's choice
 
-    // Key press on the form: the form sees it first when keyPreview, then the focused control.
+    // Key press on the form: the form sees it first when keyPreview or when no control has the
+    // focus, then the focused control (unless the form set keyAscii to 0).
     void keyPress(int keyAscii);
     Control* focus() const { return m_focus; }
 
@@ -151,7 +183,8 @@ private:
     std::string m_name, m_caption;
     std::vector<std::unique_ptr<Control>> m_controls;
     std::multimap<std::string, Control*> m_byName; // upper-cased name
-    bool m_loaded = false, m_visible = false;
+    void setLoaded(bool v);
+    bool m_loaded = false, m_visible = false, m_unloading = false;
     Control* m_focus = nullptr;
     std::map<int, Observer> m_observers;
     int m_nextObserver = 1;

@@ -8,6 +8,7 @@
 #include "korva/platform/SystemInfo.h"
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -34,7 +35,10 @@ public:
     Shell& shell() { return *m_shell; }
     const SystemQueries& system() const { return *m_system; }
     Clock& clock() { return *m_clock; }
-    void setClock(std::unique_ptr<Clock> clock) { m_clock = std::move(clock); }
+    void setClock(std::unique_ptr<Clock> clock) {
+        m_clock = std::move(clock);
+        m_shell->setClock(m_clock.get());
+    }
 
     // Windows path of the running program ("D:\Support_Files\suiterun.exe") and its folder
     // (App.Path, "D:\Support_Files"); empty when the program lies outside the drives.
@@ -42,6 +46,10 @@ public:
     std::string programFolder() const;
     // Tests place the "running program" anywhere on the machine.
     void setProgramPath(std::string winPath) { m_programPath = std::move(winPath); }
+
+    // In-process libraries that createComObject loaded, by host path: they stay loaded while
+    // the machine is open, as a Windows process keeps its servers loaded.
+    std::shared_ptr<void>& loadedLibrary(const std::string& hostPath) { return m_libraries[hostPath]; }
 
 private:
     Machine() = default;
@@ -52,6 +60,7 @@ private:
     std::unique_ptr<SystemQueries> m_system;
     std::unique_ptr<Clock> m_clock;
     std::string m_programPath;
+    std::map<std::string, std::shared_ptr<void>> m_libraries; // last: unloaded first
 };
 
 } // namespace korva

@@ -6,6 +6,7 @@
 // file and line and is never overwritten.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -86,11 +87,18 @@ public:
 
 private:
     struct Hive;
-    const Hive& current() const; // reloads when the file changed since the last read
+    // The parsed file, reloaded when the file changed since the last look (compared by inode,
+    // size and modification time; a change of the read-only list rewrites the file too).
+    // Caller holds m_mutex.
+    const Hive& current() const;
+    void reload(bool locked) const;
     template <class F> auto modify(F&& change);
 
     std::filesystem::path m_file;
+    std::filesystem::path m_readOnlyFile; // registry.readonly: stored paths of read-only keys
+    std::filesystem::path m_lockFile;     // registry.reg.lock: flock'ed by every writer
     bool m_is64Bit;
+    int m_folderFd = -1; // the machine folder, so the per-access stat walks one name only
     mutable std::mutex m_mutex;
     mutable std::unique_ptr<Hive> m_cache;
 };

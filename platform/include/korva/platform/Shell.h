@@ -4,6 +4,7 @@
 // Windows command-line rules; other files go to the machine.ini [shell] command for their
 // extension, or are only journaled. Every start is one line of <machine>/journal.log.
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 
 namespace korva {
 
+class Clock;
 class FileSystem;
 
 // ShellExecute's instance codes: above 32 is success.
@@ -54,11 +56,17 @@ public:
         m_observer = std::move(f);
     }
 
+    // The journal's time stamps come from this clock (the machine's); none: the host's.
+    void setClock(const Clock* clock) { m_clock = clock; }
+
     // Split a command line by the Windows rules (quotes, backslashes before quotes).
     static std::vector<std::string> splitCommandLine(std::string_view parameters);
 
 private:
+    void journal(const std::string& file, const std::string& parameters, int code) const;
+
     const FileSystem& m_files;
+    const Clock* m_clock = nullptr;
     std::filesystem::path m_journal;
     std::vector<std::pair<std::string, std::string>> m_associations;
     std::function<void(const std::string&, const std::string&, int)> m_observer;

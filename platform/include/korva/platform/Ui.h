@@ -29,8 +29,8 @@ public:
     virtual ~Ui() = default;
 
     virtual MsgResult msgBox(const MsgBoxRequest& request) = 0;
-    MsgResult msgBox(const std::string& text, MsgButtons buttons = MsgButtons::OK, MsgIcon icon = MsgIcon::None,
-                     const std::string& title = {}) {
+    MsgResult msgBox(const std::string& text, MsgButtons buttons = MsgButtons::OK,
+                     MsgIcon icon = MsgIcon::None, const std::string& title = {}) {
         return msgBox(MsgBoxRequest{text, buttons, icon, title, 1});
     }
 
@@ -39,6 +39,8 @@ public:
     // Loads without showing (VB's Load statement).
     virtual void loadForm(Form& form) = 0;
     virtual void unloadForm(Form& form) = 0;
+    // The title-bar close: QueryUnload may cancel, else the form unloads.
+    virtual void closeForm(Form& form);
     virtual void bringToFront(Form& form) = 0;
     // DoEvents: let pending window events (timers, clicks) run.
     virtual void doEvents() = 0;

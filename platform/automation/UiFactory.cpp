@@ -1,0 +1,49 @@
+#include "korva/platform/UiFactory.h"
+
+#include "korva/platform/Automation.h"
+#include "korva/platform/HeadlessUi.h"
+#include "korva/platform/Machine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace korva {
+
+namespace {
+
+bool isSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+} // namespace
+
+UiKind chooseUi() {
+    const char* ui = std::getenv("KORVA_UI");
+    std::string_view choice = ui ? ui : "";
+    if (choice == "headless")
+        return UiKind::Headless;
+    if (choice == "qt" || isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM"))
+        return UiKind::Qt;
+    return UiKind::Headless;
+}
+
+std::unique_ptr<Ui> createUi(Machine& machine, int& argc, char** argv, QtUiFactory qt) {
+    std::unique_ptr<BasicUi> ui;
+    if (chooseUi() == UiKind::Qt) {
+        if (qt)
+            ui = qt(argc, argv);
+        else
+            std::fprintf(stderr, "built without Qt: running headless\n");
+    }
+    if (!ui)
+        ui = std::make_unique<HeadlessUi>();
+    if (auto automation = Automation::fromEnvironment(*ui)) {
+        automation->watchShell(machine.shell(), machine.files());
+        ui->attach(std::move(automation));
+    }
+    return ui;
+}
+
+} // namespace korva

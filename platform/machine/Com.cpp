@@ -1,0 +1,63 @@
+#include "korva/platform/Com.h"
+
+#include "korva/platform/Machine.h"
+#include "korva/platform/Text.h"
+
+#include <dlfcn.h>
+
+namespace korva {
+
+namespace {
+
+// Text of a REG_SZ value without its terminating NUL.
+std::optional<std::string> textValue(const Registry& reg, const std::string& key) {
+    auto v = reg.queryValue(key, "", RegView::Native);
+    if (!v || (v->type != regtype::REG_SZ && v->type != regtype::REG_EXPAND_SZ))
+        return std::nullopt;
+    std::string s = v->data;
+    if (std::size_t nul = s.find('\0'); nul != std::string::npos)
+        s.resize(nul);
+    return vbTrim(s);
+}
+
+} // namespace
+
+ComInstance createComObject(Machine& machine, Ui& ui, std::string_view progId) {
+    const Registry& reg = machine.registry();
+    auto clsid = textValue(reg, "SOFTWARE\\Classes\\" + std::string(progId) + "\\CLSID");
+    if (!clsid || clsid->empty())
+        throw VbError(vberr::CantCreateObject);
+    auto server = textValue(reg, "SOFTWARE\\Classes\\CLSID\\" + *clsid + "\\InprocServer32");
+    if (!server || server->empty())
+        throw VbError(vberr::CantCreateObject);
+    if (server->size() >= 2 && server->front() == '"' && server->back() == '"')
+        *server = server->substr(1, server->size() - 2);
+
+    std::optional<std::filesystem::path> file;
+    try {
+        file = machine.files().existingHostPath(*server);
+    } catch (const VbError&) {
+    }
+    if (!file)
+        throw VbError(vberr::CantCreateObject);
+    std::string host = file->string();
+
+    std::shared_ptr<void>& library = machine.loadedLibrary(host);
+    if (!library) {
+        void* handle = ::dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            throw VbError(vberr::CantCreateObject);
+        library = std::shared_ptr<void>(handle, [](void* h) { ::dlclose(h); });
+    }
+    auto factory = reinterpret_cast<ComFactory>(::dlsym(library.get(), "KorvaCreateInstance"));
+    if (!factory)
+        throw VbError(vberr::CantCreateObject);
+    ComInstance instance;
+    instance.library = library;
+    instance.object.reset(factory(clsid->c_str(), &machine, &ui));
+    if (!instance.object)
+        throw VbError(vberr::CantCreateObject);
+    return instance;
+}
+
+} // namespace korva

@@ -1,0 +1,370 @@
+#include "korva/platform/Files.h"
+
+#include "AtomicFile.h"
+
+#include "korva/platform/Text.h"
+#include "korva/platform/VbError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace korva {
+
+namespace {
+
+constexpr const char* kAttrName = "user.dosattrib";
+
+bool statHost(const fs::path& p, struct stat& st) { return ::stat(p.c_str(), &st) == 0; }
+
+bool isHostDir(const fs::path& p) {
+    struct stat st{};
+    return statHost(p, st) && S_ISDIR(st.st_mode);
+}
+
+// Windows reports a missing item as "file not found" when its folder exists.
+[[noreturn]] void throwMissing(const fs::path& host) {
+    throw VbError(isHostDir(host.parent_path()) ? vberr::FileNotFound : vberr::PathNotFound);
+}
+
+[[noreturn]] void throwErrno(int err, const fs::path& host) {
+    switch (err) {
+    case ENOENT: throwMissing(host);
+    case ENOTDIR: throw VbError(vberr::PathNotFound);
+    case EACCES:
+    case EPERM:
+    case EROFS: throw VbError(vberr::PermissionDenied);
+    case ENOSPC:
+    case EDQUOT: throw VbError(vberr::DiskFull);
+    case EIO: throw VbError(vberr::DeviceIoError);
+    default: throw VbError(vberr::PathFileAccessError);
+    }
+}
+
+unsigned readAttributes(const fs::path& host) {
+    char buf[16];
+    ssize_t n = ::getxattr(host.c_str(), kAttrName, buf, sizeof buf);
+    unsigned a = fileattr::Normal;
+    for (ssize_t i = 0; i < n; ++i) {
+        switch (buf[i]) {
+        case 'R':
+        case 'r': a |= fileattr::ReadOnly; break;
+        case 'H':
+        case 'h': a |= fileattr::Hidden; break;
+        case 'S':
+        case 's': a |= fileattr::System; break;
+        default: break;
+        }
+    }
+    return a;
+}
+
+bool isReadOnly(const fs::path& host) { return (readAttributes(host) & fileattr::ReadOnly) != 0; }
+
+std::vector<std::string> splitComponents(std::string_view rest) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : rest) {
+        if (c == '\\' || c == '/') {
+            if (!cur.empty())
+                parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty())
+        parts.push_back(cur);
+    return parts;
+}
+
+} // namespace
+
+struct FileSystem::Resolved {
+    fs::path host;
+    bool exists = false;
+};
+
+FileSystem::FileSystem(fs::path drivesRoot, std::vector<DriveInfo> drives)
+    : m_root(fs::weakly_canonical(drivesRoot)), m_drives(std::move(drives)) {
+    for (auto& d : m_drives)
+        d.letter = static_cast<char>(vbUCase(std::string(1, d.letter))[0]);
+}
+
+const std::vector<DriveInfo>& FileSystem::drives() const {
+    for (auto& d : m_drives)
+        d.ready = isHostDir(m_root / std::string(1, d.letter));
+    return m_drives;
+}
+
+FileSystem::Resolved FileSystem::resolve(std::string_view winPath) const {
+    if (winPath.size() < 2 || winPath[1] != ':' || (winPath.size() > 2 && winPath[2] != '\\' && winPath[2] != '/'))
+        throw VbError(vberr::PathNotFound); // relative, UNC or no drive
+    char letter = vbUCase(winPath.substr(0, 1))[0];
+    auto drive = std::find_if(m_drives.begin(), m_drives.end(), [&](const DriveInfo& d) { return d.letter == letter; });
+    if (drive == m_drives.end())
+        throw VbError(vberr::PathNotFound);
+    fs::path host = m_root / std::string(1, letter);
+    std::vector<std::string> parts = splitComponents(winPath.substr(2));
+    // Most paths are given in their real case: one stat settles them.
+    bool plain = true;
+    fs::path exact = host;
+    for (const std::string& part : parts) {
+        if (part == "." || part == ".." || part.find_first_of("<>:\"|?*") != std::string::npos) {
+            plain = false;
+            break;
+        }
+        exact /= utf8FromCp1252(part);
+    }
+    struct stat exactSt{};
+    if (plain && statHost(exact, exactSt))
+        return {exact, true};
+    if (!isHostDir(host))
+        throw VbError(vberr::DiskNotReady);
+
+    // Walk the components, each matched ignoring case; ".." stops at the drive root.
+    std::vector<fs::path> stack{host};
+    bool exists = true;
+    for (const std::string& part : parts) {
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (stack.size() > 1)
+                stack.pop_back();
+            continue;
+        }
+        if (part.find_first_of("<>:\"|?*") != std::string::npos)
+            throw VbError(vberr::BadFileNameOrNumber);
+        const fs::path& dir = stack.back();
+        fs::path next = dir / utf8FromCp1252(part);
+        struct stat st{};
+        if (exists && !statHost(next, st) && ::lstat(next.c_str(), &st) != 0) {
+            exists = false;
+            std::error_code ec;
+            for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+                if (equalsIgnoreCase(cp1252FromUtf8(it->path().filename().string()), part)) {
+                    next = it->path();
+                    exists = true;
+                    break;
+                }
+            }
+        }
+        stack.push_back(next);
+    }
+    return {stack.back(), exists};
+}
+
+fs::path FileSystem::hostPath(std::string_view winPath) const { return resolve(winPath).host; }
+
+std::optional<fs::path> FileSystem::existingHostPath(std::string_view winPath) const {
+    auto r = resolve(winPath);
+    return r.exists ? std::optional<fs::path>(r.host) : std::nullopt;
+}
+
+std::optional<std::string> FileSystem::windowsPath(const fs::path& host) const {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(host, ec), ec);
+    if (ec)
+        return std::nullopt;
+    auto rel = p.lexically_relative(m_root);
+    if (rel.empty() || *rel.begin() == "..")
+        return std::nullopt;
+    auto it = rel.begin();
+    std::string first = it->string();
+    if (first.size() != 1)
+        return std::nullopt;
+    std::string out = vbUCase(first) + ":";
+    ++it;
+    if (it == rel.end())
+        return out + "\\";
+    for (; it != rel.end(); ++it) {
+        if (it->empty() || *it == ".")
+            continue;
+        out += "\\" + cp1252FromUtf8(it->string());
+    }
+    return out;
+}
+
+bool FileSystem::exists(std::string_view winPath) const noexcept {
+    try {
+        return resolve(winPath).exists;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool FileSystem::directoryExists(std::string_view winPath) const noexcept {
+    try {
+        auto r = resolve(winPath);
+        return r.exists && isHostDir(r.host);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool FileSystem::fileExists(std::string_view winPath) const noexcept {
+    try {
+        auto r = resolve(winPath);
+        return r.exists && !isHostDir(r.host);
+    } catch (...) {
+        return false;
+    }
+}
+
+std::vector<DirEntry> FileSystem::list(std::string_view winDir) const {
+    auto r = resolve(winDir);
+    if (!r.exists || !isHostDir(r.host))
+        throw VbError(vberr::PathNotFound);
+    std::vector<DirEntry> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(r.host, ec), end; !ec && it != end; it.increment(ec)) {
+        DirEntry e;
+        e.name = cp1252FromUtf8(it->path().filename().string());
+        struct stat st{};
+        if (!statHost(it->path(), st))
+            continue; // a dangling link is no entry on Windows
+        e.isDirectory = S_ISDIR(st.st_mode);
+        e.attributes = readAttributes(it->path()) | (e.isDirectory ? fileattr::Directory : 0u);
+        e.size = e.isDirectory ? 0 : static_cast<std::uint64_t>(st.st_size);
+        out.push_back(std::move(e));
+    }
+    if (ec)
+        throwErrno(ec.value(), r.host);
+    std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return lessIgnoreCase(a.name, b.name); });
+    return out;
+}
+
+std::string FileSystem::readFile(std::string_view winPath) const {
+    auto r = resolve(winPath);
+    if (!r.exists)
+        throwMissing(r.host);
+    if (isHostDir(r.host))
+        throw VbError(vberr::PathFileAccessError);
+    int fd = ::open(r.host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throwErrno(errno, r.host);
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            int err = errno;
+            ::close(fd);
+            throwErrno(err, r.host);
+        }
+        if (n == 0)
+            break;
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return data;
+}
+
+void FileSystem::writeHost(const fs::path& target, std::string_view bytes, unsigned mode) const {
+    replaceFileAtomic(target, bytes, mode);
+}
+
+void FileSystem::writeFileAtomic(std::string_view winPath, std::string_view bytes) {
+    auto r = resolve(winPath);
+    unsigned mode = 0;
+    if (r.exists) {
+        struct stat st{};
+        if (statHost(r.host, st)) {
+            if (S_ISDIR(st.st_mode))
+                throw VbError(vberr::PathFileAccessError);
+            mode = st.st_mode & 07777; // a rewritten script keeps its run bit
+        }
+        if (isReadOnly(r.host))
+            throw VbError(vberr::PathFileAccessError);
+    }
+    writeHost(r.host, bytes, mode);
+}
+
+void FileSystem::createDirectory(std::string_view winPath) {
+    auto r = resolve(winPath);
+    if (r.exists) {
+        if (!isHostDir(r.host))
+            throw VbError(vberr::PathFileAccessError);
+        return;
+    }
+    // Create each missing folder, reusing the case of those that exist.
+    std::string_view rest = winPath.substr(std::min<std::size_t>(3, winPath.size()));
+    std::string prefix(winPath.substr(0, 2));
+    prefix += '\\';
+    for (const std::string& part : splitComponents(rest)) {
+        prefix += part;
+        auto step = resolve(prefix);
+        if (!step.exists) {
+            if (::mkdir(step.host.c_str(), 0777) != 0 && errno != EEXIST)
+                throwErrno(errno, step.host);
+        } else if (!isHostDir(step.host)) {
+            throw VbError(vberr::PathFileAccessError);
+        }
+        prefix += '\\';
+    }
+}
+
+void FileSystem::removeFile(std::string_view winPath) {
+    auto r = resolve(winPath);
+    if (!r.exists || isHostDir(r.host))
+        throwMissing(r.host);
+    if (isReadOnly(r.host))
+        throw VbError(vberr::PathFileAccessError);
+    if (::unlink(r.host.c_str()) != 0)
+        throwErrno(errno, r.host);
+}
+
+void FileSystem::copyFile(std::string_view from, std::string_view to) {
+    auto src = resolve(from);
+    if (!src.exists)
+        throwMissing(src.host);
+    struct stat st{};
+    if (!statHost(src.host, st))
+        throwErrno(errno, src.host);
+    if (S_ISDIR(st.st_mode))
+        throw VbError(vberr::PathFileAccessError);
+    std::string bytes = readFile(from);
+    auto dst = resolve(to);
+    if (dst.exists && (isHostDir(dst.host) || isReadOnly(dst.host)))
+        throw VbError(vberr::PathFileAccessError);
+    writeHost(dst.host, bytes, st.st_mode & 07777);
+    if (unsigned a = readAttributes(src.host))
+        setAttributes(to, a); // Windows copies the attributes with the file
+}
+
+unsigned FileSystem::attributes(std::string_view winPath) const {
+    auto r = resolve(winPath);
+    if (!r.exists)
+        throwMissing(r.host);
+    return readAttributes(r.host) | (isHostDir(r.host) ? fileattr::Directory : 0u);
+}
+
+void FileSystem::setAttributes(std::string_view winPath, unsigned attributes) {
+    auto r = resolve(winPath);
+    if (!r.exists)
+        throwMissing(r.host);
+    std::string letters;
+    if (attributes & fileattr::Hidden)
+        letters += 'H';
+    if (attributes & fileattr::System)
+        letters += 'S';
+    if (attributes & fileattr::ReadOnly)
+        letters += 'R';
+    if (letters.empty()) {
+        if (::removexattr(r.host.c_str(), kAttrName) != 0 && errno != ENODATA)
+            throwErrno(errno, r.host);
+        return;
+    }
+    if (::setxattr(r.host.c_str(), kAttrName, letters.data(), letters.size(), 0) != 0)
+        throwErrno(errno, r.host);
+}
+
+} // namespace korva

@@ -1,0 +1,425 @@
+#include "korva/platform/Registry.h"
+
+#include "AtomicFile.h"
+#include "RegFile.h"
+#include "korva/platform/Text.h"
+#include "korva/platform/VbError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace fs = std::filesystem;
+
+namespace korva {
+
+RegValue RegValue::text(std::string_view s, std::uint32_t type) {
+    RegValue v;
+    v.type = type;
+    v.data.assign(s);
+    v.data += '\0';
+    return v;
+}
+
+RegValue RegValue::dword(std::uint32_t d) {
+    RegValue v;
+    v.type = regtype::REG_DWORD;
+    for (int i = 0; i < 4; ++i)
+        v.data += static_cast<char>((d >> (8 * i)) & 0xFFu);
+    return v;
+}
+
+RegValue RegValue::qword(std::uint64_t q) {
+    RegValue v;
+    v.type = regtype::REG_QWORD;
+    for (int i = 0; i < 8; ++i)
+        v.data += static_cast<char>((q >> (8 * i)) & 0xFFu);
+    return v;
+}
+
+namespace {
+
+constexpr std::string_view kRoot = "HKEY_LOCAL_MACHINE";
+
+struct FileId {
+    bool present = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    long long mtimeNs = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+FileId idOf(const fs::path& p, int folderFd = -1) {
+    struct stat st{};
+    int rc = folderFd >= 0 ? ::fstatat(folderFd, p.filename().c_str(), &st, 0) : ::stat(p.c_str(), &st);
+    if (rc != 0)
+        return {};
+    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string normalizeKey(std::string_view key) {
+    while (!key.empty() && key.front() == '\\')
+        key.remove_prefix(1);
+    while (!key.empty() && key.back() == '\\')
+        key.remove_suffix(1);
+    return std::string(key);
+}
+
+// The stored path below HKEY_LOCAL_MACHINE as the file names it.
+std::string fullPath(const std::string& stored) {
+    return stored.empty() ? std::string(kRoot) : std::string(kRoot) + "\\" + stored;
+}
+
+std::string parentOf(const std::string& full) {
+    std::size_t slash = full.find_last_of('\\');
+    return slash == std::string::npos ? std::string() : full.substr(0, slash);
+}
+
+class FileLock {
+public:
+    FileLock(const fs::path& file, int how) {
+        m_fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (m_fd < 0) {
+            if (how == LOCK_SH)
+                return; // a read-only machine folder: readers go without
+            throw VbError(errno == ENOSPC ? vberr::DiskFull : vberr::PermissionDenied);
+        }
+        while (::flock(m_fd, how) != 0 && errno == EINTR) {
+        }
+    }
+    ~FileLock() {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the lock
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace
+
+struct Registry::Hive {
+    RegDocument doc;
+    FileId fileId, readOnlyId;
+    // Indexes by upper-cased full path.
+    std::unordered_map<std::string, std::vector<std::size_t>> blocksOf;
+    std::unordered_set<std::string> known; // every key, written or implied by a subkey
+    std::unordered_map<std::string, std::vector<std::string>> children;
+    std::vector<std::string> readOnlyKeys; // stored paths, as in registry.readonly
+    std::unordered_set<std::string> readOnly;
+    bool dirty = false, dirtyReadOnly = false;
+
+    void index() {
+        blocksOf.clear();
+        known.clear();
+        children.clear();
+        known.insert(std::string(kRoot));
+        for (std::size_t i = 0; i < doc.blocks.size(); ++i) {
+            const std::string& path = doc.blocks[i].path;
+            std::string upper = vbUCase(path);
+            blocksOf[upper].push_back(i);
+            for (std::size_t slash = path.find('\\'); ; slash = path.find('\\', slash + 1)) {
+                std::size_t end = slash == std::string::npos ? path.size() : slash;
+                std::string prefix = upper.substr(0, end);
+                if (known.insert(prefix).second) {
+                    std::size_t cut = prefix.find_last_of('\\');
+                    if (cut != std::string::npos)
+                        children[prefix.substr(0, cut)].push_back(path.substr(cut + 1, end - cut - 1));
+                }
+                if (slash == std::string::npos)
+                    break;
+            }
+        }
+        readOnly.clear();
+        for (const std::string& k : readOnlyKeys)
+            readOnly.insert(vbUCase(fullPath(normalizeKey(k))));
+    }
+
+    bool exists(const std::string& upper) const { return known.count(upper) != 0; }
+    bool isReadOnly(const std::string& upper) const { return readOnly.count(upper) != 0; }
+
+    RegEntry* findValue(const std::string& upper, std::string_view name) {
+        auto it = blocksOf.find(upper);
+        if (it == blocksOf.end())
+            return nullptr;
+        // A name given twice: the later line wins, as on import.
+        for (auto b = it->second.rbegin(); b != it->second.rend(); ++b) {
+            auto& entries = doc.blocks[*b].entries;
+            for (auto e = entries.rbegin(); e != entries.rend(); ++e)
+                if (e->isValue && equalsIgnoreCase(e->name, name))
+                    return &*e;
+        }
+        return nullptr;
+    }
+
+    // Adds a key block after its parent's subtree, so the file reads like an export.
+    void addBlock(const std::string& full) {
+        std::string parentUpper = vbUCase(parentOf(full));
+        std::size_t at = doc.blocks.size();
+        for (std::size_t i = 0; i < doc.blocks.size(); ++i) {
+            std::string u = vbUCase(doc.blocks[i].path);
+            if (u == parentUpper || startsWith(u, parentUpper + "\\"))
+                at = i + 1;
+        }
+        RegBlock b{full, formatRegKeyHeader(full), {}};
+        b.entries.push_back({false, {}, {}, "\r\n"});
+        doc.blocks.insert(doc.blocks.begin() + static_cast<std::ptrdiff_t>(at), std::move(b));
+        dirty = true;
+        index();
+    }
+};
+
+Registry::Registry(fs::path file, bool is64Bit)
+    : m_file(std::move(file)), m_readOnlyFile(m_file.parent_path() / "registry.readonly"),
+      m_lockFile(m_file.string() + ".lock"), m_is64Bit(is64Bit) {
+    fs::path folder = m_file.parent_path().empty() ? fs::path(".") : m_file.parent_path();
+    m_folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+Registry::~Registry() {
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
+}
+
+std::string Registry::storedPath(std::string_view key, RegView view) const {
+    std::string k = normalizeKey(key);
+    if (view == RegView::Native || !m_is64Bit)
+        return k;
+    std::string upper = vbUCase(k);
+    if (!startsWith(upper, "SOFTWARE\\"))
+        return k;
+    std::string next = upper.substr(9, upper.find('\\', 9) == std::string::npos ? std::string::npos
+                                                                                : upper.find('\\', 9) - 9);
+    if (next == "WOW6432NODE" || next == "CLASSES")
+        return k;
+    return k.substr(0, 9) + "Wow6432Node\\" + k.substr(9);
+}
+
+void Registry::reload(bool locked) const {
+    FileId fid = idOf(m_file, m_folderFd);
+    if (m_cache && m_cache->fileId == fid)
+        return;
+    std::unique_ptr<FileLock> lock;
+    if (!locked) {
+        lock = std::make_unique<FileLock>(m_lockFile, LOCK_SH);
+        fid = idOf(m_file, m_folderFd);
+    }
+    FileId rid = idOf(m_readOnlyFile, m_folderFd);
+    auto hive = std::make_unique<Hive>();
+    hive->fileId = fid;
+    hive->readOnlyId = rid;
+    if (fid.present)
+        hive->doc = parseRegFile(readAll(m_file), m_file.string());
+    if (hive->doc.preamble.empty() && hive->doc.blocks.empty())
+        hive->doc.preamble = "REGEDIT4\r\n\r\n";
+    if (rid.present) {
+        std::istringstream in(readAll(m_readOnlyFile));
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (!line.empty())
+                hive->readOnlyKeys.push_back(line);
+        }
+    }
+    hive->index();
+    m_cache = std::move(hive);
+}
+
+const Registry::Hive& Registry::current() const {
+    reload(false);
+    return *m_cache;
+}
+
+template <class F> auto Registry::modify(F&& change) {
+    std::lock_guard guard(m_mutex);
+    FileLock lock(m_lockFile, LOCK_EX);
+    // Holding the writers' lock, any temporary file is a killed writer's leftover.
+    removeStaleTemporaries(m_file);
+    removeStaleTemporaries(m_readOnlyFile);
+    reload(true);
+    Hive& h = *m_cache;
+    h.dirty = h.dirtyReadOnly = false;
+    try {
+        auto result = change(h);
+        if (h.dirtyReadOnly) {
+            std::string text;
+            for (const std::string& k : h.readOnlyKeys)
+                text += k + "\r\n";
+            replaceFileAtomic(m_readOnlyFile, text);
+            h.readOnlyId = idOf(m_readOnlyFile, m_folderFd);
+        }
+        // Readers look at registry.reg only, so a new read-only list replaces it as well.
+        if (h.dirty || h.dirtyReadOnly) {
+            replaceFileAtomic(m_file, serializeRegFile(h.doc));
+            h.fileId = idOf(m_file, m_folderFd);
+        }
+        return result;
+    } catch (...) {
+        m_cache.reset(); // the next access reads the file again
+        throw;
+    }
+}
+
+bool Registry::openKey(std::string_view key, RegAccess access, RegView view) const {
+    std::lock_guard guard(m_mutex);
+    const Hive& h = current();
+    std::string upper = vbUCase(fullPath(storedPath(key, view)));
+    if (!h.exists(upper))
+        return false;
+    return access == RegAccess::Read || !h.isReadOnly(upper);
+}
+
+std::optional<RegValue> Registry::queryValue(std::string_view key, std::string_view name, RegView view) const {
+    std::lock_guard guard(m_mutex);
+    Hive& h = const_cast<Hive&>(current());
+    if (const RegEntry* e = h.findValue(vbUCase(fullPath(storedPath(key, view))), name))
+        return e->value;
+    return std::nullopt;
+}
+
+bool Registry::setValue(std::string_view key, std::string_view name, const RegValue& value, RegView view) {
+    std::string full = fullPath(storedPath(key, view));
+    std::string upper = vbUCase(full);
+    return modify([&](Hive& h) {
+        if (!h.exists(upper) || h.isReadOnly(upper))
+            return false;
+        if (RegEntry* e = h.findValue(upper, name)) {
+            if (e->value == value)
+                return true;
+            e->value = value;
+            e->raw = formatRegValue(e->name, value); // the stored name keeps its case
+        } else {
+            if (h.blocksOf.find(upper) == h.blocksOf.end())
+                h.addBlock(full); // a key so far only implied by its subkeys
+            auto& entries = h.doc.blocks[h.blocksOf.at(upper).back()].entries;
+            std::size_t at = 0;
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                if (entries[i].isValue)
+                    at = i + 1;
+            RegEntry added{true, std::string(name), value, formatRegValue(name, value)};
+            entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(at), std::move(added));
+        }
+        h.dirty = true;
+        return true;
+    });
+}
+
+void Registry::createKey(std::string_view key, RegView view) {
+    std::string stored = storedPath(key, view);
+    modify([&](Hive& h) {
+        std::string full = fullPath(stored);
+        if (h.exists(vbUCase(full)))
+            return 0;
+        // The nearest existing ancestor must allow creating subkeys.
+        std::vector<std::string> missing;
+        std::string p = full;
+        while (!p.empty() && !h.exists(vbUCase(p))) {
+            missing.push_back(p);
+            p = parentOf(p);
+        }
+        if (h.isReadOnly(vbUCase(p)))
+            throw VbError(vberr::PermissionDenied);
+        for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+            h.addBlock(*it);
+        return 0;
+    });
+}
+
+bool Registry::deleteKey(std::string_view key, RegView view) {
+    std::string stored = storedPath(key, view);
+    return modify([&](Hive& h) {
+        if (stored.empty())
+            return false;
+        std::string full = fullPath(stored);
+        std::string upper = vbUCase(full);
+        if (!h.exists(upper) || h.isReadOnly(upper))
+            return false;
+        std::erase_if(h.doc.blocks, [&](const RegBlock& b) {
+            std::string u = vbUCase(b.path);
+            return u == upper || startsWith(u, upper + "\\");
+        });
+        h.index();
+        // A parent that was only implied by this key stays.
+        std::string parent = parentOf(full);
+        if (!h.exists(vbUCase(parent)))
+            h.addBlock(parent);
+        h.dirty = true;
+        return true;
+    });
+}
+
+bool Registry::deleteValue(std::string_view key, std::string_view name, RegView view) {
+    std::string upper = vbUCase(fullPath(storedPath(key, view)));
+    return modify([&](Hive& h) {
+        if (!h.exists(upper) || h.isReadOnly(upper))
+            return false;
+        auto it = h.blocksOf.find(upper);
+        if (it == h.blocksOf.end())
+            return false;
+        bool removed = false;
+        for (std::size_t b : it->second)
+            removed |= std::erase_if(h.doc.blocks[b].entries, [&](const RegEntry& e) {
+                           return e.isValue && equalsIgnoreCase(e.name, name);
+                       }) > 0;
+        h.dirty = removed;
+        return removed;
+    });
+}
+
+std::vector<std::string> Registry::subKeys(std::string_view key, RegView view) const {
+    std::lock_guard guard(m_mutex);
+    const Hive& h = current();
+    auto it = h.children.find(vbUCase(fullPath(storedPath(key, view))));
+    return it == h.children.end() ? std::vector<std::string>{} : it->second;
+}
+
+std::vector<std::string> Registry::valueNames(std::string_view key, RegView view) const {
+    std::lock_guard guard(m_mutex);
+    const Hive& h = current();
+    std::vector<std::string> names;
+    auto it = h.blocksOf.find(vbUCase(fullPath(storedPath(key, view))));
+    if (it == h.blocksOf.end())
+        return names;
+    for (std::size_t b : it->second)
+        for (const RegEntry& e : h.doc.blocks[b].entries)
+            if (e.isValue && std::none_of(names.begin(), names.end(),
+                                          [&](const std::string& n) { return equalsIgnoreCase(n, e.name); }))
+                names.push_back(e.name);
+    return names;
+}
+
+void Registry::setKeyReadOnly(std::string_view key, bool readOnly, RegView view) {
+    std::string stored = storedPath(key, view);
+    std::string upper = vbUCase(fullPath(stored));
+    modify([&](Hive& h) {
+        if (h.isReadOnly(upper) == readOnly)
+            return 0;
+        if (readOnly)
+            h.readOnlyKeys.push_back(stored);
+        else
+            std::erase_if(h.readOnlyKeys,
+                          [&](const std::string& k) { return vbUCase(fullPath(normalizeKey(k))) == upper; });
+        h.index();
+        h.dirtyReadOnly = true;
+        return 0;
+    });
+}
+
+} // namespace korva

@@ -1,0 +1,103 @@
+#pragma once
+// The Qt window of one Form: one widget per control, laid out automatically (the model has no
+// positions), kept in step with the model through its observer, and turning widget events into
+// the model's events. Suite code never sees this class.
+//
+// Layout rules (the model gives only containers and creation order):
+// - a tab control gets one page per caption; each page scrolls and stacks its frames and
+//   controls top to bottom;
+// - inside a frame, on a page or on the window, every label starts a row; buttons, one-line
+//   text boxes, drive lists and images join the row of the label before them, at their natural
+//   size; a label right after a label ending in ':' is its value, in a second column;
+// - frames, tab controls, multi-line text boxes and folder/file lists take a full row;
+// - window-level controls created before the tab control sit above it, the rest below it
+//   (buttons there at the right);
+// - invisible controls, and labels without text, take no space.
+#include "korva/platform/Form.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class QGridLayout;
+class QTabWidget;
+class QTimer;
+
+namespace korva {
+
+class FormWidget : public QWidget {
+    Q_OBJECT
+public:
+    struct Hooks {
+        // Title-bar close: the Ui's close of the form. Unset: the form is unloaded.
+        std::function<void(Form&)> close;
+        // Runs every model event the window raises (click, change, timer, ...), so the Ui
+        // knows a handler is running. Unset: the event runs directly.
+        std::function<void(const std::function<void()>&)> dispatch;
+        // Whether the model's timers tick now (an unattended run ticks them by its own
+        // lines). Unset: always.
+        std::function<bool()> timersLive;
+    };
+
+    explicit FormWidget(Form& form, Hooks hooks = {});
+    ~FormWidget() override;
+
+    Form& form() const { return m_form; }
+    // The widget of a control; null for timers.
+    QWidget* widgetOf(const Control& c) const;
+    QTimer* timerOf(const Control& c) const;
+    // Whether the control's widget is shown: a visible control, but not a label without text
+    // (it would only leave a gap).
+    static bool takesSpace(const Control& c);
+    // The first tab control's widget, or null.
+    QTabWidget* mainTabs() const { return m_mainTabs; }
+    // Shows a page without raising the model's Click (screenshots).
+    void showPage(int page);
+    // Stops observing the form and raising its events (the form was unloaded; the widget
+    // goes later).
+    void detach();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build();
+    void populate(QWidget* area, QGridLayout* grid, const std::vector<Control*>& list,
+                  Qt::Alignment looseAlign = Qt::AlignLeft);
+    std::vector<Control*> children(const Control* container, int page) const;
+    QWidget* create(Control& c, QWidget* parent);
+    QWidget* createTabs(Control& c, QWidget* parent);
+    void watch(QWidget* w, Control& c);
+    void apply(Control* c, Property p);
+    void applyAll(Control& c);
+    void applyFont(Control& c);
+    void applyItems(Control& c);
+    void applyTimer(Control& c);
+    void applyTabs(Control& c);
+    void fire(const std::function<void()>& event); // through the hooks' dispatch
+    bool ownsKey(QObject* watched) const;
+
+    Form& m_form;
+    Hooks m_hooks;
+    int m_observer = 0;
+    bool m_detached = false;
+    int m_applying = 0; // > 0 while the model's change is written to a widget: no echo back
+    QTabWidget* m_mainTabs = nullptr;
+    Control* m_mainTabControl = nullptr;
+    std::unordered_map<const Control*, QWidget*> m_widgets;
+    std::unordered_map<const Control*, QTimer*> m_timers;
+    std::unordered_map<const QObject*, Control*> m_controlOf;
+    std::unordered_map<const Control*, bool> m_ticking;
+};
+
+// Qt text of a model text (code page 1252, CR LF) and back.
+QString toQt(const std::string& cp1252);
+std::string fromQt(const QString& s);
+// A label's caption as Windows draws it: "&&" is an ampersand, a single '&' marks an access key.
+QString withoutAccessKeys(const QString& caption);
+
+} // namespace korva

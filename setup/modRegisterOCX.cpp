@@ -1,0 +1,188 @@
+#include "setup/modRegisterOCX.h"
+
+#include "korva/platform/Text.h"
+#include "korva/platform/VbError.h"
+
+#include <exception>
+
+namespace korva::setup {
+
+namespace {
+
+constexpr const char* kModule = "modRegisterMSOCX.";
+
+std::string description(const std::exception& e) {
+    if (const auto* vb = dynamic_cast<const VbError*>(&e))
+        return vb->description();
+    return e.what();
+}
+
+void warn(Setup& s, const std::exception& e, const std::string& procedure) {
+    s.ui.msgBox("Error: " + description(e) + " in " + procedure + " of module " + kModule, MsgButtons::OK,
+                MsgWarning);
+}
+
+std::string quoted(const std::string& path) { return "\"" + path + "\""; }
+
+} // namespace
+
+std::string DeleteLastBackSlash(Setup& s, const std::string& path) {
+    try {
+        std::string p = vbTrim(path);
+        if (!p.empty() && p.back() == '\\') {
+            p.pop_back();
+            p = vbTrim(p);
+        }
+        return p;
+    } catch (const std::exception& e) {
+        warn(s, e, "DeleteLastBackSlash");
+        return {};
+    }
+}
+
+std::string WindowsDirectory(Setup& s) {
+    try {
+        return s.machine.system().windowsDirectory();
+    } catch (const std::exception& e) {
+        warn(s, e, "WindowsDirectory");
+        return {};
+    }
+}
+
+std::string SystemDirectory(Setup& s) {
+    try {
+        return s.machine.system().systemDirectory();
+    } catch (const std::exception& e) {
+        warn(s, e, "SystemDirectory");
+        return {};
+    }
+}
+
+bool FindAFile(Setup& s, const std::string& directory, const std::string& fileName, bool bSuppressErrMsg) {
+    try {
+        const std::string wanted = vbUCase(fileName);
+        for (const auto& entry : s.machine.files().list(directory)) {
+            if (entry.isDirectory || (entry.attributes & (fileattr::Hidden | fileattr::System)) != 0)
+                continue;
+            if (vbUCase(vbTrim(entry.name)) == wanted)
+                return true;
+        }
+        return false;
+    } catch (const std::exception& e) {
+        if (bSuppressErrMsg)
+            return false;
+        const auto* vb = dynamic_cast<const VbError*>(&e);
+        const int number = vb ? vb->number() : 0;
+        if (number == vberr::DiskNotReady)
+            s.ui.msgBox("Error: Specified drive or directory not ready or missing.", MsgButtons::OK, MsgIcon::Critical);
+        else if (number == vberr::PathNotFound)
+            s.ui.msgBox("Error: Specified path '" + directory + "' not found. Please select again.", MsgButtons::OK,
+                        MsgIcon::Critical);
+        else
+            s.ui.msgBox("Error: " + description(e) + " in FindAFile of module " + kModule, MsgButtons::OK,
+                        MsgIcon::Critical);
+        return false;
+    }
+}
+
+bool CreateATextFile(Setup& s, const std::string& fileName, const std::string& folder,
+                     const std::vector<std::string>& lines) {
+    const std::string path = vbTrim(folder) + "\\" + vbTrim(fileName);
+    try {
+        std::string bytes = lines.empty() ? std::string(vbCrLf) : std::string();
+        for (const auto& line : lines) {
+            bytes += line;
+            bytes += vbCrLf;
+        }
+        s.machine.files().writeFileAtomic(path, bytes);
+        return true;
+    } catch (const std::exception& e) {
+        s.ui.msgBox("Error: " + description(e) + " in CreateATextFile of module " + kModule + std::string(vbCrLf) +
+                        "       Failed to create " + path + ". Program aborted.",
+                    MsgButtons::OK, MsgIcon::Critical);
+        return false;
+    }
+}
+
+std::int16_t RunBatch(Setup& s, const std::string& commandLine, const std::string& parameters) {
+    try {
+        const int code = s.machine.shell().execute(commandLine, parameters);
+        if (code > 32)
+            return 0;
+        if (code == shellcode::FileNotFound || code == shellcode::AccessDenied || code == shellcode::NoAssociation)
+            return -1;
+        return -2;
+    } catch (const std::exception&) {
+        return -2;
+    }
+}
+
+bool CreateScripts(Setup& s, const std::string& fileName, std::string& windowsDir) {
+    try {
+        windowsDir = DeleteLastBackSlash(s, WindowsDirectory(s));
+        const std::string system = DeleteLastBackSlash(s, SystemDirectory(s));
+        const std::string home = DeleteLastBackSlash(s, s.machine.programFolder());
+        std::vector<std::string> lines = {"@echo off"};
+        // A tab control already in the system folder may be newer than ours: keep it.
+        if (!FindAFile(s, system, "TABCTL32.ocx", true))
+            lines.push_back("Copy /Y " + quoted(home + "\\data\\TABCTL32.ocx") + " " + quoted(system + "\\TABCTL32.ocx"));
+        lines.push_back("Copy /Y " + quoted(home + "\\data\\KORVALib.dll") + " " + quoted(system + "\\KORVALib.dll"));
+        lines.push_back("echo Registering Microsoft Tab control, which is required by KORVA Installation Suite. please "
+                        "wait...");
+        lines.push_back(quoted(system + "\\regsvr32.exe") + " /s " + quoted(system + "\\TABCTL32.ocx"));
+        lines.push_back("echo Registering KORVA library, which is required by KORVA Installation Suite. please wait...");
+        lines.push_back(quoted(system + "\\regsvr32.exe") + " /s " + quoted(system + "\\KORVALib.dll"));
+        lines.push_back("exit");
+        if (CreateATextFile(s, fileName, windowsDir, lines))
+            return true;
+        // The writer has shown what went wrong.
+        s.ui.msgBox(std::string("Error:  in CreateScripts of module ") + kModule, MsgButtons::OK, MsgWarning);
+        return false;
+    } catch (const std::exception& e) {
+        warn(s, e, "CreateScripts");
+        return false;
+    }
+}
+
+void Main(Setup& s) {
+    try {
+        const std::string home = DeleteLastBackSlash(s, s.machine.programFolder());
+        const auto answer = s.ui.msgBox(
+            "The KORVA Installation Suite requires that a KORVA library (KORVALib.dll) and a Microsoft Tab tool should "
+            "be registered on your machine.\r\n - Click 'Yes' button to register them. (i.e., making them available "
+            "for this Suite.)\r\n - If they have been registered before by this Suite, there's no need to re-register "
+            "them.\r\n   in this case, click 'No' button.",
+            MsgButtons::YesNo, MsgIcon::Question, "Registering libraries for KORVA Installation Suite");
+        if (answer == MsgResult::Yes) {
+            std::string windowsDir;
+            if (!CreateScripts(s, "RegisterOCX.bat", windowsDir)) {
+                s.ui.msgBox("Error: failed to create script file. Error in Main of modRegisterMSOCX.", MsgButtons::OK,
+                            MsgIcon::Critical);
+                return;
+            }
+            s.ui.doEvents();
+            if (windowsDir.empty()) {
+                s.ui.msgBox("Error: failed to create register file. Error in Main of modRegisterMSOCX.",
+                            MsgButtons::OK, MsgIcon::Critical);
+                return;
+            }
+            const auto registered = RunBatch(s, quoted(windowsDir + "\\RegisterOCX.bat"), "");
+            s.ui.doEvents();
+            if (registered != 0) {
+                s.ui.msgBox("Error: failed to registered Microsoft Tab control OCX.", MsgButtons::OK,
+                            MsgIcon::Critical);
+                return;
+            }
+            s.ui.msgBox("Press any key to start KORVA Installation Suite.", MsgButtons::OK, MsgIcon::Information);
+        }
+        s.ui.doEvents();
+        const auto started = RunBatch(s, quoted(home + "\\Support_Files\\suiterun.exe"), "");
+        s.ui.doEvents();
+        if (started != 0)
+            s.ui.msgBox("Error: failed to start KORVA Installation Suite.", MsgButtons::OK, MsgIcon::Critical);
+    } catch (const std::exception& e) {
+        warn(s, e, "Main");
+    }
+}
+
+} // namespace korva::setup

@@ -1,0 +1,361 @@
+// Registry-based detection: each check reads its component's two keys, validates the folder
+// where the suite will run programs from it, and publishes into the status record.
+#include "suite/detect/Detection.h"
+
+#include "korva/platform/Files.h"
+#include "korva/platform/Text.h"
+#include "suite/scripts/Utility.h"
+#include "suite/shell/ErrorReport.h"
+#include "suite/shell/Forms.h"
+#include "suite/sysinfo/SystemInformation.h"
+
+#include <exception>
+
+namespace korva {
+
+namespace {
+
+constexpr const char* kMySQL51Wow = "SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Server 5.1";
+constexpr const char* kMySQL51 = "SOFTWARE\\MySQL AB\\MySQL Server 5.1";
+constexpr const char* kMySQL50Wow = "SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Server 5.0";
+constexpr const char* kMySQL50 = "SOFTWARE\\MySQL AB\\MySQL Server 5.0";
+constexpr const char* kJavaWow = "SOFTWARE\\Wow6432Node\\JavaSoft\\Java Development Kit\\1.6.0_12";
+constexpr const char* kJava = "SOFTWARE\\JavaSoft\\Java Development Kit\\1.6.0_12";
+constexpr const char* kBrowserWow = "SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Query Browser 1.2";
+constexpr const char* kBrowser = "SOFTWARE\\MySQL AB\\MySQL Query Browser 1.2";
+constexpr const char* kODBCWow = "SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Connector/ODBC 3.51";
+constexpr const char* kODBC = "SOFTWARE\\MySQL AB\\MySQL Connector/ODBC 3.51";
+
+constexpr const char* kMySQL50NotInstalled =
+    "- MySQL 5.0 is not installed on your machine. There is no need to remove it.";
+
+// A registry value as the checks compare it: text, trimmed, one trailing backslash dropped.
+std::string readValue(Suite& s, const std::string& key, const std::string& name) {
+    return DeleteLastBackSlash(s, vbTrim(GetRegValue(s, key, name).toText()));
+}
+
+bool usable(const std::string& v) {
+    return !v.empty() && v != kUnknown;
+}
+
+// The 32-bit view's key wins when both hold a usable value.
+std::string firstUsable(const std::string& wow, const std::string& plain) {
+    if (usable(wow))
+        return wow;
+    if (usable(plain))
+        return plain;
+    return kUnknown;
+}
+
+void inform(Suite& s, bool silent, const std::string& text, MsgIcon icon = MsgIcon::Information) {
+    if (!silent)
+        s.ui.msgBox(text, MsgButtons::OK, icon);
+}
+
+void reportUnlessSilent(Suite& s, bool silent, const std::exception& e, const char* procedure) {
+    if (!silent)
+        reportError(s.ui, e, procedure, "Utility");
+}
+
+Form& mainWindow(Suite& s) {
+    return s.forms().AutoLoad();
+}
+
+} // namespace
+
+bool CheckUpdateMySQL51(Suite& s, bool bSuppressErrMsg) {
+    const bool silent = bSuppressErrMsg;
+    try {
+        const std::string locWow = readValue(s, kMySQL51Wow, "Location");
+        const std::string verWow = readValue(s, kMySQL51Wow, "Version");
+        const std::string loc = readValue(s, kMySQL51, "Location");
+        const std::string ver = readValue(s, kMySQL51, "Version");
+        const std::string directory = firstUsable(locWow, loc);
+        const std::string version = firstUsable(verWow, ver);
+
+        std::string pending; // the last warning shown, repeated before a failure below
+        if (directory == kUnknown && !silent) {
+            pending = "Warning: MySQL 5.1 was not found on this machine.";
+            inform(s, silent, pending);
+        }
+        if (version == kUnknown && !silent) {
+            pending = "Warning: Missing the information of MySQL version.";
+            inform(s, silent, pending);
+        }
+
+        fillKORVAInfo(s, "strMySQLDirectory", directory);
+        if (version == kUnknown) {
+            fillKORVAInfoStatus(s, "strStatusMySQLDirectory", kUnknown);
+            return false;
+        }
+        if (!CheckDirectoryExists(s, directory)) {
+            inform(s, silent,
+                   pending + std::string(vbCrLf) +
+                       "MySQL has not been installed successfully. MySQL Configuration aborted.",
+                   MsgIcon::Critical);
+            fillKORVAInfoStatus(s, "strStatusMySQLDirectory", kUnknown);
+            return false;
+        }
+        Control& txtDirectory = mainWindow(s).ctl("txtDirectory");
+        if (!CheckMySQLFilesExist(s, directory, true)) {
+            txtDirectory.setText("");
+            inform(s, silent, pending + std::string(vbCrLf) + "MySQL has not been installed successfully.",
+                   MsgIcon::Critical);
+            fillKORVAInfoStatus(s, "strStatusMySQLDirectory", kUnknown);
+            txtDirectory.setText("");
+            return false;
+        }
+
+        txtDirectory.setText(directory);
+        fillKORVAInfoStatus(s, "strStatusMySQLDirectory", kInstalled);
+        fillKORVAInfo(s, "strMySQLVersion", version);
+        Control& frameImportant = mainWindow(s).ctl("FrameImportantSetupMySQL");
+        frameImportant.setVisible(true);
+
+        const std::string dataWow = readValue(s, kMySQL51Wow, "DataLocation");
+        const std::string data = readValue(s, kMySQL51, "DataLocation");
+        const std::string dataDirectory = firstUsable(dataWow, data);
+        if (dataDirectory == kUnknown)
+            inform(s, silent, "Warning: The data storage area of MySQL 5.1 was not found on this machine.");
+        fillKORVAInfo(s, "strMySQLDataDirectory", dataDirectory);
+
+        // Only the plain key counts: on 64-bit Windows it is the redirected key, and on 32-bit
+        // Windows a value under "Wow6432Node" was not written by the configuration.
+        if (usable(data)) {
+            fillKORVAInfoStatus(s, "strStatusMySQLDataDirectory", kInstalled);
+            frameImportant.setVisible(true);
+            return true;
+        }
+        fillKORVAInfoStatus(s, "strStatusMySQLDataDirectory", kUnknown);
+        return false;
+    } catch (const std::exception& e) {
+        reportUnlessSilent(s, silent, e, "CheckUpdateMySQL51");
+        return false;
+    }
+}
+
+bool CheckUpdateMySQL50(Suite& s, bool bSuppressErrMsg) {
+    const bool silent = bSuppressErrMsg;
+    try {
+        Control& msg = mainWindow(s).ctl("lblMySQL50Installed_Msg");
+        msg.setCaption("");
+
+        const std::string locWow = readValue(s, kMySQL50Wow, "Location");
+        const std::string verWow = readValue(s, kMySQL50Wow, "Version");
+        const std::string loc = readValue(s, kMySQL50, "Location");
+        const std::string plainVersion = vbTrim(GetRegValue(s, kMySQL50, "Version").toText());
+        const std::string directory = firstUsable(locWow, loc);
+        const std::string version = firstUsable(verWow, DeleteLastBackSlash(s, plainVersion));
+
+        fillKORVAInfo(s, "strMySQL50Directory", DeleteLastBackSlash(s, directory));
+        if (version == kUnknown) {
+            fillKORVAInfoStatus(s, "strStatusMySQL50Directory", kUnknown);
+            fillKORVAInfo(s, "strMySQL50Version", kUnknown);
+            msg.setCaption(kMySQL50NotInstalled);
+            msg.setBold(true);
+            return false;
+        }
+
+        msg.setBold(false);
+        const std::string prefix = "Error: MySQL 5.0 was not found/installed in the specified directory: '";
+        if (!CheckDirectoryExists(s, vbTrim(directory))) {
+            inform(s, silent, prefix + directory + "'. The specified directory does not exist.",
+                   MsgIcon::None);
+            fillKORVAInfoStatus(s, "strStatusMySQL50Directory", kUnknown);
+            fillKORVAInfo(s, "strMySQL50Version", kUnknown);
+            msg.setCaption(kMySQL50NotInstalled);
+            return false;
+        }
+        if (!CheckMySQLFilesExist(s, directory, bSuppressErrMsg)) {
+            inform(s, silent,
+                   prefix + directory +
+                       "'. The mySQL client and server programs do not exeist in the specified directory.",
+                   MsgIcon::None);
+            fillKORVAInfoStatus(s, "strStatusMySQL50Directory", kUnknown);
+            msg.setCaption(kMySQL50NotInstalled);
+            return false;
+        }
+
+        msg.setCaption("- MySQL 5.0 was detected on your machine. To remove it, click 'Remove 5.0' button.");
+        fillKORVAInfoStatus(s, "strStatusMySQL50Directory", kInstalled);
+        fillKORVAInfo(s, "strMySQL50Version", plainVersion);
+        return true;
+    } catch (const std::exception& e) {
+        reportUnlessSilent(s, silent, e, "CheckUpdateMySQL50");
+        return false;
+    }
+}
+
+bool CheckUpdateJava16(Suite& s, bool bSuppressErrMsg) {
+    const bool silent = bSuppressErrMsg;
+    try {
+        const std::string directory =
+            firstUsable(readValue(s, kJavaWow, "JavaHome"), readValue(s, kJava, "JavaHome"));
+        if (directory == kUnknown)
+            inform(s, silent, "Warning: JAVA SDK 1.6 for KORVA was not found.");
+
+        Control& frameImportant = mainWindow(s).ctl("FrameImportantJava");
+        fillKORVAInfo(s, "strJavaDirectory", directory);
+        if (directory == kUnknown) {
+            fillKORVAInfoStatus(s, "strStatusJavaDirectory", kUnknown);
+            frameImportant.setVisible(false);
+            return false;
+        }
+        if (!CheckDirectoryExists(s, vbTrim(directory))) {
+            inform(s, silent,
+                   "Error: Java was not found/installed in the specified directory: '" + directory +
+                       "'. The specified directory does not exist.",
+                   MsgIcon::None);
+            frameImportant.setVisible(false);
+            fillKORVAInfoStatus(s, "strStatusJavaDirectory", kUnknown);
+            return false;
+        }
+        const std::string bin = directory + "\\bin";
+        if (!FindAFile(s, bin, "java.exe", bSuppressErrMsg) ||
+            !FindAFile(s, bin, "javac.exe", bSuppressErrMsg)) {
+            inform(s, silent,
+                   "Error: Java 1.6.0_12 not installed at the selected path. Please install it. Error in "
+                   "RefreshKORVASystemInfo_Click of module Utility",
+                   MsgIcon::Critical);
+            frameImportant.setVisible(false);
+            fillKORVAInfoStatus(s, "strStatusJavaDirectory", kUnknown);
+            return false;
+        }
+
+        fillKORVAInfoStatus(s, "strStatusJavaDirectory", kInstalled);
+        fillKORVAInfo(s, "strJavaVersion", gJavaVersion);
+        frameImportant.setVisible(true);
+        return true;
+    } catch (const std::exception& e) {
+        reportUnlessSilent(s, silent, e, "CheckUpdateJava16");
+        return false;
+    }
+}
+
+bool CheckQueryBrowser(Suite& s, bool bSuppressErrMsg) {
+    const bool silent = bSuppressErrMsg;
+    try {
+        const std::string locWow = readValue(s, kBrowserWow, "Location");
+        const std::string verWow = readValue(s, kBrowserWow, "Version");
+        const std::string loc = readValue(s, kBrowser, "Location");
+        const std::string ver = readValue(s, kBrowser, "Version");
+        const std::string directory = firstUsable(locWow, loc);
+        const std::string version = firstUsable(verWow, ver);
+        if (directory == kUnknown)
+            inform(s, silent, "Warning: MySQL Query Browser was not found on this machine.");
+        if (version == kUnknown)
+            inform(s, silent, "Warning: Missing the information of the version of MySQL Query Browser.");
+
+        fillKORVAInfo(s, "strMySQLBrowserDirectory", DeleteLastBackSlash(s, directory));
+        Control& frameImportant = mainWindow(s).ctl("FrameImportantInstallQueryBrowser");
+        if (usable(directory)) {
+            fillKORVAInfoStatus(s, "strStatusMySQLBrowserDirectory", kInstalled);
+            fillKORVAInfo(s, "strMySQLBrowserVersion", vbTrim(version));
+            frameImportant.setVisible(true);
+        } else {
+            fillKORVAInfoStatus(s, "strStatusMySQLBrowserDirectory", kUnknown);
+            fillKORVAInfo(s, "strMySQLBrowserVersion", kUnknown);
+            frameImportant.setVisible(false);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        reportUnlessSilent(s, silent, e, "CheckQueryBrowser");
+        return false;
+    }
+}
+
+bool CheckODBC(Suite& s, bool bSuppressErrMsg) {
+    const bool silent = bSuppressErrMsg;
+    try {
+        const std::string verWow = readValue(s, kODBCWow, "Version");
+        const std::string ver = readValue(s, kODBC, "Version");
+        // The driver records no folder: the key that holds it stands in the directory field.
+        if (usable(verWow))
+            fillKORVAInfo(s, "strMySQLODBCDirectory", kODBCWow);
+        else if (usable(ver))
+            fillKORVAInfo(s, "strMySQLODBCDirectory", kODBC);
+        const bool found = usable(verWow) || usable(ver);
+        if (!found)
+            inform(s, silent, "Warning: MySQL ODBC driver was not found on this machine.");
+
+        Form& f = mainWindow(s);
+        if (found) {
+            fillKORVAInfoStatus(s, "strStatusMySQLODBCDirectory", kInstalled);
+            fillKORVAInfo(s, "strMySQLODBCVersion", ver);
+            f.ctl("lblchkMySQLODBCInstalled").setVisible(true);
+        } else {
+            fillKORVAInfoStatus(s, "strStatusMySQLODBCDirectory", kUnknown);
+            fillKORVAInfo(s, "strMySQLODBCVersion", kUnknown);
+        }
+        f.ctl("FrameImportantInstallMySQLODBC").setVisible(false);
+        return true;
+    } catch (const std::exception& e) {
+        reportUnlessSilent(s, silent, e, "CheckODBC");
+        return false;
+    }
+}
+
+bool CheckIfMySQLInstalled(Suite& s, const std::string& productName, bool bSuppressErrMsg) {
+    try {
+        const std::string key = "SOFTWARE\\MySQL AB\\" + productName;
+        const std::string location = readValue(s, key, "Location");
+        const std::string version = GetRegValue(s, key, "Version").toText();
+        return location != kUnknown && version != kUnknown && CheckDirectoryExists(s, location) &&
+               CheckMySQLFilesExist(s, location, bSuppressErrMsg);
+    } catch (const std::exception& e) {
+        reportUnlessSilent(s, bSuppressErrMsg, e, "CheckIfMySQLInstalled");
+        return false;
+    }
+}
+
+bool CheckMySQLFilesExist(Suite& s, const std::string& directory, bool bSuppressErrMsg) {
+    try {
+        const std::string bin = directory + "\\bin";
+        if (FindAFile(s, bin, "mysql.exe", bSuppressErrMsg) &&
+            FindAFile(s, bin, "mysqld.exe", bSuppressErrMsg))
+            return true;
+        inform(s, bSuppressErrMsg,
+               "Error: MySQL not installed at the selected path. Please select MySQL install directory "
+               "again. Error "
+               "in CheckMySQLFilesExist of module Utility",
+               MsgIcon::Critical);
+        return false;
+    } catch (const std::exception& e) {
+        reportUnlessSilent(s, bSuppressErrMsg, e, "CheckMySQLFilesExist");
+        return false;
+    }
+}
+
+bool FindAFile(Suite& s, const std::string& directory, const std::string& fileName, bool bSuppressErrMsg) {
+    std::vector<DirEntry> entries;
+    try {
+        entries = s.machine.files().list(directory);
+    } catch (const VbError& e) {
+        if (e.number() == vberr::DiskNotReady)
+            inform(s, bSuppressErrMsg, "Error: Specified drive or directory not ready or missing.",
+                   MsgIcon::Critical);
+        else if (e.number() == vberr::PathNotFound)
+            inform(s, bSuppressErrMsg,
+                   "Error: Specified path '" + directory + "' not found. Please select again.",
+                   MsgIcon::Critical);
+        else
+            inform(s, bSuppressErrMsg, "Error: " + e.description() + " in FindAFile of module Utility.",
+                   MsgIcon::Critical);
+        return false;
+    } catch (const std::exception& e) {
+        inform(s, bSuppressErrMsg, "Error: " + errorDescription(e) + " in FindAFile of module Utility.",
+               MsgIcon::Critical);
+        return false;
+    }
+    // A file list shows normal, read-only and archive files; hidden and system files are not listed.
+    const std::string wanted = vbUCase(fileName);
+    for (const DirEntry& e : entries) {
+        if (e.isDirectory || (e.attributes & (fileattr::Hidden | fileattr::System)) != 0)
+            continue;
+        if (vbUCase(vbTrim(e.name)) == wanted)
+            return true;
+    }
+    return false;
+}
+
+} // namespace korva

@@ -1,0 +1,58 @@
+#pragma once
+// The depth-first folder walk shared by the application searches: subfolders in reverse listing
+// order, each tested before the walk descends into it, one yield to the user interface per
+// folder entered. It keeps its own stack, so the depth of a tree is no limit, and it does not
+// follow a folder link back into one of its own ancestors.
+#include "korva/platform/Files.h"
+#include "korva/platform/Ui.h"
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace korva {
+
+class FolderWalk {
+public:
+    enum class Outcome { Descend, Skip, Stop, Abandon };
+    enum class Result { Exhausted, Stopped, StopRequested, Abandoned };
+
+    FolderWalk(const FileSystem& files, Ui& ui) : m_files(files), m_ui(ui) {}
+
+    // Each subfolder (full Windows path) before the walk enters it. entries: the subfolder's
+    // own listing when listSubfolders is set, else empty. Descend or Stop.
+    std::function<Outcome(const std::string& path, const std::vector<DirEntry>& entries)> onSubfolder;
+    // A folder that cannot be listed: Skip it, Stop the walk, or Abandon the walk.
+    std::function<Outcome(const std::exception& e)> onListingError;
+    // Tested on entering every folder, after the yield.
+    std::function<bool()> stopRequested;
+    // List each subfolder before handing it to onSubfolder (its listing is reused on entry).
+    bool listSubfolders = false;
+
+    Result run(const std::string& start);
+
+private:
+    const FileSystem& m_files;
+    Ui& m_ui;
+};
+
+// Lets a live display follow a long walk at a rate a person can read, not once per file.
+class ProgressThrottle {
+public:
+    bool due() {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_shown && now - m_last < std::chrono::milliseconds(50))
+            return false;
+        m_shown = true;
+        m_last = now;
+        return true;
+    }
+
+private:
+    bool m_shown = false;
+    std::chrono::steady_clock::time_point m_last;
+};
+
+} // namespace korva

@@ -1,0 +1,234 @@
+// Starting the installers of the distribution and opening its documents.
+#include "suite/install/Installers.h"
+
+#include "clsKORVALib.h"
+#include "korva/platform/Text.h"
+#include "suite/detect/Detection.h"
+#include "suite/mysql/MySQLSetup.h"
+#include "suite/scripts/Utility.h"
+#include "suite/shell/ErrorReport.h"
+#include "suite/shell/Forms.h"
+#include "suite/sysinfo/SystemInformation.h"
+
+#include <exception>
+#include <vector>
+
+namespace korva {
+
+namespace {
+
+constexpr const char* kModule = "AutoLoad.frm";
+constexpr const char* kJavaSetup = "jdk-6u12-windows-i586-p.exe";
+constexpr const char* kBrowserSetup = "mysql-gui-tools-5.0-r16-win32.msi";
+
+std::string quoted(const std::string& path) { return "\"" + path + "\""; }
+
+std::string joinCrLf(const std::vector<std::string>& lines) { return joinLines(lines, vbCrLf); }
+
+// Where the KORVA installer should be pointed on Windows versions with User Account Control.
+void showInstallLocationAdvice(Suite& s) {
+    const int code = s.gWinVersionCode;
+    if (code == 5020 || code == 5120 || code == 5220 || (s.gWinMajorVersion == 5 && s.gWinMinorVersion == 0) ||
+        s.gWinMajorVersion <= 4)
+        return;
+    const std::string v = gKORVAVersion;
+    const std::string instead = ", instead of C:\\Program Files\\" + v + ".";
+    const std::string uac = "  This will allow KORVA to run without disabling Windows User Account Control (UAC).";
+    auto shared = [&](const std::string& folder) {
+        return joinCrLf({"Important: It's strongly recommended to install the KORVA application at the directory of " +
+                             folder + v + instead,
+                         "  When installing the KORVA application, make sure that you change the target directory to " +
+                             folder + v + ".",
+                         uac});
+    };
+    auto personal = [&](const std::string& folder) {
+        return joinCrLf({"Important: It's strongly recommended to install the KORVA application at the directory of " +
+                             folder + "<your user name>\\" + v + instead,
+                         "  When installing the KORVA application, make sure that you change the target directory to " +
+                             folder + "<your user name>\\" + v + ".",
+                         "  Where <your user name> stands for your user or account name. For exampe, C:\\Documents and "
+                         "Settings\\PLoman",
+                         uac});
+    };
+    std::string advice;
+    if (CheckDirectoryExists(s, "C:\\Users\\Public"))
+        advice = shared("C:\\Users\\Public\\");
+    else if (CheckDirectoryExists(s, "C:\\Users"))
+        advice = personal("C:\\Users\\");
+    else if (CheckDirectoryExists(s, "C:\\Documents and Settings\\All Users"))
+        advice = shared("C:\\Documents and Settings\\All Users\\");
+    else if (CheckDirectoryExists(s, "C:\\Documents and Settings"))
+        advice = personal("C:\\Documents and Settings\\");
+    if (!advice.empty())
+        s.ui.msgBox(advice, MsgButtons::OK, MsgWarning);
+}
+
+} // namespace
+
+std::int16_t startThroughLibrary(Suite& s, const std::string& commandLine, const std::string& parameters) {
+    auto lib = createObject<_clsKORVALib>(s.machine, s.ui, kKORVALibProgId);
+    return lib->RunBatch(commandLine, parameters);
+}
+
+void SetupInstallPrograms(Suite& s) {
+    s.status.gJavaInstaller = kJavaSetup;
+    s.status.gMySQLInstaller = "mysql-5.1.32-win32.msi";
+    s.status.gKORVAInstaller = "KORVAInstallationPackage.jar";
+    s.status.gQueryBrowserInstaller = kBrowserSetup;
+    s.status.gODBCInstaller = "mysql-connector-odbc-3.51.14-win32.msi";
+}
+
+void OpenAFile(Suite& s, const std::string& folder, const std::string& fileName) {
+    try {
+        const std::string name = vbTrim(fileName);
+        if (!FindAFile(s, folder, name, false)) {
+            s.ui.msgBox("Error: '" + fileName + "' not found. Error in OpenAFile of module " + kModule,
+                        MsgButtons::OK, MsgIcon::Critical);
+            return;
+        }
+        s.ui.doEvents();
+        const auto started = startThroughLibrary(s, quoted(folder + "\\" + name), "");
+        s.ui.doEvents();
+        if (started != 0)
+            s.ui.msgBox("Error: failed to start " + name + ". Error occurred in OpenAFile of module " + kModule,
+                        MsgButtons::OK, MsgIcon::Critical);
+    } catch (const std::exception& e) {
+        reportError(s.ui, e, "OpenAFile", kModule);
+    }
+    s.ui.setBusy(false);
+}
+
+void cmdInstalljava_Click(Suite& s) {
+    try {
+        const std::string folder = s.gHomeDir + "\\Java_" + gJavaVersion;
+        if (!FindAFile(s, folder, kJavaSetup, false)) {
+            s.ui.msgBox("Error: Java install program '" + folder + "\\" + kJavaSetup +
+                            "' not found. Error in cmdInstalljava_Click of module " + kModule,
+                        MsgButtons::OK, MsgIcon::Critical);
+        } else {
+            s.ui.doEvents();
+            const auto started = startThroughLibrary(s, quoted(folder + "\\" + kJavaSetup), "");
+            s.ui.doEvents();
+            if (started != 0)
+                s.ui.msgBox(std::string("Error: failed to start ") + kJavaSetup +
+                                ". Error occurred in cmdInstalljava_Click of module " + kModule,
+                            MsgButtons::OK, MsgIcon::Critical);
+        }
+    } catch (const std::exception& e) {
+        reportError(s.ui, e, "cmdInstalljava_Click", kModule);
+    }
+    s.ui.setBusy(false);
+}
+
+void cmdInstallBrowser_Click(Suite& s) {
+    try {
+        const std::string setup = s.gHomeDir + "\\MySQL_Query_Browser\\" + kBrowserSetup;
+        if (!FindAFile(s, s.gHomeDir + "\\MySQL_Query_Browser", kBrowserSetup, false)) {
+            s.ui.msgBox(std::string("Error: KORVA install program '\\MySQL_Query_Browser\\") + kBrowserSetup +
+                            "' not found. Error in cmdInstallBrowser_Click of module " + kModule + ".",
+                        MsgButtons::OK, MsgIcon::Critical);
+        } else {
+            s.ui.doEvents();
+            const auto started = startThroughLibrary(s, quoted(setup), "");
+            s.ui.doEvents();
+            if (started != 0)
+                s.ui.msgBox("Error: failed to start KORVA install program '" + setup +
+                                "'. Error occurred in cmdInstallBrowser_Click of module " + kModule,
+                            MsgButtons::OK, MsgIcon::Critical);
+        }
+    } catch (const std::exception& e) {
+        reportError(s.ui, e, "cmdInstallBrowser_Click", kModule);
+    }
+    s.ui.setBusy(false);
+}
+
+void cmdInstallODBC_Click(Suite& s) {
+    try {
+        const std::string& setup = s.status.gODBCInstaller;
+        if (!FindAFile(s, s.gHomeDir + "\\ODBC_3.51", setup, false)) {
+            s.ui.msgBox("Error: KORVA install program '\\ODBC_3.51\\" + setup +
+                            "' not found. Error in cmdInstallODBC_Click of module " + kModule + ".",
+                        MsgButtons::OK, MsgIcon::Critical);
+        } else {
+            s.ui.doEvents();
+            const auto started = startThroughLibrary(s, quoted(s.gHomeDir + "\\ODBC_3.51\\" + setup), "");
+            s.ui.doEvents();
+            if (started != 0)
+                s.ui.msgBox("Error: failed to start KORVA install program '" + setup +
+                                "'. Error occurred in cmdInstallODBC_Click of module " + kModule + ".",
+                            MsgButtons::OK, MsgIcon::Critical);
+        }
+    } catch (const std::exception& e) {
+        reportError(s.ui, e, "cmdInstallODBC_Click", kModule);
+    }
+    s.ui.setBusy(false);
+}
+
+void cmdInstallKORVA_Click(Suite& s) {
+    Form& f = s.forms().AutoLoad();
+    try {
+        const std::string java = gJavaVersion, mysql = gMySQLVersion;
+        if (vbTrim(f.ctl("lblStatusJavaDirectory").caption()) != kInstalled ||
+            vbTrim(f.ctl("lblStatusMySQLDirectory").caption()) != kInstalled) {
+            s.ui.msgBox("Warning: Both Java " + java + " and MySQL " + mysql +
+                            " must be installed before installing KORVA application.",
+                        MsgButtons::OK, MsgIcon::Critical);
+            s.ui.setBusy(false);
+            return;
+        }
+        if (CheckUpdateMySQL51(s, true))
+            RunTestMySQL(s, true);
+        if (!s.status.gMySQLWorks) {
+            s.ui.msgBox(joinCrLf({"Warning: Testing MySQL " + mysql +
+                                      " failed. MySQL must be installed and be started (running) before installing "
+                                      "KORVA application.",
+                                  "Check the MySQL " + mysql + " and make sure ",
+                                  "  - that it's been installed and configured successfully, and",
+                                  "  - that it's been started and is running."}),
+                        MsgButtons::OK, MsgIcon::Critical);
+            s.ui.setBusy(false);
+            return;
+        }
+        const std::string package = s.gHomeDir + "\\KORVA\\KORVAInstallationPackage.jar";
+        if (!FindAFile(s, s.gHomeDir + "\\KORVA", s.status.gKORVAInstaller, false)) {
+            s.ui.msgBox("Error: KORVA install program '" + package + "' not found. Error in cmdInstallKORVA_Click of module " +
+                            kModule + ".",
+                        MsgButtons::OK, MsgIcon::Critical);
+            s.ui.setBusy(false);
+            return;
+        }
+        showInstallLocationAdvice(s);
+
+        const std::string javaDir = DeleteLastBackSlash(s, s.status.strJavaDirectory);
+        if (!FindAFile(s, javaDir + "\\bin", "java.exe", false)) {
+            s.ui.msgBox(joinCrLf({"The java executable file 'java.exe' was not found. ",
+                                  "Please use Windows Explorer to find the file as shown below and double-click it to "
+                                  "manually install KORVA application.",
+                                  "  " + package}),
+                        MsgButtons::OK, MsgIcon::Information);
+            s.ui.setBusy(false);
+            return;
+        }
+        s.ui.doEvents();
+        s.ui.msgBox("Tip: After KORVA application has been installed, you need to come back to this Suite and click "
+                    "'Configure KORVA' button (Step 4) to complete KORVA installation.",
+                    MsgButtons::OK, MsgIcon::Information);
+        s.ui.doEvents();
+        const auto started = startThroughLibrary(s, quoted(javaDir + "\\bin\\java.exe"), " -jar " + quoted(package));
+        s.ui.doEvents();
+        if (started == 0) {
+            s.bKORVAConfigPending = true;
+            f.ctl("cmdTestKORVA").setEnabled(true);
+        } else {
+            s.ui.msgBox("Error: failed to start KORVA Java install program '" + s.gHomeDir + "\\KORVA\\" +
+                            s.status.gKORVAInstaller + "'. Error occurred in cmdInstallKORVA_Click of module " +
+                            kModule + ".",
+                        MsgButtons::OK, MsgIcon::Critical);
+        }
+    } catch (const std::exception& e) {
+        reportError(s.ui, e, "cmdInstallKORVA_Click", kModule);
+    }
+    s.ui.setBusy(false);
+}
+
+} // namespace korva

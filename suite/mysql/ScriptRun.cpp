@@ -1,0 +1,41 @@
+#include "suite/mysql/ScriptRun.h"
+
+#include <chrono>
+
+namespace korva {
+
+namespace {
+
+std::int16_t runBatchResult(int shellCode) {
+    if (shellCode > 32)
+        return 0;
+    if (shellCode == shellcode::FileNotFound || shellCode == shellcode::AccessDenied ||
+        shellCode == shellcode::NoAssociation)
+        return -1;
+    return -2;
+}
+
+} // namespace
+
+ScriptRun runScriptAndWait(Suite& s, const std::string& scriptPath) {
+    using namespace std::chrono_literals;
+    ScriptRun run;
+    ShellStart started = s.machine.shell().start(scriptPath, "");
+    s.ui.doEvents();
+    run.result = runBatchResult(started.code);
+    if (run.result != 0 || !started.process)
+        return run;
+    // Short slices keep the result within a few tens of milliseconds of the script's end.
+    constexpr auto slice = 20ms;
+    const std::chrono::milliseconds limit = std::chrono::seconds(s.settings.scriptWaitSeconds);
+    for (std::chrono::milliseconds waited{0}; waited < limit; waited += slice) {
+        if (started.process->wait(slice)) {
+            run.ended = true;
+            break;
+        }
+        s.ui.doEvents();
+    }
+    return run;
+}
+
+} // namespace korva

@@ -1,0 +1,21 @@
+#pragma once
+// Running a generated script and waiting for its end, for the procedures that read the
+// script's output afterwards (test and tuning). The start result follows RunBatch: 0 started,
+// -1 file not found, access denied or no associated program, -2 any other failure.
+#include "suite/shell/Suite.h"
+
+#include <cstdint>
+#include <string>
+
+namespace korva {
+
+struct ScriptRun {
+    std::int16_t result = -2;
+    bool ended = false; // the script ended within s.settings.scriptWaitSeconds
+};
+
+// scriptPath: the script's Windows path (quoted or not). Pending window events run between
+// short waits, so the window stays responsive.
+ScriptRun runScriptAndWait(Suite& s, const std::string& scriptPath);
+
+} // namespace korva

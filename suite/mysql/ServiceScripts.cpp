@@ -1,0 +1,166 @@
+#include "korva/platform/Text.h"
+#include "suite/scripts/ScriptTexts.h"
+#include "suite/shell/ErrorReport.h"
+
+namespace korva {
+
+namespace {
+
+std::string q(const std::string& path) {
+    return "\"" + batchPath(path) + "\"";
+}
+
+std::string netCommand(const std::string& systemDir, bool netInSystemDir, const std::string& verb) {
+    return (netInSystemDir ? batchPath(systemDir) + "\\" : std::string()) + "net " + verb + " MySQL";
+}
+
+} // namespace
+
+LineList getTextControlFile(const std::string& mysqlDir) {
+    auto call = [&](const std::string& script) {
+        const std::string p = q(mysqlDir + "\\" + script);
+        return "if exist " + p + " call " + p;
+    };
+    return {"@echo off",
+            "C:",
+            "CD \\",
+            "echo installing service...",
+            call("x_InstallMySQLSvr.bat"),
+            "echo starting service...",
+            call("x_startMySQL.bat"),
+            "echo granting rights...",
+            call("x_grantMySQL.bat"),
+            "echo Done."};
+}
+
+LineList getTextInstallMySQLSvr(const InstallServiceInput& in) {
+    const std::string& m = in.mysqlDir;
+    const std::string& d = in.dataDir;
+    const std::string mysqld = q(m + "\\bin\\mysqld.exe");
+    const std::string data = q(d + "\\data");
+    const std::string backup = q(d + "\\data" + in.backupSuffix);
+    const std::string ini = q(d + "\\KORVA.ini");
+    LineList lines{
+        "echo Installing and starting MySQL service...",
+        "cd \\",
+        netCommand(in.systemDir, in.netInSystemDir, "stop"),
+        "if not exist " + mysqld + " goto aborted",
+        mysqld + " --remove MySQL",
+        "echo Done - removing MySQL service.",
+        " ",
+        "if not exist " + data + " goto Contiue1",
+        "if exist " + backup + " rd /Q /S " + backup,
+        "if exist " + data + " rename " + data + " " + q("data" + in.backupSuffix),
+        ":Contiue1",
+        "if not exist " + q(d) + " mkdir " + q(d),
+        "if not exist " + data + " mkdir " + data,
+        "if not exist " + q(d + "\\data\\test") + " mkdir " + q(d + "\\data\\test"),
+        "if not exist " + q(d + "\\data\\mysql") + " mkdir " + q(d + "\\data\\mysql"),
+        "if not exist " + q(d + "\\temp") + " mkdir " + q(d + "\\temp"),
+        "cd " + q(d),
+        "REM attrib -r " + q(d + "\\*.*") + " /S /D",
+        "REM attrib -h " + q(d + "\\*.*") + " /S /D",
+        "REM cd " + q(m),
+        "REM attrib -r " + q(m + "\\*.*") + " /S /D",
+        "REM attrib -h " + q(m + "\\*.*") + " /S /D",
+        "if exist " + ini + " copy " + ini + " " + q(m + "\\KORVA.ini"),
+    };
+    if (in.resetData) {
+        const std::string tables = q(d + "\\data\\mysql\\*.*");
+        const std::string pristine = q(in.homeDir + "\\data\\mysql\\*.*");
+        const std::string test = q(d + "\\data\\test\\*.*");
+        lines.push_back("if exist " + tables + " erase /Q /S " + tables);
+        lines.push_back("if exist " + pristine + " copy  /Y " + pristine + " " + tables);
+        lines.push_back("if exist " + test + " erase /Q /S " + test);
+    }
+    lines.insert(lines.end(), {
+                                  "if not exist " + ini + " goto aborted",
+                                  mysqld + " --install MySQL --defaults-file=" + ini,
+                                  "goto end",
+                                  ":aborted",
+                                  "echo Error: failed to install service.",
+                                  ":end",
+                              });
+    return lines;
+}
+
+LineList getTextStartMySQLLines(const std::string& name, const std::string& created,
+                                const std::string& systemDir, bool netInSystemDir) {
+    const std::string rule = "REM  ************************************************************************";
+    return {"@echo off",
+            rule,
+            "REM     " + name + ": batch file to configure and start MySQL.",
+            "REM                          Created: " + created,
+            rule,
+            " ",
+            "cd \\",
+            "echo start... MySQL ",
+            netCommand(systemDir, netInSystemDir, "start"),
+            "goto End",
+            ":aborted",
+            "echo Error: failed to start MySQL.",
+            ":End"};
+}
+
+std::optional<LineList> getTextStartMySQL(Suite& s, const std::string& name, const std::string& systemDir) {
+    try {
+        const char* missing = s.status.strMySQLDirectory.empty()       ? "MySQL path"
+                              : s.status.strMySQLDataDirectory.empty() ? "MySQL data path"
+                                                                       : nullptr;
+        if (missing) {
+            s.ui.msgBox(std::string("Error: Failed to create 'Start MySQL' script due to ") + missing +
+                            " not found. Error in getTextStartMySQL of module Utility.",
+                        MsgButtons::OK, MsgIcon::Critical);
+            return std::nullopt;
+        }
+        const std::string created = generalDateTime(s.machine.clock().now());
+        return getTextStartMySQLLines(name, created, systemDir, CheckFileExists(s, systemDir, "net.exe"));
+    } catch (const std::exception& e) {
+        s.ui.msgBox("Error: " + errorDescription(e) + ". Error in getTextStartMySQL of module Utility.",
+                    MsgButtons::OK, MsgWarning);
+        return std::nullopt;
+    }
+}
+
+LineList getTextGrantSql() {
+    return {"GRANT ALL PRIVILEGES ON *.* TO 'root'@'localhost' WITH GRANT OPTION;",
+            "CREATE USER ' '@'localhost';",
+            "GRANT ALL PRIVILEGES ON *.* TO ''@'localhost' WITH GRANT OPTION;", "FLUSH PRIVILEGES;", "quit"};
+}
+
+LineList getTextGrantSql2() {
+    return {"GRANT ALL PRIVILEGES ON *.* TO ''@'localhost' WITH GRANT OPTION;", "FLUSH PRIVILEGES;", "quit"};
+}
+
+LineList getTextGrantBat(const std::string& mysqlDir) {
+    const std::string client = q(mysqlDir + "\\bin\\mysql.exe");
+    auto grant = [&](const std::string& sql) {
+        return "if exist " + client + " " + client + " -u root mysql < " + q(mysqlDir + "\\" + sql);
+    };
+    return {"Cls", grant("x_grantMySQL.sql"), grant("x_grantMySQL2.sql")};
+}
+
+LineList getTextMDMySQL(const std::string& newFolder) {
+    return {"C:", "CD \\", "echo Creating MySQL folder...",
+            "if not exist " + q(newFolder) + " md " + q(newFolder), "echo Done."};
+}
+
+LineList getTextTestMySQL(const std::string& mysqlDir) {
+    const std::string& m = mysqlDir;
+    const std::string ver = q(m + "\\xMySQLver.txt");
+    const std::string out = q(m + "\\xtestMySQL.txt");
+    const std::string client = q(m + "\\bin\\mysql.exe");
+    return {
+        "echo Checking/testing MySQL...",
+        "@echo off",
+        "if exist " + ver + " erase " + ver,
+        q(m + "\\bin\\mysqladmin.exe") + " variables | find \" version \" > " + ver,
+        "if exist " + out + " erase " + out,
+        client + " -e \"show databases;\" >> " + out,
+        client +
+            " -e \"SELECT TABLE_NAME FROM `information_schema`.`TABLES` where TABLE_NAME='TABLES';\" >> " +
+            q(m + "\\xTestMySQL.txt"),
+        "exit"};
+}
+
+} // namespace korva

@@ -1,0 +1,95 @@
+#include "korva/platform/Text.h"
+#include "suite/detect/Detection.h"
+#include "suite/install/Installers.h"
+#include "suite/mysql/MySQLSetup.h"
+#include "suite/mysql/ScriptRun.h"
+#include "suite/scripts/ScriptCatalogue.h"
+#include "suite/scripts/Utility.h"
+#include "suite/shell/ErrorReport.h"
+#include "suite/shell/Main.h"
+#include "suite/sysinfo/SystemInformation.h"
+
+namespace korva {
+
+bool RunTestMySQL(Suite& s, bool silent) {
+    auto& st = s.status;
+    try {
+        st.gMySQLWorks = false;
+        if (st.strStatusMySQLDirectory != kInstalled || st.strMySQLDirectory == kUnknown) {
+            if (!silent)
+                s.ui.msgBox("MySQL is not installed on your machine. No test can be conducted.",
+                            MsgButtons::OK, MsgIcon::Information);
+            st.gMySQLTestMessage = "Fail 3: MySQL is not installed. No test can be conducted.";
+            return false;
+        }
+        fillKORVAInfo(s, "strMySQLDirectory", DeleteLastBackSlash(s, st.strMySQLDirectory));
+        const std::string m = st.strMySQLDirectory;
+        if (!CreateSelectedTextFile(s, "x_TestMySQL.bat")) {
+            if (!silent)
+                s.ui.msgBox("Error: Failed to create MySQL test files.\r\nTest MySQL aborted.",
+                            MsgButtons::OK, MsgIcon::Critical);
+            st.gMySQLTestMessage = "Fail 1: Failed to create MySQL test files.";
+            return false;
+        }
+        if (!FindAFile(s, m, "x_TestMySQL.bat", silent))
+            return false;
+
+        // Only this run's output counts: a list left by an earlier run would pass a stopped server.
+        const std::string output = m + "\\xtestMySQL.txt";
+        if (s.machine.files().fileExists(output))
+            s.machine.files().removeFile(output);
+        if (runScriptAndWait(s, "\"" + m + "\\x_TestMySQL.bat\"").result != 0) {
+            if (!silent)
+                s.ui.msgBox("Error: failed to run testing MySQL.", MsgButtons::OK, MsgIcon::Critical);
+            st.gMySQLTestMessage = "Fail 2: Failed to run test file.";
+            return false;
+        }
+
+        std::string missing, line;
+        if (!FindStringInAFile(s, output, "information_schema", line))
+            missing += "information_schema: not found.";
+        if (!FindStringInAFile(s, output, "mysql", line))
+            missing += "; mysql: not found.";
+        if (!FindStringInAFile(s, output, "test", line))
+            missing += "; test: not found.";
+        if (missing.empty()) {
+            if (!silent)
+                s.ui.msgBox("MySQL has been installed on your machine.", MsgButtons::OK,
+                            MsgIcon::Information);
+            st.gMySQLWorks = true;
+            st.gMySQLTestMessage = "Success: MySQL has been installed successfuly on your machine.";
+            return true;
+        }
+        if (!silent)
+            s.ui.msgBox("MySQL is either not installed or not configured correctly.\r\n" + missing,
+                        MsgButtons::OK, MsgWarning);
+        st.gMySQLTestMessage =
+            "Fail 4: Missing system DBs. MySQL is either not installed or configured correctly "
+            "on your machine. " +
+            missing;
+        return false;
+    } catch (const std::exception& e) {
+        reportError(s.ui, e, "RunTestMySQL", "Utility");
+        return false;
+    }
+}
+
+void cmdTestMySQL_Click(Suite& s) {
+    try {
+        if (s.gRestartCode != 0) {
+            AutoLoad_Unload(s);
+            return;
+        }
+        s.ui.setBusy(true);
+        if (CheckUpdateMySQL51(s, false)) {
+            RunTestMySQL(s, false);
+            if (s.status.gMySQLWorks)
+                CreateDesktopIconVariable(s);
+        }
+    } catch (const std::exception& e) {
+        reportError(s.ui, e, "cmdTestMySQL_Click", "AutoLoad.frm");
+    }
+    s.ui.setBusy(false);
+}
+
+} // namespace korva

@@ -1,0 +1,62 @@
+// Tab 0, "System Information": the Windows panel and the component status record.
+#include "suite/shell/AutoLoad.h"
+
+namespace korva {
+
+namespace {
+
+// One component row: its heading, then directory, version and status labels.
+void componentRow(const Place& frame, const std::string& heading, const std::string& headingCaption,
+                  const std::string& directory, const std::string& version, const std::string& status) {
+    frame.label(heading, headingCaption);
+    frame.label(directory, kUnknown);
+    frame.label(version, kUnknown);
+    frame.label(status, kUnknown);
+}
+
+} // namespace
+
+void defineSystemInformationTab(Suite& /*s*/, Place page) {
+    Place win = page.frame("FrameWin", "Windows System Information ");
+    win.label("lblWindowsVersionCaption", "Windows version:");
+    win.label("lblWindowsVersion", kUnknown);
+    win.label("lblWindowsdirectoryCaption", "Windows directory:");
+    win.label("lblWindowsdirectory", kUnknown);
+    win.label("lblWindowsSysDirCaption", "System directory:");
+    win.label("lblWindowsSysDir", kUnknown);
+    win.label("lblCPUCaption", "CPU:");
+    win.label("lblCPUTypeCaption", "Type:");
+    win.label("lblCPU", kUnknown);
+    win.label("lblNumberProcessorCaption", "Number of processor(s):");
+    win.label("lblNumberProcessor", kUnknown);
+    win.label("lblMemoryCaption", "Physical Memory (MB):");
+    win.label("lblTotalMemoryCaption", "Total:");
+    win.label("lblTotalMemory", kUnknown);
+    win.label("lblAvailMemoryCaption", "Available:");
+    win.label("lblAvailMemory", kUnknown);
+
+    Place korva = page.frame("FrameKORVA", "KORVA System Information ");
+    korva.label("lblComponentHeading", "Component");
+    korva.label("lblDirectoryHeading", "Directory");
+    korva.label("lblVersionHeading", "Version");
+    korva.label("lblStatusHeading", "Status");
+    componentRow(korva, "lbl31", "Java:", "lblJavaDirectory", "lblJavaVersion", "lblStatusJavaDirectory");
+    componentRow(korva, "Label29", "MySQL:", "lblMySQLDirectory", "lblMySQLVersion",
+                 "lblStatusMySQLDirectory");
+    componentRow(korva, "Label30", "  MySQL data:", "lblMySQLDataDirectory", "lblMySQLDataVersion",
+                 "lblStatusMySQLDataDirectory");
+    componentRow(korva, "Label68", "MySQL 5.0:", "lblMySQL50Directory", "lblMySQL50Version",
+                 "lblStatusMySQL50Directory");
+    componentRow(korva, "Label28", "KORVA Application:", "lblKORVAdirectory", "lblKORVAVersion",
+                 "lblStatusKORVADirectory");
+    componentRow(korva, "lblKORVADB", "KORVA Database:", "lblKORVADBdirectory", "lblKORVADBVer",
+                 "lblStatusKORVADB");
+    componentRow(korva, "lblMySQLBrowserHeading", "MySQL Query Browser:", "lblMySQLBrowserDirectory",
+                 "lblMySQLBrowserVersion", "lblStatusMySQLBrowserDirectory");
+    componentRow(korva, "lblMySQLODBCHeading", "MySQL ODBC 3.51:", "lblMySQLODBCdirectory",
+                 "lblMySQLODBCVersion", "lblStatusMySQLODBCdirectory");
+    korva.label("lblRefreshHint", "Click 'Refresh' after installing a component to see its new state.");
+    korva.button("cmdFresh", "Refresh", "Refresh the KORVA System Information");
+}
+
+} // namespace korva

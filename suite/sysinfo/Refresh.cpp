@@ -1,0 +1,78 @@
+// Re-running the component checks: RefreshKORVASystemInfo and the "Refresh" button.
+#include "suite/detect/DefaultDatabase.h"
+#include "suite/detect/Detection.h"
+#include "suite/detect/KORVASearch.h"
+#include "suite/install/Installers.h"
+#include "suite/shell/ErrorReport.h"
+#include "suite/shell/Forms.h"
+#include "suite/sysinfo/SystemInformation.h"
+
+#include <exception>
+
+namespace korva {
+
+namespace {
+
+bool isKnown(const std::string& v) {
+    return !v.empty() && v != kUnknown;
+}
+
+} // namespace
+
+void RefreshKORVASystemInfo(Suite& s, bool& result, bool /*unused*/, bool bSuppressErrMsg) {
+    s.ui.setBusy(true);
+    try {
+        CheckUpdateMySQL50(s, true);
+        CheckUpdateJava16(s, bSuppressErrMsg);
+        result = CheckUpdateMySQL51(s, bSuppressErrMsg);
+
+        const std::string& dataDir = s.status.strMySQLDataDirectory;
+        s.forms().AutoLoad().ctl("Label16").setCaption(
+            isKnown(dataDir) ? "2. View KORVA Database design. For more details, refer to files in '" +
+                                   dataDir + "\\data\\" + gKORVADefaultDB + "\\readme'."
+                             : "2. View KORVA Database design.");
+
+        CheckQueryBrowser(s, true);
+        CheckODBC(s, bSuppressErrMsg);
+    } catch (const std::exception& e) {
+        if (!bSuppressErrMsg)
+            reportError(s.ui, e, "RefreshKORVASystemInfo", "Utility");
+    }
+    s.ui.setBusy(false);
+}
+
+void cmdFresh_Click(Suite& s) {
+    Form& f = s.forms().AutoLoad();
+    try {
+        s.ui.setBusy(true);
+        f.ctl("cmdFresh").setEnabled(false);
+
+        bool mySQL51 = false;
+        RefreshKORVASystemInfo(s, mySQL51, false, true);
+        CheckUpdateKORVA(s, true);
+        SearchKORVADB(s, true);
+
+        const bool known = KORVAFolderKnown(s);
+        if (known && !CheckUpdateMasterConfigFile(s))
+            s.ui.msgBox("Unable to check/update KORVAConfiguration.txt.", MsgButtons::OK,
+                        MsgIcon::Information);
+
+        if (s.bKORVAConfigPending && known) {
+            if (ConfigureKORVA(s, true))
+                s.bKORVAConfigPending = false;
+            else
+                s.ui.msgBox("KORVA configuration was not done successfully. Please try again. If the problem "
+                            "persists, please report the error(s) to " +
+                                s.settings.supportEmail + ".",
+                            MsgButtons::OK, MsgIcon::Information);
+        }
+
+        f.ctl("cmdFresh").setEnabled(true);
+        s.ui.setBusy(false);
+    } catch (const std::exception& e) {
+        reportError(s.ui, e, "cmdFresh_Click", "AutoLoad.frm");
+        s.ui.setBusy(false);
+    }
+}
+
+} // namespace korva

@@ -1,0 +1,385 @@
+#include "korva/platform/Automation.h"
+#include "korva/platform/HeadlessUi.h"
+#include "korva/platform/UiFactory.h"
+#include "platform/testing/MachineBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace korva {
+namespace {
+
+namespace fs = std::filesystem;
+using V = ControlLine::Verb;
+
+TEST(ControlFile, ParsesEveryLineShape) {
+    struct Case {
+        const char* line;
+        V verb;
+        const char* form;
+        const char* control;
+        int index;
+        const char* text;
+        int count;
+    };
+    const Case cases[] = {
+        {"answer Yes \"text fragment\"", V::Answer, "", "", -1, "text fragment", 0},
+        {"answer ok \"say \\\"hi\\\" to C:\\\\x\"", V::Answer, "", "", -1, "say \"hi\" to C:\\x", 0},
+        {"click cmdTestMySQL", V::Click, "", "cmdTestMySQL", -1, "", 0},
+        {"click frmSelectDataDirectory.cmdYes", V::Click, "frmSelectDataDirectory", "cmdYes", -1, "", 0},
+        {"click frmMsg.LblMsg(14)", V::Click, "frmMsg", "LblMsg", 14, "", 0},
+        {"  type txtPortNumber \"3307\"\r", V::Type, "", "txtPortNumber", -1, "3307", 0},
+        {"type txtDir \"C:\\MySQL\\data\"", V::Type, "", "txtDir", -1, "C:\\MySQL\\data", 0},
+        {"leave txtPortNumber", V::Leave, "", "txtPortNumber", -1, "", 0},
+        {"tab 3", V::Tab, "", "", -1, "", 3},
+        {"key", V::Key, "", "", -1, "", 13},
+        {"key 27", V::Key, "", "", -1, "", 27},
+        {"tick TimerMsg 31", V::Tick, "", "TimerMsg", -1, "", 31},
+        {"tick frmMsg.TimerMsg", V::Tick, "frmMsg", "TimerMsg", -1, "", 1},
+        {"close", V::Close, "", "", -1, "", 0},
+        {"close frmSplash", V::Close, "frmSplash", "", -1, "", 0},
+        {"dump AutoLoad", V::Dump, "", "AutoLoad", -1, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto l = parseControlLine(c.line, 7);
+        ASSERT_TRUE(l);
+        EXPECT_EQ(l->verb, c.verb);
+        EXPECT_EQ(l->form, c.form);
+        EXPECT_EQ(l->control, c.control);
+        EXPECT_EQ(l->index, c.index);
+        EXPECT_EQ(l->text, c.text);
+        EXPECT_EQ(l->count, c.count);
+        EXPECT_EQ(l->number, 7);
+    }
+    EXPECT_EQ(parseControlLine("answer No \"x\"", 1)->button, MsgResult::No);
+    EXPECT_FALSE(parseControlLine("   ", 1));
+    EXPECT_FALSE(parseControlLine("# click cmdFoo", 1));
+}
+
+TEST(ControlFile, RejectsMalformedLinesNamingTheLine) {
+    const char* bad[] = {
+        "press cmdGo",
+        "answer Maybe \"x\"",
+        "answer Yes x",
+        "type txtA 3307",
+        "type txtA \"open",
+        "tab",
+        "tab -1",
+        "tab three",
+        "tick Timer1 0",
+        "click",
+        "click cmdA cmdB",
+        "click .cmdA",
+        "click cmdA(x)",
+        "click a.b.c",
+        "dump \"AutoLoad\"",
+        "type txtA \"x\"\"y\"",
+        "close a.b",
+    };
+    for (const char* line : bad) {
+        SCOPED_TRACE(line);
+        try {
+            parseControlLine(line, 12);
+            ADD_FAILURE() << "accepted";
+        } catch (const ControlFileError& e) {
+            EXPECT_NE(std::string(e.what()).find("line 12"), std::string::npos) << e.what();
+        }
+    }
+    auto lines = parseControlFile("# start\n\nanswer Yes \"a\"\r\nclick cmdA\n");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].number, 4);
+    EXPECT_EQ(lines[0].source, "answer Yes \"a\"");
+}
+
+// A small main window and dialog, run headless with a control file.
+struct HeadlessRun {
+    fs::path transcript;
+    HeadlessUi ui;
+    Form main{"AutoLoad", "KORVA"};
+    Form dialog{"frmDlg", "Dialog"};
+    Control& tabs = main.add("SSTabMain", ControlKind::TabControl);
+    Control& dir = main.add("lblDir", ControlKind::Label, "C:\\MySQL");
+    Control& port = main.add("txtPort", ControlKind::TextBox, "3306");
+    Control& ask = main.add("cmdAsk", ControlKind::CommandButton, "Ask");
+    Control& open = main.add("cmdDialog", ControlKind::CommandButton, "Open");
+    Control& off = main.add("cmdOff", ControlKind::CommandButton, "Off");
+    Control& hidden = main.add("cmdHidden", ControlKind::CommandButton, "Hidden");
+    Control& timer = main.add("Timer1", ControlKind::Timer);
+    Control& ok = dialog.add("cmdOK", ControlKind::CommandButton, "OK");
+    bool afterDialog = false;
+
+    explicit HeadlessRun(const std::string& name) {
+        transcript =
+            fs::temp_directory_path() / ("korva-automation-" + name + "-" + std::to_string(::getpid()));
+        fs::remove(transcript);
+        ui.setAppTitle("KORVA");
+        tabs.tabCaptions() = {"System", "Java", "MySQL", "Setup"};
+        tabs.onGotFocus = [this] { timer.setInterval(300); };
+        port.onChange = [this] { dir.setCaption("port " + port.text()); };
+        ask.onClick = [this] {
+            auto r = ui.msgBox("Restart \"now\"?\r\nSure", MsgButtons::YesNo, MsgIcon::Question);
+            dir.setCaption(r == MsgResult::Yes ? "yes" : "no");
+        };
+        open.onClick = [this] {
+            ui.showForm(dialog, true);
+            afterDialog = true;
+            ui.msgBox("after the dialog");
+        };
+        off.setEnabled(false);
+        hidden.setVisible(false);
+        timer.setEnabled(true);
+        timer.onTimer = [this] { dir.setToolTip("ticked " + dir.toolTip()); };
+        ok.onClick = [this] { ui.unloadForm(dialog); };
+        main.onLoad = [this] { ui.msgBox("Welcome", MsgButtons::OK, MsgIcon::Information, "Hello"); };
+    }
+    ~HeadlessRun() { fs::remove(transcript); }
+
+    Automation& attach(const std::string& controlFile) {
+        auto a = std::make_unique<Automation>(ui, parseControlFile(controlFile), transcript);
+        Automation& ref = *a;
+        ui.attach(std::move(a));
+        return ref;
+    }
+    void start(const std::string& controlFile) {
+        attach(controlFile);
+        ui.showForm(main, false);
+        ui.run();
+    }
+    std::string lines() const { return read(transcript); }
+    static std::string read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+TEST(HeadlessAutomation, RunsTheLinesAndWritesTheTranscript) {
+    HeadlessRun r("main");
+    r.start("answer No \"Restart\"\n"
+            "type txtPort \"3307\"\n"
+            "dump lblDir\n"
+            "answer Yes \"Restart\"\n"
+            "click cmdAsk\n"
+            "tab 2\n"
+            "tick Timer1 2\n"
+            "dump lblDir\n"
+            "dump SSTabMain\n"
+            "click cmdDialog\n"
+            "dump frmDlg\n"
+            "click frmDlg.cmdOK\n");
+    EXPECT_TRUE(r.afterDialog);
+    EXPECT_EQ(r.lines(), R"(box information OK "Hello" "Welcome" -> OK
+show AutoLoad
+control AutoLoad.lblDir caption="port 3307" visible=1 enabled=1
+box question YesNo "KORVA" "Restart \"now\"?\r\nSure" -> Yes
+control AutoLoad.lblDir caption="yes" visible=1 enabled=1 tooltip="ticked ticked "
+control AutoLoad.SSTabMain caption="" visible=1 enabled=1 tab=2
+show frmDlg
+control frmDlg.cmdOK caption="OK" visible=1 enabled=1
+unload frmDlg
+box none OK "KORVA" "after the dialog" -> OK
+end
+)");
+}
+
+TEST(HeadlessAutomation, AnUnansweredBoxEndsTheRunWithStatus3) {
+    HeadlessRun r("unanswered");
+    EXPECT_EXIT(r.start("answer Yes \"Other\"\nanswer OK \"Restart\"\nclick cmdAsk\n"),
+                ::testing::ExitedWithCode(3), "no answer for the message box question YesNo");
+    std::string t = r.lines();
+    EXPECT_NE(
+        t.find("box question YesNo \"KORVA\" \"Restart \\\"now\\\"?\\r\\nSure\" -> unanswered\nexit 3\n"),
+        std::string::npos)
+        << t;
+}
+
+TEST(HeadlessAutomation, ALineThatCannotRunEndsTheRunWithStatus4) {
+    const char* lines[] = {
+        "click cmdNone",      "click cmdOff",  "click cmdHidden",   "click frmNone.cmdOK",
+        "type lblDir2 \"x\"", "tick cmdAsk 1", "dump frmDlg.cmdOK", "tab 4",
+    };
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        HeadlessRun r("bad");
+        EXPECT_EXIT(r.start(line), ::testing::ExitedWithCode(4), "error line 1");
+        std::string t = r.lines();
+        EXPECT_NE(t.find("error line 1 \"" + std::string(line).substr(0, 4)), std::string::npos) << t;
+        EXPECT_NE(t.find("\nexit 4\n"), std::string::npos) << t;
+    }
+}
+
+TEST(HeadlessAutomation, UsedUpLinesEndAtTheNextWaitRunningNoFurtherHandler) {
+    HeadlessRun r("usedup");
+    EXPECT_EXIT(
+        {
+            r.start("click cmdDialog\n");
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(r.lines(), "box information OK \"Hello\" \"Welcome\" -> OK\nshow AutoLoad\nshow frmDlg\nend\n");
+}
+
+TEST(HeadlessAutomation, ClosingTheActiveFormAsksQueryUnload) {
+    HeadlessRun r("close");
+    int asked = 0;
+    r.dialog.onQueryUnload = [&](bool& cancel) { cancel = ++asked == 1; };
+    r.start("click cmdDialog\nclose\ndump frmDlg.cmdOK\nclose\nclose\n");
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(r.main.loaded());
+    std::string t = r.lines();
+    EXPECT_NE(t.find("show frmDlg\ncontrol frmDlg.cmdOK caption=\"OK\" visible=1 enabled=1\nunload frmDlg\n"),
+              std::string::npos)
+        << t;
+    EXPECT_NE(t.find("unload AutoLoad\nend\n"), std::string::npos) << t;
+}
+
+TEST(HeadlessUiTest, WithoutAutomationOnlyOkBoxesAreAnswered) {
+    HeadlessUi ui;
+    EXPECT_EQ(ui.msgBox("Done."), MsgResult::OK);
+    EXPECT_EXIT(ui.msgBox("Go on?", MsgButtons::YesNo), ::testing::ExitedWithCode(3),
+                "YesNo \"\" \"Go on.\"");
+    Form f("AutoLoad", "");
+    ui.showForm(f, false);
+    EXPECT_EQ(ui.run(), 0); // nothing will ever happen: the run ends
+}
+
+// A restart hands the unused lines (and the answer rules) to the started program when that
+// program runs the automation itself; a tool started the same way leaves them to the starter.
+TEST(AutomationHandOff, AStartedProgramOfOursContinuesWithTheUnusedLines) {
+    auto tm =
+        korva::testing::MachineBuilder().file("D:\\tool.exe").file("D:\\Support_Files\\suiterun.exe").build();
+    Machine& m = tm->machine();
+    fs::copy_file("/bin/true", m.files().hostPath("D:\\tool.exe"), fs::copy_options::overwrite_existing);
+    fs::copy_file("/proc/self/exe", m.files().hostPath("D:\\Support_Files\\suiterun.exe"),
+                  fs::copy_options::overwrite_existing);
+    HeadlessRun r("handoff");
+    r.ask.onClick = [&] {
+        m.shell().execute("D:\\missing.exe", "/q");
+        m.shell().execute("\"D:\\tool.exe\"", "");
+    };
+    r.open.onClick = [&] {
+        m.shell().execute("\"D:\\Support_Files\\suiterun.exe\"", "--gtest_list_tests --gtest_filter=None");
+    };
+    fs::path rest = r.transcript.string() + ".rest";
+    Automation& a = r.attach("answer Yes \"Restart\"\nclick cmdAsk\ndump lblDir\nclick cmdDialog\n"
+                             "dump lblDir\nanswer No \"x\"\n");
+    a.keepContinuation(rest);
+    a.watchShell(m.shell(), m.files());
+    r.ui.showForm(r.main, false);
+    r.ui.run();
+    EXPECT_EQ(r.lines(),
+              "box information OK \"Hello\" \"Welcome\" -> OK\n"
+              "show AutoLoad\n"
+              "start \"D:\\missing.exe\" \"/q\" -> 2\n"
+              "start \"D:\\tool.exe\" \"\" -> 0\n"
+              "control AutoLoad.lblDir caption=\"C:\\MySQL\" visible=1 enabled=1\n"
+              "start \"D:\\Support_Files\\suiterun.exe\" \"--gtest_list_tests --gtest_filter=None\" -> 0\n"
+              "end\n");
+    EXPECT_EQ(HeadlessRun::read(rest),
+              "# continued by a started program\nanswer Yes \"Restart\"\ndump lblDir\n"
+              "answer No \"x\"\n");
+    fs::remove(rest);
+}
+
+TEST(AutomationHandOff, TheStartedProgramTakesUpItsFileAndKeepsItsOwn) {
+    fs::path file = fs::temp_directory_path() / ("korva-handed-" + std::to_string(::getpid()));
+    std::ofstream(file) << "# continued by a started program\nanswer Yes \"Restart\"\nclick cmdAsk\n";
+    std::string saved = std::getenv("KORVA_CONTROL") ? std::getenv("KORVA_CONTROL") : "";
+    ::setenv("KORVA_CONTROL", file.c_str(), 1);
+    HeadlessUi ui;
+    auto a = Automation::fromEnvironment(ui);
+    ASSERT_TRUE(a);
+    EXPECT_FALSE(fs::exists(file));
+    fs::path own = std::getenv("KORVA_CONTROL");
+    EXPECT_NE(own, file);
+    EXPECT_EQ(HeadlessRun::read(own),
+              "# continued by a started program\nanswer Yes \"Restart\"\nclick cmdAsk\n");
+    EXPECT_TRUE(a->pending());
+    a.reset(); // a run that started nothing leaves no file behind
+    EXPECT_FALSE(fs::exists(own));
+    if (saved.empty())
+        ::unsetenv("KORVA_CONTROL");
+    else
+        ::setenv("KORVA_CONTROL", saved.c_str(), 1);
+}
+
+TEST(AutomationHandOff, AMalformedControlFileEndsWithStatus2) {
+    fs::path file = fs::temp_directory_path() / ("korva-bad-" + std::to_string(::getpid()));
+    std::ofstream(file) << "click cmdA\npress cmdB\n";
+    EXPECT_EXIT(
+        {
+            ::setenv("KORVA_CONTROL", file.c_str(), 1);
+            HeadlessUi ui;
+            Automation::fromEnvironment(ui);
+        },
+        ::testing::ExitedWithCode(2), "line 2: unknown command 'press'");
+    fs::remove(file);
+}
+
+// With a user at the screen, the automation answers until the lines are used up and the
+// program has waited once more; from then on the user answers.
+TEST(AutomationWithUser, HandsTheBoxesToTheUserAfterTheLastLine) {
+    struct UserUi : HeadlessUi {
+        std::vector<std::string> asked;
+        bool hasUser() const override { return true; }
+        MsgResult presentMsgBox(const MsgBoxRequest& r) override {
+            asked.push_back(r.text);
+            return MsgResult::Yes;
+        }
+    } ui;
+    Form f("AutoLoad", "");
+    Control& ask = f.add("cmdAsk", ControlKind::CommandButton);
+    std::vector<MsgResult> answers;
+    ask.onClick = [&] {
+        answers.push_back(ui.msgBox("Restart?", MsgButtons::YesNo));
+        answers.push_back(ui.msgBox("Done."));
+    };
+    f.onLoad = [&] { answers.push_back(ui.msgBox("Welcome")); };
+    ui.attach(
+        std::make_unique<Automation>(ui, parseControlFile("answer No \"Restart\"\nclick cmdAsk\n"), ""));
+    ui.showForm(f, false);
+    ui.run();
+    answers.push_back(ui.msgBox("Restart?", MsgButtons::YesNo));
+    EXPECT_EQ(answers, (std::vector<MsgResult>{MsgResult::OK, MsgResult::No, MsgResult::OK, MsgResult::Yes}));
+    EXPECT_EQ(ui.asked, std::vector<std::string>{"Restart?"});
+}
+
+TEST(UiChoice, FollowsKorvaUiThenTheDisplay) {
+    const char* names[] = {"KORVA_UI", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const char* n : names) {
+        const char* v = std::getenv(n);
+        saved.emplace_back(n, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+    struct Case {
+        const char *ui, *display, *wayland, *qpa;
+        UiKind kind;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, nullptr, UiKind::Headless},
+        {"headless", ":0", nullptr, "xcb", UiKind::Headless},
+        {"qt", nullptr, nullptr, nullptr, UiKind::Qt},
+        {nullptr, ":0", nullptr, nullptr, UiKind::Qt},
+        {nullptr, nullptr, "wayland-0", nullptr, UiKind::Qt},
+        {nullptr, nullptr, nullptr, "offscreen", UiKind::Qt},
+        {nullptr, "", nullptr, nullptr, UiKind::Headless},
+    };
+    for (const Case& c : cases) {
+        const char* values[] = {c.ui, c.display, c.wayland, c.qpa};
+        for (int i = 0; i < 4; ++i)
+            values[i] ? ::setenv(names[i], values[i], 1) : ::unsetenv(names[i]);
+        EXPECT_EQ(chooseUi(), c.kind) << (c.ui ? c.ui : "-") << " " << (c.display ? c.display : "-");
+    }
+    for (auto& [n, v] : saved)
+        v ? ::setenv(n.c_str(), v->c_str(), 1) : ::unsetenv(n.c_str());
+}
+
+} // namespace
+} // namespace korva

@@ -1,0 +1,176 @@
+#include "korva/platform/Files.h"
+#include "korva/platform/Machine.h"
+#include "korva/platform/VbError.h"
+#include "platform/testing/MachineBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace korva;
+using korva::testing::MachineBuilder;
+
+namespace {
+
+int errorOf(auto&& f) {
+    try {
+        f();
+    } catch (const VbError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+class FilesTest : public ::testing::Test {
+protected:
+    std::unique_ptr<korva::testing::TestMachine> m = MachineBuilder()
+                                                         .win7x64()
+                                                         .drive('E', DriveType::CdRom, false)
+                                                         .file("C:\\Program Files\\MySQL\\bin\\mysqld.exe", "ELF?")
+                                                         .file("C:\\Program Files\\MySQL\\my.ini", "[mysqld]")
+                                                         .build();
+    FileSystem& files = m->machine().files();
+};
+
+TEST_F(FilesTest, ResolvesComponentsIgnoringCaseAndKeepsRealCase) {
+    auto expected = m->folder() / "drives" / "C" / "Program Files" / "MySQL" / "my.ini";
+    for (const char* p : {"C:\\Program Files\\MySQL\\my.ini", "c:\\PROGRAM FILES\\mysql\\MY.INI",
+                          "C:/program files/MySQL/my.ini", "C:\\Windows\\..\\Program Files\\.\\MySQL\\my.ini",
+                          "C:\\..\\..\\Program Files\\MySQL\\\\my.ini"}) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(files.hostPath(p), expected);
+        EXPECT_TRUE(files.fileExists(p));
+    }
+    EXPECT_EQ(files.windowsPath(expected), "C:\\Program Files\\MySQL\\my.ini");
+    EXPECT_EQ(files.windowsPath(m->folder() / "drives" / "D"), "D:\\");
+    EXPECT_EQ(files.windowsPath(m->folder() / "machine.ini"), std::nullopt);
+    EXPECT_TRUE(files.directoryExists("c:\\program files (X86)"));
+    EXPECT_FALSE(files.fileExists("C:\\Program Files"));
+    EXPECT_FALSE(files.directoryExists("C:\\Program Files\\MySQL\\my.ini"));
+    // the missing last component keeps the case given
+    EXPECT_EQ(files.hostPath("C:\\program files\\New.txt"), m->folder() / "drives" / "C" / "Program Files" / "New.txt");
+}
+
+TEST_F(FilesTest, PathErrorsFollowWindows) {
+    struct Case {
+        const char* path;
+        int error;
+    } cases[] = {{"relative\\x.txt", vberr::PathNotFound},  {"\\\\server\\share", vberr::PathNotFound},
+                 {"Q:\\x.txt", vberr::PathNotFound},        {"E:\\setup.exe", vberr::DiskNotReady},
+                 {"", vberr::PathNotFound},                 {"C:\\a\"b", vberr::BadFileNameOrNumber}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(errorOf([&] { files.hostPath(c.path); }), c.error);
+        EXPECT_FALSE(files.exists(c.path));
+    }
+    EXPECT_EQ(errorOf([&] { files.readFile("C:\\Program Files\\MySQL\\none.ini"); }), vberr::FileNotFound);
+    EXPECT_EQ(errorOf([&] { files.readFile("C:\\No Such\\none.ini"); }), vberr::PathNotFound);
+    EXPECT_EQ(errorOf([&] { files.writeFileAtomic("C:\\No Such\\x.txt", "x"); }), vberr::PathNotFound);
+    EXPECT_EQ(errorOf([&] { files.list("C:\\No Such"); }), vberr::PathNotFound);
+    EXPECT_EQ(errorOf([&] { files.list("E:\\"); }), vberr::DiskNotReady);
+    EXPECT_EQ(errorOf([&] { files.removeFile("C:\\Program Files\\MySQL\\none.ini"); }), vberr::FileNotFound);
+    EXPECT_EQ(errorOf([&] { files.attributes("C:\\nothing"); }), vberr::FileNotFound);
+}
+
+TEST_F(FilesTest, ListsInCaseInsensitiveOrderWithAttributes) {
+    files.writeFileAtomic("C:\\b.txt", "12345");
+    files.writeFileAtomic("C:\\A.txt", "");
+    files.writeFileAtomic("C:\\hidden.sys", "");
+    files.setAttributes("C:\\hidden.sys", fileattr::Hidden | fileattr::System);
+    files.createDirectory("C:\\cfolder");
+    auto entries = files.list("C:\\");
+    std::vector<std::string> names;
+    for (const auto& e : entries)
+        names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"A.txt", "b.txt", "cfolder", "hidden.sys", "Program Files",
+                                               "Program Files (x86)", "Users", "Windows"}));
+    EXPECT_EQ(entries[1].size, 5u);
+    EXPECT_EQ(entries[1].attributes, fileattr::Normal);
+    EXPECT_TRUE(entries[2].isDirectory);
+    EXPECT_EQ(entries[2].attributes, fileattr::Directory);
+    EXPECT_EQ(entries[3].attributes, fileattr::Hidden | fileattr::System);
+    EXPECT_EQ(files.attributes("c:\\HIDDEN.SYS"), fileattr::Hidden | fileattr::System);
+    files.setAttributes("C:\\hidden.sys", fileattr::Normal);
+    EXPECT_EQ(files.attributes("C:\\hidden.sys"), fileattr::Normal);
+
+    auto drives = files.drives();
+    ASSERT_EQ(drives.size(), 3u);
+    EXPECT_TRUE(drives[0].ready);
+    EXPECT_EQ(drives[2].letter, 'E');
+    EXPECT_FALSE(drives[2].ready);
+}
+
+TEST_F(FilesTest, WritesReplaceAtomicallyAndCopyKeepsModeAndAttributes) {
+    files.writeFileAtomic("C:\\Program Files\\MySQL\\my.ini", "new\r\n");
+    EXPECT_EQ(files.readFile("C:\\PROGRAM FILES\\MySQL\\MY.INI"), "new\r\n");
+    // the original name's case stays, no temporary is left
+    std::vector<std::string> names;
+    for (const auto& e : files.list("C:\\Program Files\\MySQL"))
+        names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"bin", "my.ini"}));
+
+    auto host = files.hostPath("C:\\Program Files\\MySQL\\bin\\mysqld.exe");
+    ::chmod(host.c_str(), 0755);
+    files.setAttributes("C:\\Program Files\\MySQL\\bin\\mysqld.exe", fileattr::Hidden);
+    files.copyFile("C:\\Program Files\\MySQL\\bin\\mysqld.exe", "C:\\Windows\\system32\\copy.exe");
+    struct stat st{};
+    ASSERT_EQ(::stat(files.hostPath("C:\\Windows\\system32\\copy.exe").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    EXPECT_EQ(files.attributes("C:\\Windows\\system32\\copy.exe"), fileattr::Hidden);
+    EXPECT_EQ(files.readFile("C:\\Windows\\system32\\copy.exe"), "ELF?");
+
+    // a read-only file refuses to be replaced or removed
+    files.setAttributes("C:\\Program Files\\MySQL\\my.ini", fileattr::ReadOnly);
+    EXPECT_EQ(errorOf([&] { files.writeFileAtomic("C:\\Program Files\\MySQL\\my.ini", "x"); }),
+              vberr::PathFileAccessError);
+    EXPECT_EQ(errorOf([&] { files.removeFile("C:\\Program Files\\MySQL\\my.ini"); }), vberr::PathFileAccessError);
+    EXPECT_EQ(files.readFile("C:\\Program Files\\MySQL\\my.ini"), "new\r\n");
+
+    files.createDirectory("c:\\program files\\MySQL\\data\\korva");
+    EXPECT_TRUE(files.directoryExists("C:\\Program Files\\MySQL\\data\\korva"));
+    EXPECT_EQ(errorOf([&] { files.createDirectory("C:\\Program Files\\MySQL\\my.ini\\x"); }),
+              vberr::PathFileAccessError);
+    files.removeFile("C:\\Windows\\system32\\COPY.EXE");
+    EXPECT_FALSE(files.exists("C:\\Windows\\system32\\copy.exe"));
+}
+
+// Makes a folder refuse new entries: mode bits for users, the immutable flag for root.
+bool setFolderLocked(const std::filesystem::path& dir, bool locked) {
+    if (::geteuid() != 0)
+        return ::chmod(dir.c_str(), locked ? 0555 : 0755) == 0;
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = locked ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
+
+TEST_F(FilesTest, WriteRefusedByTheHostMapsToPermissionDenied) {
+    auto dir = files.hostPath("C:\\Program Files\\MySQL");
+    if (!setFolderLocked(dir, true))
+        GTEST_SKIP() << "cannot make a folder read-only here";
+    int error = errorOf([&] { files.writeFileAtomic("C:\\Program Files\\MySQL\\new.txt", "x"); });
+    int mkdirError = errorOf([&] { files.createDirectory("C:\\Program Files\\MySQL\\sub"); });
+    setFolderLocked(dir, false);
+    EXPECT_EQ(error, vberr::PermissionDenied);
+    EXPECT_EQ(mkdirError, vberr::PermissionDenied);
+    EXPECT_FALSE(files.exists("C:\\Program Files\\MySQL\\new.txt"));
+}
+
+TEST_F(FilesTest, NamesCrossTheHostBoundaryAsUtf8) {
+    files.createDirectory("C:\\Caf\xE9");
+    files.writeFileAtomic("C:\\caf\xC9\\r\xE9sum\xE9.txt", "x");
+    EXPECT_TRUE(std::filesystem::exists(m->folder() / "drives" / "C" / "Caf\xC3\xA9" / "r\xC3\xA9sum\xC3\xA9.txt"));
+    EXPECT_EQ(files.list("C:\\CAF\xC9")[0].name, "r\xE9sum\xE9.txt");
+}
+
+} // namespace

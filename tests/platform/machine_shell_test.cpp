@@ -1,0 +1,214 @@
+#include "korva/platform/Com.h"
+#include "korva/platform/Machine.h"
+#include "korva/platform/Shell.h"
+#include "platform/testing/MachineBuilder.h"
+#include "platform/testing/ScriptedUi.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace korva;
+using korva::testing::MachineBuilder;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readHost(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(SplitCommandLine, FollowsTheWindowsRules) {
+    using V = std::vector<std::string>;
+    struct Case {
+        const char* line;
+        V args;
+    } cases[] = {
+        {"", V{}},
+        {"   ", V{}},
+        {"3", V{"3"}},
+        {"a  b\tc", V{"a", "b", "c"}},
+        {"\"C:\\Program Files\\x.dll\" /s", V{"C:\\Program Files\\x.dll", "/s"}},
+        {"/s \"C:\\Windows\\system32\\KORVALib.dll\"", V{"/s", "C:\\Windows\\system32\\KORVALib.dll"}},
+        {"a\"b c\"d", V{"ab cd"}},
+        {"\"\" x", V{"", "x"}},
+        {"a\\\\b", V{"a\\\\b"}},              // backslashes not before a quote stay
+        {"\"C:\\dir\\\\\" next", V{"C:\\dir\\", "next"}}, // 2n + quote: n and a toggle
+        {"a\\\"b", V{"a\"b"}},                // 2n+1 + quote: n and a literal quote
+        {"a\\\\\\\"b", V{"a\\\"b"}},
+        {"\"a\\\"b c\"", V{"a\"b c"}},
+        {"\"unterminated arg", V{"unterminated arg"}},
+        {"trailing\\", V{"trailing\\"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(Shell::splitCommandLine(c.line), c.args);
+    }
+}
+
+class ShellTest : public ::testing::Test {
+protected:
+    std::unique_ptr<korva::testing::TestMachine> m =
+        MachineBuilder()
+            .file("D:\\readme\\Guide.pdf", "%PDF")
+            .file("D:\\readme\\notes.xyz", "")
+            .file("D:\\MySQL5132\\setup.msi", "")
+            .file("C:\\scripts\\go.bat", "@echo off\r\n")
+            .file("C:\\docs\\a.txt", "hello")
+            .shellAssociation(".txt", "cat %1 > shown.txt")
+            .build();
+    Shell& shell = m->machine().shell();
+    fs::path journal = m->folder() / "journal.log";
+};
+
+TEST_F(ShellTest, CodesForMissingJournalOnlyAndUnknownFiles) {
+    std::vector<std::string> observed;
+    shell.setObserver([&](const std::string& f, const std::string& p, int code) {
+        observed.push_back(f + "|" + p + "|" + std::to_string(code));
+    });
+    struct Case {
+        const char* file;
+        int code;
+    } cases[] = {
+        {"D:\\readme\\missing.pdf", shellcode::FileNotFound},
+        {"D:\\nofolder\\x.pdf", shellcode::PathNotFound},
+        {"\"D:\\README\\guide.PDF\"", shellcode::Started},
+        {"D:\\MySQL5132\\setup.msi", shellcode::Started},
+        {"C:\\scripts\\go.bat", shellcode::Started},
+        {"D:\\readme\\notes.xyz", shellcode::NoAssociation},
+        {"Q:\\x.exe", shellcode::PathNotFound},
+        {"relative.exe", shellcode::PathNotFound},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(shell.execute(c.file, ""), c.code);
+    }
+    auto started = shell.start("C:\\scripts\\go.bat", "/q");
+    ASSERT_TRUE(started.process);
+    EXPECT_TRUE(started.process->wait(std::chrono::milliseconds(0)));
+    EXPECT_EQ(started.process->exitCode(), std::nullopt);
+
+    std::string log = readHost(journal);
+    EXPECT_NE(log.find("12/30/2026 3:27:40 AM start \"D:\\readme\\missing.pdf\" \"\" -> 2\n"), std::string::npos);
+    EXPECT_NE(log.find("12/30/2026 3:27:40 AM start \"D:\\README\\guide.PDF\" \"\" -> 42\n"), std::string::npos);
+    EXPECT_NE(log.find("start \"C:\\scripts\\go.bat\" \"/q\" -> 42\n"), std::string::npos);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), static_cast<long>(std::size(cases)) + 1);
+    ASSERT_EQ(observed.size(), std::size(cases) + 1);
+    EXPECT_EQ(observed[2], "D:\\README\\guide.PDF||42");
+}
+
+TEST_F(ShellTest, UnreadableFileIsAccessDenied) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    ::chmod(m->machine().files().hostPath("C:\\docs\\a.txt").c_str(), 0);
+    EXPECT_EQ(shell.execute("C:\\docs\\a.txt", ""), shellcode::AccessDenied);
+}
+
+TEST_F(ShellTest, AssociationRunsItsHostCommandInTheFilesFolder) {
+    auto started = shell.start("c:\\DOCS\\a.txt", "");
+    EXPECT_EQ(started.code, shellcode::Started);
+    ASSERT_TRUE(started.process);
+    ASSERT_TRUE(started.process->wait(std::chrono::seconds(10)));
+    EXPECT_EQ(started.process->exitCode(), 0);
+    EXPECT_EQ(readHost(m->folder() / "drives" / "C" / "docs" / "shown.txt"), "hello");
+}
+
+TEST_F(ShellTest, HostExecutableRunsDetachedWithSplitArguments) {
+    // /bin/sh stands in for a program of the machine
+    FileSystem& files = m->machine().files();
+    files.createDirectory("C:\\tools");
+    fs::copy_file("/bin/sh", files.hostPath("C:\\tools\\sh.exe"));
+    std::string params = "-c \"printf '[%s]\\n' \\\"$@\\\" > args.txt; pwd > cwd.txt; "
+                         "echo $KORVA_MACHINE > env.txt; exit 3\" zero \"two words\" a\\\\b \"q\\\"x\"";
+    auto started = shell.start("\"C:\\Tools\\SH.exe\"", params);
+    ASSERT_EQ(started.code, shellcode::Started);
+    ASSERT_TRUE(started.process->wait(std::chrono::seconds(10)));
+    EXPECT_EQ(started.process->exitCode(), 3);
+    fs::path tools = files.hostPath("C:\\tools");
+    EXPECT_EQ(readHost(tools / "args.txt"), "[two words]\n[a\\\\b]\n[q\"x]\n");
+    EXPECT_EQ(fs::path(readHost(tools / "cwd.txt").substr(0, readHost(tools / "cwd.txt").size() - 1)),
+              fs::canonical(tools));
+    if (!std::getenv("KORVA_MACHINE")) {
+        EXPECT_EQ(readHost(tools / "env.txt"), m->folder().string() + "\n");
+    }
+    EXPECT_NE(readHost(journal).find("start \"C:\\Tools\\SH.exe\" \"" + params + "\" -> 42"), std::string::npos);
+
+    // A start nobody waits for leaves no zombie behind.
+    EXPECT_EQ(shell.execute("C:\\tools\\sh.exe", "-c \"exit 0\""), shellcode::Started);
+    bool zombie = true;
+    for (int i = 0; i < 200 && zombie; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        zombie = false;
+        for (const auto& e : fs::directory_iterator("/proc")) {
+            std::string stat = readHost(e.path() / "stat");
+            std::size_t close = stat.rfind(')');
+            if (close == std::string::npos)
+                continue;
+            std::istringstream rest(stat.substr(close + 2));
+            char state = 0;
+            long ppid = 0;
+            rest >> state >> ppid;
+            zombie = zombie || (state == 'Z' && ppid == ::getpid());
+        }
+    }
+    EXPECT_FALSE(zombie);
+}
+
+struct OtherInterface : ComObject {};
+
+TEST(ComCreation, UnregisteredOrMissingLibraryIs429) {
+    korva::testing::ScriptedUi ui;
+    auto code = [&](korva::testing::TestMachine& t) {
+        try {
+            createComObject(t.machine(), ui, "KORVALib.clsKORVALib");
+        } catch (const VbError& e) {
+            return e.number();
+        }
+        return 0;
+    };
+    auto bare = MachineBuilder().build();
+    EXPECT_EQ(code(*bare), vberr::CantCreateObject);
+
+    const std::string clsid = "{11111111-2222-3333-4444-555555555555}";
+    auto missing = MachineBuilder()
+                       .regString("SOFTWARE\\Classes\\KORVALib.clsKORVALib\\CLSID", "", clsid)
+                       .regString("SOFTWARE\\Classes\\CLSID\\" + clsid + "\\InprocServer32", "",
+                                  "C:\\Windows\\system32\\KORVALib.dll")
+                       .build();
+    EXPECT_EQ(code(*missing), vberr::CantCreateObject);
+    missing->machine().files().writeFileAtomic("C:\\Windows\\system32\\KORVALib.dll", "not a library");
+    EXPECT_EQ(code(*missing), vberr::CantCreateObject);
+}
+
+TEST(ComCreation, RegisteredLibraryMakesTheObjectWhileItsFileIsThere) {
+    if (!fs::exists(fs::path(KORVA_BIN_DIR) / "KORVALib.so"))
+        GTEST_SKIP() << "KORVALib is not built";
+    korva::testing::ScriptedUi ui;
+    auto t = MachineBuilder().registerKORVALib().build();
+    ComInstance made = createComObject(t->machine(), ui, "korvalib.CLSKORVALIB");
+    EXPECT_TRUE(made.object);
+    EXPECT_TRUE(made.library);
+    try {
+        createObject<OtherInterface>(t->machine(), ui, "KORVALib.clsKORVALib");
+        ADD_FAILURE() << "no type mismatch";
+    } catch (const VbError& e) {
+        EXPECT_EQ(e.number(), vberr::TypeMismatch);
+    }
+    made = {};
+    t->machine().files().removeFile("C:\\Windows\\system32\\KORVALib.dll");
+    try {
+        createComObject(t->machine(), ui, "KORVALib.clsKORVALib");
+        ADD_FAILURE() << "made without its file";
+    } catch (const VbError& e) {
+        EXPECT_EQ(e.number(), vberr::CantCreateObject);
+    }
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+// Re-running the checks: which ones may speak, what the help line says, the "Refresh" button.
+#include "tests/suite/SuiteFixture.h"
+
+#include "suite/sysinfo/SystemInformation.h"
+
+using namespace korva;
+using namespace korva::testing;
+
+namespace {
+
+constexpr const char* kMySQL51On64 = "SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Server 5.1";
+
+MachineBuilder mysql51Installed() {
+    return MachineBuilder()
+        .win7x64()
+        .file("C:\\MySQL\\bin\\mysql.exe", "")
+        .file("C:\\MySQL\\bin\\mysqld.exe", "")
+        .regString(kMySQL51On64, "Location", "C:\\MySQL")
+        .regString(kMySQL51On64, "Version", "5.1.32")
+        .regString(kMySQL51On64, "DataLocation", "C:\\MySQLData");
+}
+
+// An installed application in the XP program folder, found by the quick search, without its
+// configuration file.
+MachineBuilder korvaWithoutConfiguration() {
+    const std::string root = "C:\\Program Files\\KORVA20100826";
+    return MachineBuilder()
+        .xp32()
+        .file(root + "\\setenv.bat", "set ANT_HOME=" + root + "\\Ant\r\n")
+        .file(root + "\\gov\\telma\\vask\\korva\\master\\gui\\KORVAWindow.java",
+              "  static final String KORVA_RELEASE_DATE = \"2010/08/26\";\r\n")
+        .file(root + "\\ant\\bin\\ant.bat", "")
+        .file(root + "\\KORVAMaster.bat", "");
+}
+
+} // namespace
+
+TEST(RefreshKORVASystemInfo, OnlyJavaMySQL51AndODBCMaySpeak) {
+    SuiteBed bed;
+    bool result = true;
+    RefreshKORVASystemInfo(bed.suite, result, false, false);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(bed.boxTexts(),
+              (std::vector<std::string>{"Warning: JAVA SDK 1.6 for KORVA was not found.",
+                                        "Warning: MySQL 5.1 was not found on this machine.",
+                                        "Warning: Missing the information of MySQL version.",
+                                        "Warning: MySQL ODBC driver was not found on this machine."}));
+    EXPECT_EQ(bed.caption("Label16"), "2. View KORVA Database design.");
+    EXPECT_FALSE(bed.ui.busy());
+}
+
+TEST(RefreshKORVASystemInfo, NamesTheDatabaseDocumentsAndKeepsTheRecord) {
+    SuiteBed bed(mysql51Installed());
+    bed.suite.status.strKORVADirectory = "C:\\KORVA"; // not a check of the refresh: left alone
+    bool result = false;
+    RefreshKORVASystemInfo(bed.suite, result, false, true);
+    EXPECT_TRUE(result);
+    EXPECT_TRUE(bed.ui.boxes().empty());
+    EXPECT_EQ(bed.caption("Label16"), "2. View KORVA Database design. For more details, refer to files in "
+                                      "'C:\\MySQLData\\data\\korvadb20100830\\readme'.");
+    EXPECT_EQ(bed.suite.status.strKORVADirectory, "C:\\KORVA");
+    EXPECT_EQ(bed.suite.status.strStatusMySQLDirectory, "Installed");
+}
+
+TEST(Refresh, PendingConfigurationWaitsForTheApplication) {
+    SuiteBed bed(mysql51Installed());
+    bed.suite.bKORVAConfigPending = true;
+    Control& fresh = bed.win().ctl("cmdFresh");
+    EXPECT_EQ(fresh.toolTip(), "Refresh the KORVA System Information");
+    bed.ui.answer("A quick search did not find", MsgResult::No); // the offer of the thorough search
+    fresh.click();
+    ASSERT_EQ(bed.ui.boxes().size(), 1u);
+    EXPECT_EQ(bed.ui.boxes()[0].answer, MsgResult::No);
+    EXPECT_TRUE(bed.suite.bKORVAConfigPending);
+    EXPECT_TRUE(fresh.enabled());
+    EXPECT_FALSE(bed.ui.busy());
+    EXPECT_EQ(bed.suite.status.strStatusMySQLDirectory, "Installed");
+}
+
+TEST(Refresh, AKnownApplicationWithoutItsConfigurationFileIsReported) {
+    SuiteBed bed(korvaWithoutConfiguration());
+    bed.suite.gPathProgramFiles = "C:\\Program Files";
+    bed.suite.gWinVersionCode = 5120;
+    bed.win().ctl("cmdFresh").click();
+    EXPECT_EQ(bed.suite.status.strStatusKORVADirectory, "Installed");
+    ASSERT_EQ(bed.ui.boxes().size(), 1u);
+    EXPECT_EQ(bed.ui.boxes()[0].text, "Unable to check/update KORVAConfiguration.txt.");
+    EXPECT_EQ(bed.ui.boxes()[0].icon, MsgIcon::Information);
+    EXPECT_TRUE(bed.win().ctl("cmdFresh").enabled());
+}
