@@ -1,6 +1,10 @@
-# An unattended walk through the suite on the sample machine: the splash, the announcement,
+# An unattended walk through the suite on the sample machine: Setup, the splash, the announcement,
 # then every tab of the main window with the state it shows, and Exit Suite.
-# Run it with:  KORVA_UI=headless KORVA_CONTROL=examples/walk.ctl KORVA_TRANSCRIPT=t.txt suiterun.exe
+# Run it with:  KORVA_UI=headless KORVA_CONTROL=examples/walk.ctl KORVA_TRANSCRIPT=t.txt Setup.exe
+# (or suiterun.exe, which skips Setup).
+
+# Setup: the sample machine has the library registered already.
+answer No "requires that a KORVA library"
 
 # Start-up question on Vista and Windows 7 (the UAC document): do not open it.
 answer No "Would you like to view information on how to turn off UAC?"

@@ -70,7 +70,8 @@ public:
     virtual Variant GetRegValue(const std::string& strKey, const std::string& strName) = 0;
     virtual bool SetRegValue(std::uint32_t MyRegkey, const std::string& strKey, const std::string& strName,
                              const Variant& strData) = 0;
-    virtual std::int16_t RunBatch(const std::string& strDOSCommandLine, const std::string& strParameters = {}) = 0;
+    virtual std::int16_t RunBatch(const std::string& strDOSCommandLine,
+                                  const std::string& strParameters = {}) = 0;
     // strParameters must be given: an Empty Variant is the "argument not optional" failure.
     virtual bool RunBatchOnDosShell(const std::string& strDocbatfilename, const Variant& strParameters) = 0;
     virtual bool CheckIfDirectoryExists(const std::string& strPath, bool bSuppresserrorMessage = false) = 0;

@@ -22,7 +22,20 @@ void warn(Setup& s, const std::exception& e, const std::string& procedure) {
                 MsgWarning);
 }
 
-std::string quoted(const std::string& path) { return "\"" + path + "\""; }
+std::string quoted(const std::string& path) {
+    return "\"" + path + "\"";
+}
+
+// A path inside a batch line: the command interpreter expands % even within double quotes.
+std::string batchPath(const std::string& path) {
+    std::string out;
+    for (char c : path) {
+        out += c;
+        if (c == '%')
+            out += '%';
+    }
+    return out;
+}
 
 } // namespace
 
@@ -74,10 +87,11 @@ bool FindAFile(Setup& s, const std::string& directory, const std::string& fileNa
         const auto* vb = dynamic_cast<const VbError*>(&e);
         const int number = vb ? vb->number() : 0;
         if (number == vberr::DiskNotReady)
-            s.ui.msgBox("Error: Specified drive or directory not ready or missing.", MsgButtons::OK, MsgIcon::Critical);
-        else if (number == vberr::PathNotFound)
-            s.ui.msgBox("Error: Specified path '" + directory + "' not found. Please select again.", MsgButtons::OK,
+            s.ui.msgBox("Error: Specified drive or directory not ready or missing.", MsgButtons::OK,
                         MsgIcon::Critical);
+        else if (number == vberr::PathNotFound)
+            s.ui.msgBox("Error: Specified path '" + directory + "' not found. Please select again.",
+                        MsgButtons::OK, MsgIcon::Critical);
         else
             s.ui.msgBox("Error: " + description(e) + " in FindAFile of module " + kModule, MsgButtons::OK,
                         MsgIcon::Critical);
@@ -97,8 +111,8 @@ bool CreateATextFile(Setup& s, const std::string& fileName, const std::string& f
         s.machine.files().writeFileAtomic(path, bytes);
         return true;
     } catch (const std::exception& e) {
-        s.ui.msgBox("Error: " + description(e) + " in CreateATextFile of module " + kModule + std::string(vbCrLf) +
-                        "       Failed to create " + path + ". Program aborted.",
+        s.ui.msgBox("Error: " + description(e) + " in CreateATextFile of module " + kModule +
+                        std::string(vbCrLf) + "       Failed to create " + path + ". Program aborted.",
                     MsgButtons::OK, MsgIcon::Critical);
         return false;
     }
@@ -109,7 +123,8 @@ std::int16_t RunBatch(Setup& s, const std::string& commandLine, const std::strin
         const int code = s.machine.shell().execute(commandLine, parameters);
         if (code > 32)
             return 0;
-        if (code == shellcode::FileNotFound || code == shellcode::AccessDenied || code == shellcode::NoAssociation)
+        if (code == shellcode::FileNotFound || code == shellcode::AccessDenied ||
+            code == shellcode::NoAssociation)
             return -1;
         return -2;
     } catch (const std::exception&) {
@@ -122,16 +137,21 @@ bool CreateScripts(Setup& s, const std::string& fileName, std::string& windowsDi
         windowsDir = DeleteLastBackSlash(s, WindowsDirectory(s));
         const std::string system = DeleteLastBackSlash(s, SystemDirectory(s));
         const std::string home = DeleteLastBackSlash(s, s.machine.programFolder());
+        const std::string sys = batchPath(system), dist = batchPath(home);
         std::vector<std::string> lines = {"@echo off"};
         // A tab control already in the system folder may be newer than ours: keep it.
         if (!FindAFile(s, system, "TABCTL32.ocx", true))
-            lines.push_back("Copy /Y " + quoted(home + "\\data\\TABCTL32.ocx") + " " + quoted(system + "\\TABCTL32.ocx"));
-        lines.push_back("Copy /Y " + quoted(home + "\\data\\KORVALib.dll") + " " + quoted(system + "\\KORVALib.dll"));
-        lines.push_back("echo Registering Microsoft Tab control, which is required by KORVA Installation Suite. please "
-                        "wait...");
-        lines.push_back(quoted(system + "\\regsvr32.exe") + " /s " + quoted(system + "\\TABCTL32.ocx"));
-        lines.push_back("echo Registering KORVA library, which is required by KORVA Installation Suite. please wait...");
-        lines.push_back(quoted(system + "\\regsvr32.exe") + " /s " + quoted(system + "\\KORVALib.dll"));
+            lines.push_back("Copy /Y " + quoted(dist + "\\data\\TABCTL32.ocx") + " " +
+                            quoted(sys + "\\TABCTL32.ocx"));
+        lines.push_back("Copy /Y " + quoted(dist + "\\data\\KORVALib.dll") + " " +
+                        quoted(sys + "\\KORVALib.dll"));
+        lines.push_back(
+            "echo Registering Microsoft Tab control, which is required by KORVA Installation Suite. please "
+            "wait...");
+        lines.push_back(quoted(sys + "\\regsvr32.exe") + " /s " + quoted(sys + "\\TABCTL32.ocx"));
+        lines.push_back(
+            "echo Registering KORVA library, which is required by KORVA Installation Suite. please wait...");
+        lines.push_back(quoted(sys + "\\regsvr32.exe") + " /s " + quoted(sys + "\\KORVALib.dll"));
         lines.push_back("exit");
         if (CreateATextFile(s, fileName, windowsDir, lines))
             return true;
@@ -147,17 +167,20 @@ bool CreateScripts(Setup& s, const std::string& fileName, std::string& windowsDi
 void Main(Setup& s) {
     try {
         const std::string home = DeleteLastBackSlash(s, s.machine.programFolder());
-        const auto answer = s.ui.msgBox(
-            "The KORVA Installation Suite requires that a KORVA library (KORVALib.dll) and a Microsoft Tab tool should "
-            "be registered on your machine.\r\n - Click 'Yes' button to register them. (i.e., making them available "
-            "for this Suite.)\r\n - If they have been registered before by this Suite, there's no need to re-register "
-            "them.\r\n   in this case, click 'No' button.",
-            MsgButtons::YesNo, MsgIcon::Question, "Registering libraries for KORVA Installation Suite");
+        const auto answer = s.ui.msgBox("The KORVA Installation Suite requires that a KORVA library "
+                                        "(KORVALib.dll) and a Microsoft Tab tool should "
+                                        "be registered on your machine.\r\n - Click 'Yes' button to register "
+                                        "them. (i.e., making them available "
+                                        "for this Suite.)\r\n - If they have been registered before by this "
+                                        "Suite, there's no need to re-register "
+                                        "them.\r\n   in this case, click 'No' button.",
+                                        MsgButtons::YesNo, MsgIcon::Question,
+                                        "Registering libraries for KORVA Installation Suite");
         if (answer == MsgResult::Yes) {
             std::string windowsDir;
             if (!CreateScripts(s, "RegisterOCX.bat", windowsDir)) {
-                s.ui.msgBox("Error: failed to create script file. Error in Main of modRegisterMSOCX.", MsgButtons::OK,
-                            MsgIcon::Critical);
+                s.ui.msgBox("Error: failed to create script file. Error in Main of modRegisterMSOCX.",
+                            MsgButtons::OK, MsgIcon::Critical);
                 return;
             }
             s.ui.doEvents();
@@ -173,13 +196,15 @@ void Main(Setup& s) {
                             MsgIcon::Critical);
                 return;
             }
-            s.ui.msgBox("Press any key to start KORVA Installation Suite.", MsgButtons::OK, MsgIcon::Information);
+            s.ui.msgBox("Press any key to start KORVA Installation Suite.", MsgButtons::OK,
+                        MsgIcon::Information);
         }
         s.ui.doEvents();
         const auto started = RunBatch(s, quoted(home + "\\Support_Files\\suiterun.exe"), "");
         s.ui.doEvents();
         if (started != 0)
-            s.ui.msgBox("Error: failed to start KORVA Installation Suite.", MsgButtons::OK, MsgIcon::Critical);
+            s.ui.msgBox("Error: failed to start KORVA Installation Suite.", MsgButtons::OK,
+                        MsgIcon::Critical);
     } catch (const std::exception& e) {
         warn(s, e, "Main");
     }

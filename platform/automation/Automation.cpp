@@ -36,9 +36,7 @@ bool runsAutomation(const std::filesystem::path& p) {
         return false;
     std::ifstream in(p, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return startsWith(bytes, "\x7f"
-                             "ELF") &&
-           bytes.find(kControlVariable) != std::string::npos;
+    return startsWith(bytes, "\177ELF") && bytes.find(kControlVariable) != std::string::npos;
 }
 
 std::string controlName(const Control& c) {
@@ -206,6 +204,8 @@ void Automation::started(const std::string& file, const std::string& parameters,
         if (runsAutomation(m_files->hostPath(name))) {
             m_handedOff = true;
             m_next = m_lines.size();
+            // The child removes the file as it reads it: later starts get no lines.
+            ::unsetenv(std::string(kControlVariable).c_str());
         }
     } catch (const std::exception&) {
     }
@@ -233,7 +233,14 @@ bool Automation::idle() {
     }
     const ControlLine& line = m_lines[m_next++];
     saveContinuation();
-    perform(line);
+    try {
+        perform(line);
+    } catch (const std::exception& e) {
+        // A handler's own failure: name it where the run is read, then let it go on.
+        write("error line " + std::to_string(line.number) + " " + transcriptQuote(line.source) + ": " +
+              e.what());
+        throw;
+    }
     return true;
 }
 

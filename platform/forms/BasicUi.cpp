@@ -78,7 +78,7 @@ void BasicUi::formChanged(Form& form, Property p) {
     } else if (p == Property::Loaded && !form.loaded()) {
         untrack(form);
         formUnloaded(form);
-        if (m_hooks && !m_ending)
+        if (m_hooks && !form.abandoned())
             m_hooks->formUnloaded(form);
     }
 }
@@ -152,11 +152,9 @@ void BasicUi::endProgram() {
     if (m_ended)
         return;
     m_ended = true;
-    m_ending = true;
     std::vector<Form*> forms = m_loaded;
     for (Form* f : forms)
         f->abandon();
-    m_ending = false;
     m_modal.clear();
     programEnded();
 }

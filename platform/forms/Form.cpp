@@ -223,6 +223,7 @@ void Form::setLoaded(bool v) {
 void Form::load() {
     if (m_loaded)
         return;
+    m_abandoned = false;
     setLoaded(true);
     fire(onLoad);
 }
@@ -245,6 +246,7 @@ void Form::unload() {
 }
 
 void Form::abandon() {
+    m_abandoned = true;
     setVisible(false);
     m_focus = nullptr;
     if (m_loaded)

@@ -18,18 +18,25 @@ namespace {
 [[noreturn]] void throwWriteError(int err) {
     switch (err) {
     case ENOENT:
-    case ENOTDIR: throw VbError(vberr::PathNotFound);
+    case ENOTDIR:
+        throw VbError(vberr::PathNotFound);
     case EACCES:
     case EPERM:
-    case EROFS: throw VbError(vberr::PermissionDenied);
+    case EROFS:
+        throw VbError(vberr::PermissionDenied);
     case ENOSPC:
-    case EDQUOT: throw VbError(vberr::DiskFull);
-    case EIO: throw VbError(vberr::DeviceIoError);
-    default: throw VbError(vberr::PathFileAccessError);
+    case EDQUOT:
+        throw VbError(vberr::DiskFull);
+    case EIO:
+        throw VbError(vberr::DeviceIoError);
+    default:
+        throw VbError(vberr::PathFileAccessError);
     }
 }
 
-std::string tempPrefix(const fs::path& target) { return ".~" + target.filename().string() + "."; }
+std::string tempPrefix(const fs::path& target) {
+    return ".~" + target.filename().string() + ".";
+}
 
 } // namespace
 

@@ -12,11 +12,15 @@ DateTime SystemClock::now() const {
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
-void SystemClock::sleep(std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }
+void SystemClock::sleep(std::chrono::milliseconds d) {
+    std::this_thread::sleep_for(d);
+}
 
 ManualClock::ManualClock(DateTime start) : m_start(start) {}
 
-void ManualClock::advance(std::chrono::milliseconds d) { m_elapsedMs += d.count(); }
+void ManualClock::advance(std::chrono::milliseconds d) {
+    m_elapsedMs += d.count();
+}
 
 DateTime ManualClock::now() const {
     using namespace std::chrono;
@@ -27,9 +31,12 @@ DateTime ManualClock::now() const {
     sys_days d = floor<days>(t);
     year_month_day ymd{d};
     hh_mm_ss hms{t - d};
-    return {static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
-            static_cast<int>(static_cast<unsigned>(ymd.day())), static_cast<int>(hms.hours().count()),
-            static_cast<int>(hms.minutes().count()), static_cast<int>(hms.seconds().count())};
+    return {static_cast<int>(ymd.year()),
+            static_cast<int>(static_cast<unsigned>(ymd.month())),
+            static_cast<int>(static_cast<unsigned>(ymd.day())),
+            static_cast<int>(hms.hours().count()),
+            static_cast<int>(hms.minutes().count()),
+            static_cast<int>(hms.seconds().count())};
 }
 
 std::string generalDateTime(const DateTime& t) {

@@ -21,10 +21,12 @@ namespace {
 
 constexpr const char* kAttrName = "user.dosattrib";
 
-bool statHost(const fs::path& p, struct stat& st) { return ::stat(p.c_str(), &st) == 0; }
+bool statHost(const fs::path& p, struct stat& st) {
+    return ::stat(p.c_str(), &st) == 0;
+}
 
 bool isHostDir(const fs::path& p) {
-    struct stat st{};
+    struct stat st {};
     return statHost(p, st) && S_ISDIR(st.st_mode);
 }
 
@@ -35,15 +37,21 @@ bool isHostDir(const fs::path& p) {
 
 [[noreturn]] void throwErrno(int err, const fs::path& host) {
     switch (err) {
-    case ENOENT: throwMissing(host);
-    case ENOTDIR: throw VbError(vberr::PathNotFound);
+    case ENOENT:
+        throwMissing(host);
+    case ENOTDIR:
+        throw VbError(vberr::PathNotFound);
     case EACCES:
     case EPERM:
-    case EROFS: throw VbError(vberr::PermissionDenied);
+    case EROFS:
+        throw VbError(vberr::PermissionDenied);
     case ENOSPC:
-    case EDQUOT: throw VbError(vberr::DiskFull);
-    case EIO: throw VbError(vberr::DeviceIoError);
-    default: throw VbError(vberr::PathFileAccessError);
+    case EDQUOT:
+        throw VbError(vberr::DiskFull);
+    case EIO:
+        throw VbError(vberr::DeviceIoError);
+    default:
+        throw VbError(vberr::PathFileAccessError);
     }
 }
 
@@ -54,18 +62,27 @@ unsigned readAttributes(const fs::path& host) {
     for (ssize_t i = 0; i < n; ++i) {
         switch (buf[i]) {
         case 'R':
-        case 'r': a |= fileattr::ReadOnly; break;
+        case 'r':
+            a |= fileattr::ReadOnly;
+            break;
         case 'H':
-        case 'h': a |= fileattr::Hidden; break;
+        case 'h':
+            a |= fileattr::Hidden;
+            break;
         case 'S':
-        case 's': a |= fileattr::System; break;
-        default: break;
+        case 's':
+            a |= fileattr::System;
+            break;
+        default:
+            break;
         }
     }
     return a;
 }
 
-bool isReadOnly(const fs::path& host) { return (readAttributes(host) & fileattr::ReadOnly) != 0; }
+bool isReadOnly(const fs::path& host) {
+    return (readAttributes(host) & fileattr::ReadOnly) != 0;
+}
 
 std::vector<std::string> splitComponents(std::string_view rest) {
     std::vector<std::string> parts;
@@ -104,10 +121,12 @@ const std::vector<DriveInfo>& FileSystem::drives() const {
 }
 
 FileSystem::Resolved FileSystem::resolve(std::string_view winPath) const {
-    if (winPath.size() < 2 || winPath[1] != ':' || (winPath.size() > 2 && winPath[2] != '\\' && winPath[2] != '/'))
+    if (winPath.size() < 2 || winPath[1] != ':' ||
+        (winPath.size() > 2 && winPath[2] != '\\' && winPath[2] != '/'))
         throw VbError(vberr::PathNotFound); // relative, UNC or no drive
     char letter = vbUCase(winPath.substr(0, 1))[0];
-    auto drive = std::find_if(m_drives.begin(), m_drives.end(), [&](const DriveInfo& d) { return d.letter == letter; });
+    auto drive = std::find_if(m_drives.begin(), m_drives.end(),
+                              [&](const DriveInfo& d) { return d.letter == letter; });
     if (drive == m_drives.end())
         throw VbError(vberr::PathNotFound);
     fs::path host = m_root / std::string(1, letter);
@@ -122,7 +141,7 @@ FileSystem::Resolved FileSystem::resolve(std::string_view winPath) const {
         }
         exact /= utf8FromCp1252(part);
     }
-    struct stat exactSt{};
+    struct stat exactSt {};
     if (plain && statHost(exact, exactSt))
         return {exact, true};
     if (!isHostDir(host))
@@ -143,7 +162,7 @@ FileSystem::Resolved FileSystem::resolve(std::string_view winPath) const {
             throw VbError(vberr::BadFileNameOrNumber);
         const fs::path& dir = stack.back();
         fs::path next = dir / utf8FromCp1252(part);
-        struct stat st{};
+        struct stat st {};
         if (exists && !statHost(next, st) && ::lstat(next.c_str(), &st) != 0) {
             exists = false;
             std::error_code ec;
@@ -160,7 +179,9 @@ FileSystem::Resolved FileSystem::resolve(std::string_view winPath) const {
     return {stack.back(), exists};
 }
 
-fs::path FileSystem::hostPath(std::string_view winPath) const { return resolve(winPath).host; }
+fs::path FileSystem::hostPath(std::string_view winPath) const {
+    return resolve(winPath).host;
+}
 
 std::optional<fs::path> FileSystem::existingHostPath(std::string_view winPath) const {
     auto r = resolve(winPath);
@@ -224,9 +245,12 @@ std::vector<DirEntry> FileSystem::list(std::string_view winDir) const {
     std::vector<DirEntry> out;
     std::error_code ec;
     for (fs::directory_iterator it(r.host, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string hostName = it->path().filename().string();
+        if (startsWith(hostName, ".~") && endsWith(hostName, ".tmp"))
+            continue; // a write in progress (replaceFileAtomic)
         DirEntry e;
-        e.name = cp1252FromUtf8(it->path().filename().string());
-        struct stat st{};
+        e.name = cp1252FromUtf8(hostName);
+        struct stat st {};
         if (!statHost(it->path(), st))
             continue; // a dangling link is no entry on Windows
         e.isDirectory = S_ISDIR(st.st_mode);
@@ -236,7 +260,8 @@ std::vector<DirEntry> FileSystem::list(std::string_view winDir) const {
     }
     if (ec)
         throwErrno(ec.value(), r.host);
-    std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return lessIgnoreCase(a.name, b.name); });
+    std::sort(out.begin(), out.end(),
+              [](const DirEntry& a, const DirEntry& b) { return lessIgnoreCase(a.name, b.name); });
     return out;
 }
 
@@ -276,7 +301,7 @@ void FileSystem::writeFileAtomic(std::string_view winPath, std::string_view byte
     auto r = resolve(winPath);
     unsigned mode = 0;
     if (r.exists) {
-        struct stat st{};
+        struct stat st {};
         if (statHost(r.host, st)) {
             if (S_ISDIR(st.st_mode))
                 throw VbError(vberr::PathFileAccessError);
@@ -326,7 +351,7 @@ void FileSystem::copyFile(std::string_view from, std::string_view to) {
     auto src = resolve(from);
     if (!src.exists)
         throwMissing(src.host);
-    struct stat st{};
+    struct stat st {};
     if (!statHost(src.host, st))
         throwErrno(errno, src.host);
     if (S_ISDIR(st.st_mode))

@@ -48,11 +48,16 @@ std::optional<DriveType> parseDriveType(const std::string& s) {
 
 const char* driveTypeName(DriveType type) {
     switch (type) {
-    case DriveType::Fixed: return "fixed";
-    case DriveType::CdRom: return "cdrom";
-    case DriveType::Removable: return "removable";
-    case DriveType::Remote: return "remote";
-    case DriveType::RamDisk: return "ramdisk";
+    case DriveType::Fixed:
+        return "fixed";
+    case DriveType::CdRom:
+        return "cdrom";
+    case DriveType::Removable:
+        return "removable";
+    case DriveType::Remote:
+        return "remote";
+    case DriveType::RamDisk:
+        return "ramdisk";
     }
     return "fixed";
 }
@@ -72,7 +77,8 @@ MachineConfig readMachineIni(const std::filesystem::path& file) {
     while (std::getline(in, raw)) {
         ++lineNo;
         auto fail = [&](const std::string& why) {
-            throw MachineError(file.string() + ":" + std::to_string(lineNo) + ": " + why + ": " + trimBlanks(raw));
+            throw MachineError(file.string() + ":" + std::to_string(lineNo) + ": " + why + ": " +
+                               trimBlanks(raw));
         };
         std::string line = trimBlanks(raw);
         if (line.empty() || line[0] == ';' || line[0] == '#')
@@ -123,15 +129,16 @@ MachineConfig readMachineIni(const std::filesystem::path& file) {
                 const char* name;
                 std::uint32_t SystemInfoRecord::*member;
             };
-            static const Field fields[] = {{"OemId", &SystemInfoRecord::OemId},
-                                           {"PageSize", &SystemInfoRecord::PageSize},
-                                           {"MinimumApplicationAddress", &SystemInfoRecord::MinimumApplicationAddress},
-                                           {"MaximumApplicationAddress", &SystemInfoRecord::MaximumApplicationAddress},
-                                           {"ActiveProcessorMask", &SystemInfoRecord::ActiveProcessorMask},
-                                           {"NumberOfProcessors", &SystemInfoRecord::NumberOfProcessors},
-                                           {"ProcessorType", &SystemInfoRecord::ProcessorType},
-                                           {"AllocationGranularity", &SystemInfoRecord::AllocationGranularity},
-                                           {"Reserved", &SystemInfoRecord::Reserved}};
+            static const Field fields[] = {
+                {"OemId", &SystemInfoRecord::OemId},
+                {"PageSize", &SystemInfoRecord::PageSize},
+                {"MinimumApplicationAddress", &SystemInfoRecord::MinimumApplicationAddress},
+                {"MaximumApplicationAddress", &SystemInfoRecord::MaximumApplicationAddress},
+                {"ActiveProcessorMask", &SystemInfoRecord::ActiveProcessorMask},
+                {"NumberOfProcessors", &SystemInfoRecord::NumberOfProcessors},
+                {"ProcessorType", &SystemInfoRecord::ProcessorType},
+                {"AllocationGranularity", &SystemInfoRecord::AllocationGranularity},
+                {"Reserved", &SystemInfoRecord::Reserved}};
             bool known = false;
             for (const Field& fd : fields) {
                 if (equalsIgnoreCase(key, fd.name)) {

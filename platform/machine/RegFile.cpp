@@ -10,7 +10,9 @@ namespace {
 
 constexpr std::string_view kEol = "\r\n";
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string_view trimRight(std::string_view s) {
     while (!s.empty() && isSpace(s.back()))
@@ -258,7 +260,9 @@ std::string serializeRegFile(const RegDocument& doc) {
     return out;
 }
 
-std::string formatRegKeyHeader(std::string_view path) { return "[" + std::string(path) + "]\r\n"; }
+std::string formatRegKeyHeader(std::string_view path) {
+    return "[" + std::string(path) + "]\r\n";
+}
 
 std::string formatRegValue(std::string_view name, const RegValue& v) {
     std::string line = name.empty() ? std::string("@=") : "\"" + escapeText(name) + "\"=";

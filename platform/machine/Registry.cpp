@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -58,7 +59,7 @@ struct FileId {
 };
 
 FileId idOf(const fs::path& p, int folderFd = -1) {
-    struct stat st{};
+    struct stat st {};
     int rc = folderFd >= 0 ? ::fstatat(folderFd, p.filename().c_str(), &st, 0) : ::stat(p.c_str(), &st);
     if (rc != 0)
         return {};
@@ -135,7 +136,7 @@ struct Registry::Hive {
             const std::string& path = doc.blocks[i].path;
             std::string upper = vbUCase(path);
             blocksOf[upper].push_back(i);
-            for (std::size_t slash = path.find('\\'); ; slash = path.find('\\', slash + 1)) {
+            for (std::size_t slash = path.find('\\');; slash = path.find('\\', slash + 1)) {
                 std::size_t end = slash == std::string::npos ? path.size() : slash;
                 std::string prefix = upper.substr(0, end);
                 if (known.insert(prefix).second) {
@@ -155,18 +156,21 @@ struct Registry::Hive {
     bool exists(const std::string& upper) const { return known.count(upper) != 0; }
     bool isReadOnly(const std::string& upper) const { return readOnly.count(upper) != 0; }
 
-    RegEntry* findValue(const std::string& upper, std::string_view name) {
+    const RegEntry* findValue(const std::string& upper, std::string_view name) const {
         auto it = blocksOf.find(upper);
         if (it == blocksOf.end())
             return nullptr;
         // A name given twice: the later line wins, as on import.
         for (auto b = it->second.rbegin(); b != it->second.rend(); ++b) {
-            auto& entries = doc.blocks[*b].entries;
+            const auto& entries = doc.blocks[*b].entries;
             for (auto e = entries.rbegin(); e != entries.rend(); ++e)
                 if (e->isValue && equalsIgnoreCase(e->name, name))
                     return &*e;
         }
         return nullptr;
+    }
+    RegEntry* findValue(const std::string& upper, std::string_view name) {
+        return const_cast<RegEntry*>(std::as_const(*this).findValue(upper, name));
     }
 
     // Adds a key block after its parent's subtree, so the file reads like an export.
@@ -286,9 +290,10 @@ bool Registry::openKey(std::string_view key, RegAccess access, RegView view) con
     return access == RegAccess::Read || !h.isReadOnly(upper);
 }
 
-std::optional<RegValue> Registry::queryValue(std::string_view key, std::string_view name, RegView view) const {
+std::optional<RegValue> Registry::queryValue(std::string_view key, std::string_view name,
+                                             RegView view) const {
     std::lock_guard guard(m_mutex);
-    Hive& h = const_cast<Hive&>(current());
+    const Hive& h = current();
     if (const RegEntry* e = h.findValue(vbUCase(fullPath(storedPath(key, view))), name))
         return e->value;
     return std::nullopt;

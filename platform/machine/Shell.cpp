@@ -90,7 +90,10 @@ bool isElf(const fs::path& p) {
     if (fd < 0)
         return false;
     char magic[4] = {};
-    bool elf = ::read(fd, magic, 4) == 4 && std::memcmp(magic, "\x7F" "ELF", 4) == 0;
+    bool elf = ::read(fd, magic, 4) == 4 && std::memcmp(magic,
+                                                        "\x7F"
+                                                        "ELF",
+                                                        4) == 0;
     ::close(fd);
     return elf;
 }
@@ -138,15 +141,19 @@ pid_t spawnDetached(const std::vector<std::string>& argv, const fs::path& dir, c
 
 int codeForSpawnError(int error) {
     switch (error) {
-    case ENOENT: return shellcode::FileNotFound;
+    case ENOENT:
+        return shellcode::FileNotFound;
     case EACCES:
-    case EPERM: return shellcode::AccessDenied;
-    default: return 11; // "the .exe file is invalid"
+    case EPERM:
+        return shellcode::AccessDenied;
+    default:
+        return 11; // "the .exe file is invalid"
     }
 }
 
 bool windowsKnows(const std::string& ext) {
-    static const char* known[] = {".bat", ".cmd", ".exe", ".com", ".msi", ".pdf", ".txt", ".jar", ".ini", ".sql"};
+    static const char* known[] = {".bat", ".cmd", ".exe", ".com", ".msi",
+                                  ".pdf", ".txt", ".jar", ".ini", ".sql"};
     for (const char* k : known)
         if (equalsIgnoreCase(ext, k))
             return true;
@@ -155,10 +162,13 @@ bool windowsKnows(const std::string& ext) {
 
 } // namespace
 
-Shell::Shell(const FileSystem& files, fs::path journal, std::vector<std::pair<std::string, std::string>> associations)
+Shell::Shell(const FileSystem& files, fs::path journal,
+             std::vector<std::pair<std::string, std::string>> associations)
     : m_files(files), m_journal(std::move(journal)), m_associations(std::move(associations)) {}
 
-int Shell::execute(std::string_view file, std::string_view parameters) { return start(file, parameters).code; }
+int Shell::execute(std::string_view file, std::string_view parameters) {
+    return start(file, parameters).code;
+}
 
 ShellStart Shell::start(std::string_view fileIn, std::string_view parametersIn) {
     std::string file = vbTrim(fileIn);
@@ -183,16 +193,17 @@ ShellStart Shell::start(std::string_view fileIn, std::string_view parametersIn) 
         host = m_files.hostPath(file);
         found = m_files.exists(file);
     } catch (const VbError& e) {
-        return finish(e.number() == vberr::BadFileNameOrNumber ? shellcode::FileNotFound : shellcode::PathNotFound);
+        return finish(e.number() == vberr::BadFileNameOrNumber ? shellcode::FileNotFound
+                                                               : shellcode::PathNotFound);
     }
     if (!found) {
-        struct stat st{};
+        struct stat st {};
         bool folder = ::stat(host.parent_path().c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         return finish(folder ? shellcode::FileNotFound : shellcode::PathNotFound);
     }
     if (::access(host.c_str(), R_OK) != 0)
         return finish(shellcode::AccessDenied);
-    struct stat st{};
+    struct stat st {};
     if (::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return finish(shellcode::Started); // a folder opens in the file manager
 

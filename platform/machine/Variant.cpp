@@ -7,12 +7,18 @@ namespace korva {
 
 bool Variant::equalsEmpty() const {
     switch (kind()) {
-    case Kind::Empty: return true;
-    case Kind::Null: return false;
-    case Kind::Long: return asLong() == 0;
-    case Kind::Double: return std::get<double>(m_value) == 0.0;
-    case Kind::Boolean: return !asBool();
-    case Kind::String: return asString().empty();
+    case Kind::Empty:
+        return true;
+    case Kind::Null:
+        return false;
+    case Kind::Long:
+        return asLong() == 0;
+    case Kind::Double:
+        return std::get<double>(m_value) == 0.0;
+    case Kind::Boolean:
+        return !asBool();
+    case Kind::String:
+        return asString().empty();
     }
     return false;
 }
@@ -20,22 +26,32 @@ bool Variant::equalsEmpty() const {
 std::string Variant::toText() const {
     switch (kind()) {
     case Kind::Empty:
-    case Kind::Null: return {};
-    case Kind::Long: return std::to_string(asLong());
-    case Kind::Double: return vbNumberText(std::get<double>(m_value));
-    case Kind::Boolean: return asBool() ? "True" : "False";
-    case Kind::String: return asString();
+    case Kind::Null:
+        return {};
+    case Kind::Long:
+        return std::to_string(asLong());
+    case Kind::Double:
+        return vbNumberText(std::get<double>(m_value));
+    case Kind::Boolean:
+        return asBool() ? "True" : "False";
+    case Kind::String:
+        return asString();
     }
     return {};
 }
 
 double Variant::toDouble() const {
     switch (kind()) {
-    case Kind::Empty: return 0.0;
-    case Kind::Null: throw VbError(vberr::InvalidUseOfNull);
-    case Kind::Long: return asLong();
-    case Kind::Double: return std::get<double>(m_value);
-    case Kind::Boolean: return asBool() ? -1.0 : 0.0;
+    case Kind::Empty:
+        return 0.0;
+    case Kind::Null:
+        throw VbError(vberr::InvalidUseOfNull);
+    case Kind::Long:
+        return asLong();
+    case Kind::Double:
+        return std::get<double>(m_value);
+    case Kind::Boolean:
+        return asBool() ? -1.0 : 0.0;
     case Kind::String:
         if (auto v = vbParseNumber(asString()))
             return *v;

@@ -13,8 +13,12 @@ namespace korva {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // "&H..." / "&O..." / "&...": VB reads up to four digits as a 16-bit and up to eight as a
 // 32-bit two's-complement number ("&HFFFF" is -1).
@@ -155,7 +159,9 @@ std::int32_t vbCLng(std::string_view text) {
     return vbCLng(*v);
 }
 
-double vbInt(double value) { return std::floor(value); }
+double vbInt(double value) {
+    return std::floor(value);
+}
 
 std::string vbNumberText(double value) {
     if (value == 0.0)

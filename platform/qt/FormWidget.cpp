@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -159,7 +160,23 @@ void FormWidget::detach() {
         timer->stop();
 }
 
-QWidget* FormWidget::widgetOf(const Control& c) const {
+QWidget* FormWidget::widgetOf(const Control& c) {
+    if (QWidget* w = existing(c))
+        return w;
+    // On a page not built yet: build the page (and the pages holding its tab control).
+    for (const Control* x = &c; x->container(); x = x->container()) {
+        Control* holder = x->container();
+        if (holder->kind() != ControlKind::TabControl)
+            continue;
+        if (!widgetOf(*holder))
+            return nullptr;
+        buildPage(*holder, std::max(x->tabPage(), 0));
+        break;
+    }
+    return existing(c);
+}
+
+QWidget* FormWidget::existing(const Control& c) const {
     auto it = m_widgets.find(&c);
     return it == m_widgets.end() ? nullptr : it->second;
 }
@@ -185,6 +202,10 @@ void FormWidget::build() {
     setWindowTitle(toQt(m_form.caption()));
     if (!m_form.controlBox)
         setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    for (const auto& c : m_form.controls())
+        if (c->kind() == ControlKind::Timer)
+            makeTimer(*c);
 
     // Window-level controls: those made before the first tab control go above it.
     std::vector<Control*> above, below;
@@ -337,19 +358,8 @@ std::vector<Control*> FormWidget::children(const Control* container, int page) c
 QWidget* FormWidget::create(Control& c, QWidget* parent) {
     QWidget* w = nullptr;
     switch (c.kind()) {
-    case ControlKind::Timer: {
-        auto* t = new QTimer(this);
-        m_timers[&c] = t;
-        connect(t, &QTimer::timeout, this, [this, &c] {
-            if (m_ticking[&c] || (m_hooks.timersLive && !m_hooks.timersLive()))
-                return; // a tick whose handler is still running (in a box) is not re-entered
-            m_ticking[&c] = true;
-            fire([&c] { c.tick(); });
-            m_ticking[&c] = false;
-        });
-        applyTimer(c);
-        return nullptr;
-    }
+    case ControlKind::Timer:
+        return nullptr; // made with the window (makeTimer): timers run on pages never shown
     case ControlKind::Label: {
         auto* l = new QLabel(parent);
         l->setWordWrap(true);
@@ -438,15 +448,31 @@ QWidget* FormWidget::create(Control& c, QWidget* parent) {
     m_widgets[&c] = w;
     watch(w, c);
     applyAll(c);
+    if (auto* tw = qobject_cast<QTabWidget*>(w))
+        buildPage(c, tw->currentIndex());
     return w;
 }
 
+void FormWidget::makeTimer(Control& c) {
+    auto* t = new QTimer(this);
+    m_timers[&c] = t;
+    connect(t, &QTimer::timeout, this, [this, &c] {
+        if (m_ticking[&c] || (m_hooks.timersLive && !m_hooks.timersLive()))
+            return; // a tick whose handler is still running (in a box) is not re-entered
+        m_ticking[&c] = true;
+        fire([&c] { c.tick(); });
+        m_ticking[&c] = false;
+    });
+    applyTimer(c);
+}
+
+// Pages get their widgets when first shown (or asked for): a window opens at the cost of the
+// page it shows.
 QWidget* FormWidget::createTabs(Control& c, QWidget* parent) {
     auto* tw = new TabWidget(parent);
-    if (!m_mainTabs) {
+    if (!m_mainTabs)
         m_mainTabs = tw;
-        m_mainTabControl = &c;
-    }
+    const QSignalBlocker quiet(tw);
     const int pages = static_cast<int>(c.tabCaptions().size());
     for (int p = 0; p < pages; ++p) {
         auto* scroll = new QScrollArea;
@@ -460,19 +486,31 @@ QWidget* FormWidget::createTabs(Control& c, QWidget* parent) {
         grid->setVerticalSpacing(kSpacing * 2);
         box->addLayout(grid);
         box->addStretch(1);
-        populate(content, grid, children(&c, p));
         scroll->setWidget(content);
         tw->addTab(scroll, QString());
+        m_pages[{&c, p}] = Page{content, grid, false};
     }
     connect(tw, &QTabWidget::currentChanged, this, [this, &c](int page) {
-        if (m_applying || page < 0)
+        if (page < 0)
             return;
-        fire([&c, page] { c.setTab(page); });
+        buildPage(c, page);
+        if (!m_applying)
+            fire([&c, page] { c.setTab(page); });
     });
     // The tab strip is what takes the focus when a tab is clicked.
     m_controlOf[tw->tabBar()] = &c;
     tw->tabBar()->installEventFilter(this);
     return tw;
+}
+
+void FormWidget::buildPage(Control& tabs, int page) {
+    auto it = m_pages.find({&tabs, page});
+    if (it == m_pages.end() || it->second.built)
+        return;
+    it->second.built = true;
+    ++m_applying; // building is not the user's doing
+    populate(it->second.content, it->second.grid, children(&tabs, page));
+    --m_applying;
 }
 
 void FormWidget::watch(QWidget* w, Control& c) {
@@ -508,7 +546,7 @@ void FormWidget::apply(Control* c, Property p) {
         applyTimer(*c);
         return;
     }
-    QWidget* w = widgetOf(*c);
+    QWidget* w = existing(*c); // a control on a page not built yet gets its state when built
     if (!w)
         return;
     ++m_applying;
@@ -587,7 +625,7 @@ void FormWidget::applyAll(Control& c) {
 }
 
 void FormWidget::applyFont(Control& c) {
-    QWidget* w = widgetOf(c);
+    QWidget* w = existing(c);
     if (!w || c.kind() == ControlKind::Frame || c.kind() == ControlKind::TabControl)
         return; // frame titles are always bold; the tab strip keeps the window's font
     // Every control sets its weight itself, so a bold frame title does not spread to it.
@@ -601,7 +639,7 @@ void FormWidget::applyFont(Control& c) {
 }
 
 void FormWidget::applyItems(Control& c) {
-    QWidget* w = widgetOf(c);
+    QWidget* w = existing(c);
     ++m_applying;
     if (auto* cb = qobject_cast<QComboBox*>(w)) {
         cb->clear();
@@ -646,7 +684,7 @@ void FormWidget::applyTimer(Control& c) {
 }
 
 void FormWidget::applyTabs(Control& c) {
-    auto* tw = qobject_cast<QTabWidget*>(widgetOf(c));
+    auto* tw = qobject_cast<QTabWidget*>(existing(c));
     if (!tw)
         return;
     ++m_applying;

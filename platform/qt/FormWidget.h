@@ -5,10 +5,12 @@
 //
 // Layout rules (the model gives only containers and creation order):
 // - a tab control gets one page per caption; each page scrolls and stacks its frames and
-//   controls top to bottom;
+//   controls top to bottom; a page's widgets are made when it is first shown or asked for;
 // - inside a frame, on a page or on the window, every label starts a row; buttons, one-line
 //   text boxes, drive lists and images join the row of the label before them, at their natural
-//   size; a label right after a label ending in ':' is its value, in a second column;
+//   size (buttons without a label before them share a row of their own);
+// - tables: a label ending in ':' and the short labels right after it make one row, a column
+//   each; as many plain labels right before the first such row are its headings;
 // - frames, tab controls, multi-line text boxes and folder/file lists take a full row;
 // - window-level controls created before the tab control sit above it, the rest below it
 //   (buttons there at the right);
@@ -18,6 +20,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -46,8 +49,8 @@ public:
     ~FormWidget() override;
 
     Form& form() const { return m_form; }
-    // The widget of a control; null for timers.
-    QWidget* widgetOf(const Control& c) const;
+    // The widget of a control (building the tab page it is on); null for timers.
+    QWidget* widgetOf(const Control& c);
     QTimer* timerOf(const Control& c) const;
     // Whether the control's widget is shown: a visible control, but not a label without text
     // (it would only leave a gap).
@@ -71,6 +74,9 @@ private:
     std::vector<Control*> children(const Control* container, int page) const;
     QWidget* create(Control& c, QWidget* parent);
     QWidget* createTabs(Control& c, QWidget* parent);
+    void buildPage(Control& tabs, int page);
+    void makeTimer(Control& c);
+    QWidget* existing(const Control& c) const;
     void watch(QWidget* w, Control& c);
     void apply(Control* c, Property p);
     void applyAll(Control& c);
@@ -87,7 +93,12 @@ private:
     bool m_detached = false;
     int m_applying = 0; // > 0 while the model's change is written to a widget: no echo back
     QTabWidget* m_mainTabs = nullptr;
-    Control* m_mainTabControl = nullptr;
+    struct Page {
+        QWidget* content;
+        QGridLayout* grid;
+        bool built;
+    };
+    std::map<std::pair<const Control*, int>, Page> m_pages;
     std::unordered_map<const Control*, QWidget*> m_widgets;
     std::unordered_map<const Control*, QTimer*> m_timers;
     std::unordered_map<const QObject*, Control*> m_controlOf;

@@ -51,7 +51,8 @@ MachineBuilder::MachineBuilder() {
     m_drives = {{'C', DriveType::Fixed, true, {}}, {'D', DriveType::CdRom, true, {}}};
 }
 
-MachineBuilder& MachineBuilder::windows(uint32 major, uint32 minor, uint32 platformId, uint32 build, std::string csd) {
+MachineBuilder& MachineBuilder::windows(uint32 major, uint32 minor, uint32 platformId, uint32 build,
+                                        std::string csd) {
     m_facts.version = {major, minor, build ? build : usualBuild(major, minor), platformId, std::move(csd)};
     return *this;
 }
@@ -105,7 +106,8 @@ MachineBuilder& MachineBuilder::dir(const std::string& winPath) {
     return *this;
 }
 
-MachineBuilder& MachineBuilder::file(const std::string& winPath, const std::string& content, unsigned attributes) {
+MachineBuilder& MachineBuilder::file(const std::string& winPath, const std::string& content,
+                                     unsigned attributes) {
     m_files.push_back({winPath, content, attributes});
     return *this;
 }
@@ -144,11 +146,13 @@ MachineBuilder& MachineBuilder::regString(const std::string& storedKey, const st
     return regValue(storedKey, name, RegValue::text(text, type));
 }
 
-MachineBuilder& MachineBuilder::regDword(const std::string& storedKey, const std::string& name, uint32 value) {
+MachineBuilder& MachineBuilder::regDword(const std::string& storedKey, const std::string& name,
+                                         uint32 value) {
     return regValue(storedKey, name, RegValue::dword(value));
 }
 
-MachineBuilder& MachineBuilder::regValue(const std::string& storedKey, const std::string& name, const RegValue& v) {
+MachineBuilder& MachineBuilder::regValue(const std::string& storedKey, const std::string& name,
+                                         const RegValue& v) {
     Key& k = key(storedKey);
     auto it = std::find_if(k.values.begin(), k.values.end(),
                            [&](const auto& nv) { return equalsIgnoreCase(nv.first, name); });
@@ -183,20 +187,22 @@ MachineBuilder& MachineBuilder::shellAssociation(const std::string& ext, const s
 std::string MachineBuilder::machineIni() const {
     const WindowsFacts& f = m_facts;
     const SystemInfoRecord& s = f.system;
-    std::string ini = "[windows]\nmajor=" + std::to_string(f.version.major) +
-                      "\nminor=" + std::to_string(f.version.minor) + "\nbuild=" + std::to_string(f.version.build) +
-                      "\nplatform=" + std::to_string(f.version.platformId) + "\ncsd=" + utf8FromCp1252(f.version.csd) +
-                      "\nbits=" + std::to_string(f.bits) + "\ndirectory=" + utf8FromCp1252(f.windowsDirectory) +
-                      "\nsystem_directory=" + utf8FromCp1252(f.systemDirectory) + "\n\n[system]\n";
-    std::pair<const char*, std::uint32_t> fields[] = {{"OemId", s.OemId},
-                                                      {"PageSize", s.PageSize},
-                                                      {"MinimumApplicationAddress", s.MinimumApplicationAddress},
-                                                      {"MaximumApplicationAddress", s.MaximumApplicationAddress},
-                                                      {"ActiveProcessorMask", s.ActiveProcessorMask},
-                                                      {"NumberOfProcessors", s.NumberOfProcessors},
-                                                      {"ProcessorType", s.ProcessorType},
-                                                      {"AllocationGranularity", s.AllocationGranularity},
-                                                      {"Reserved", s.Reserved}};
+    std::string ini =
+        "[windows]\nmajor=" + std::to_string(f.version.major) + "\nminor=" + std::to_string(f.version.minor) +
+        "\nbuild=" + std::to_string(f.version.build) + "\nplatform=" + std::to_string(f.version.platformId) +
+        "\ncsd=" + utf8FromCp1252(f.version.csd) + "\nbits=" + std::to_string(f.bits) +
+        "\ndirectory=" + utf8FromCp1252(f.windowsDirectory) +
+        "\nsystem_directory=" + utf8FromCp1252(f.systemDirectory) + "\n\n[system]\n";
+    std::pair<const char*, std::uint32_t> fields[] = {
+        {"OemId", s.OemId},
+        {"PageSize", s.PageSize},
+        {"MinimumApplicationAddress", s.MinimumApplicationAddress},
+        {"MaximumApplicationAddress", s.MaximumApplicationAddress},
+        {"ActiveProcessorMask", s.ActiveProcessorMask},
+        {"NumberOfProcessors", s.NumberOfProcessors},
+        {"ProcessorType", s.ProcessorType},
+        {"AllocationGranularity", s.AllocationGranularity},
+        {"Reserved", s.Reserved}};
     for (auto& [name, value] : fields)
         ini += std::string(name) + "=" + std::to_string(value) + "\n";
     ini += "\n[memory]\n";
@@ -279,7 +285,8 @@ std::unique_ptr<TestMachine> MachineBuilder::build() {
         lib = std::shared_ptr<void>(handle, [](void* h) { ::dlclose(h); });
         auto reg = reinterpret_cast<ComRegisterFunction>(::dlsym(handle, "DllRegisterServer"));
         if (!reg)
-            throw std::runtime_error("MachineBuilder::registerKORVALib: no DllRegisterServer in " + host.string());
+            throw std::runtime_error("MachineBuilder::registerKORVALib: no DllRegisterServer in " +
+                                     host.string());
         if (long rc = reg(machine.get()); rc != 0)
             throw std::runtime_error("MachineBuilder::registerKORVALib: DllRegisterServer returned " +
                                      std::to_string(rc));

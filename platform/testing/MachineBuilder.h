@@ -58,7 +58,8 @@ public:
     MachineBuilder& xp32();    // 5.1 SP3 32-bit + C:\Program Files, C:\Documents and Settings
     MachineBuilder& dir(const std::string& winPath);
     // attributes: fileattr::Hidden | System | ReadOnly
-    MachineBuilder& file(const std::string& winPath, const std::string& content = "", unsigned attributes = 0);
+    MachineBuilder& file(const std::string& winPath, const std::string& content = "",
+                         unsigned attributes = 0);
     // Registry keys are stored (native) paths below HKEY_LOCAL_MACHINE.
     MachineBuilder& regKey(const std::string& storedKey);
     MachineBuilder& regString(const std::string& storedKey, const std::string& name, const std::string& text,

@@ -51,7 +51,7 @@ void ScriptedUi::formShown(Form& form) {
 
 void ScriptedUi::formUnloaded(Form& form) {
     // Forms that End closes run no events and leave no line.
-    if (!ending())
+    if (!form.abandoned())
         m_log.push_back("unload " + form.name());
 }
 

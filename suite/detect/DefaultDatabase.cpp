@@ -2,12 +2,12 @@
 
 #include "korva/platform/Text.h"
 #include "suite/detect/KORVASearch.h"
+#include "suite/install/Installers.h"
 #include "suite/scripts/ScriptCatalogue.h"
 #include "suite/scripts/ScriptTexts.h"
 #include "suite/shell/ErrorReport.h"
 #include "suite/shell/Forms.h"
 #include "suite/sysinfo/SystemInformation.h"
-#include "suite/install/Installers.h"
 
 #include <array>
 #include <string_view>
@@ -21,35 +21,151 @@ constexpr const char* kModule = "Utility";
 
 // The tables of the default database, in the order they are checked.
 constexpr std::array<std::string_view, 140> kTables = {
-    "agecategory", "agegroup", "atbaseemissions", "atratio", "atratiogas2", "atrationongas",
-    "averagetankgasoline", "averagetanktemperature", "avgspeedbin", "avgspeeddistribution", "basefuel",
-    "coldsoakinitialhourfraction", "coldsoaktanktemperature", "complexmodelparametername",
-    "complexmodelparameters", "county", "countyyear", "crankcaseemissionratio", "criteriaratio", "cumtvvcoeffs",
-    "datasource", "dayofanyweek", "dayvmtfraction", "driveschedule", "drivescheduleassoc", "driveschedulesecond",
-    "driveschedulesecondlink", "emissionprocess", "emissionrate", "emissionratebyage", "enginesize", "enginetech",
-    "etohbin", "extendedidlehours", "fueladjustment", "fuelengfraction", "fuelengtechassoc", "fuelformulation",
-    "fuelmodelname", "fuelmodelwtfactor", "fuelmodelyeargroup", "fuelparametername", "fuelsubtype", "fuelsupply",
-    "fuelsupplyyear", "fueltype", "fullacadjustment", "generalfuelratio", "generalfuelratioexpression", "grid",
-    "gridzoneassoc", "hcpermeationcoeff", "hcspeciation", "hourday", "hourofanyday", "hourvmtfraction",
-    "hpmsvtype", "hpmsvtypeyear", "imcoverage", "imfactor", "iminspectfreq", "immodelyeargroup",
-    "imteststandards", "imtesttype", "link", "linkaveragespeed", "linkhourvmtfraction", "linksourcetypehour",
-    "q7sulfurcoeff", "meanfuelparameters", "methanethcratio", "modelyear", "modelyeargroup", "monthgrouphour",
-    "monthgroupofanyyear", "monthofanyyear", "monthvmtfraction", "nono2ratio", "offnetworklink",
-    "zkrtpolprocessrepresented", "operatingmode", "opmodedistribution", "opmodepolprocassoc", "oxythreshname",
-    "pm10emissionratio", "pollutant", "pollutantdisplaygroup", "pollutantprocessassoc",
-    "pollutantprocessmodelyear", "processdisplaygroup", "refuelingfactors", "regclassfraction", "regulatoryclass",
-    "retrofitinputassociations", "roadopmodedistribution", "roadtype", "roadtypedistribution", "samplevehicleday",
-    "samplevehiclepopulation", "samplevehicletrip", "scc", "sccprocess", "sccroadtype", "sccroadtypedistribution",
-    "sccvtype", "sccvtypedistribution", "sho", "sizeweightfraction", "soakactivityfraction", "sourcebin",
-    "sourcebindistribution", "sourcehours", "sourcetypeage", "sourcetypeagedistribution", "sourcetypehour",
-    "sourcetypemodelyear", "sourcetypemodelyeargroup", "sourcetypepolprocess", "sourcetypetechadjustment",
-    "sourcetypeyear", "sourceusetype", "starts", "startspervehicle", "starttempadjustment", "state",
-    "sulfateemissionrate", "sulfurbase", "sulfurcapamount", "sulfurmodelcoeff", "sulfurmodelname",
-    "tanktemperaturegroup", "tanktemperaturerise", "tankvaporgencoeffs", "temperatureadjustment",
-    "temperatureprofileid", "weightclass", "year", "zone", "zonemonthhour", "zoneroadtype",
+    "agecategory",
+    "agegroup",
+    "atbaseemissions",
+    "atratio",
+    "atratiogas2",
+    "atrationongas",
+    "averagetankgasoline",
+    "averagetanktemperature",
+    "avgspeedbin",
+    "avgspeeddistribution",
+    "basefuel",
+    "coldsoakinitialhourfraction",
+    "coldsoaktanktemperature",
+    "complexmodelparametername",
+    "complexmodelparameters",
+    "county",
+    "countyyear",
+    "crankcaseemissionratio",
+    "criteriaratio",
+    "cumtvvcoeffs",
+    "datasource",
+    "dayofanyweek",
+    "dayvmtfraction",
+    "driveschedule",
+    "drivescheduleassoc",
+    "driveschedulesecond",
+    "driveschedulesecondlink",
+    "emissionprocess",
+    "emissionrate",
+    "emissionratebyage",
+    "enginesize",
+    "enginetech",
+    "etohbin",
+    "extendedidlehours",
+    "fueladjustment",
+    "fuelengfraction",
+    "fuelengtechassoc",
+    "fuelformulation",
+    "fuelmodelname",
+    "fuelmodelwtfactor",
+    "fuelmodelyeargroup",
+    "fuelparametername",
+    "fuelsubtype",
+    "fuelsupply",
+    "fuelsupplyyear",
+    "fueltype",
+    "fullacadjustment",
+    "generalfuelratio",
+    "generalfuelratioexpression",
+    "grid",
+    "gridzoneassoc",
+    "hcpermeationcoeff",
+    "hcspeciation",
+    "hourday",
+    "hourofanyday",
+    "hourvmtfraction",
+    "hpmsvtype",
+    "hpmsvtypeyear",
+    "imcoverage",
+    "imfactor",
+    "iminspectfreq",
+    "immodelyeargroup",
+    "imteststandards",
+    "imtesttype",
+    "link",
+    "linkaveragespeed",
+    "linkhourvmtfraction",
+    "linksourcetypehour",
+    "q7sulfurcoeff",
+    "meanfuelparameters",
+    "methanethcratio",
+    "modelyear",
+    "modelyeargroup",
+    "monthgrouphour",
+    "monthgroupofanyyear",
+    "monthofanyyear",
+    "monthvmtfraction",
+    "nono2ratio",
+    "offnetworklink",
+    "zkrtpolprocessrepresented",
+    "operatingmode",
+    "opmodedistribution",
+    "opmodepolprocassoc",
+    "oxythreshname",
+    "pm10emissionratio",
+    "pollutant",
+    "pollutantdisplaygroup",
+    "pollutantprocessassoc",
+    "pollutantprocessmodelyear",
+    "processdisplaygroup",
+    "refuelingfactors",
+    "regclassfraction",
+    "regulatoryclass",
+    "retrofitinputassociations",
+    "roadopmodedistribution",
+    "roadtype",
+    "roadtypedistribution",
+    "samplevehicleday",
+    "samplevehiclepopulation",
+    "samplevehicletrip",
+    "scc",
+    "sccprocess",
+    "sccroadtype",
+    "sccroadtypedistribution",
+    "sccvtype",
+    "sccvtypedistribution",
+    "sho",
+    "sizeweightfraction",
+    "soakactivityfraction",
+    "sourcebin",
+    "sourcebindistribution",
+    "sourcehours",
+    "sourcetypeage",
+    "sourcetypeagedistribution",
+    "sourcetypehour",
+    "sourcetypemodelyear",
+    "sourcetypemodelyeargroup",
+    "sourcetypepolprocess",
+    "sourcetypetechadjustment",
+    "sourcetypeyear",
+    "sourceusetype",
+    "starts",
+    "startspervehicle",
+    "starttempadjustment",
+    "state",
+    "sulfateemissionrate",
+    "sulfurbase",
+    "sulfurcapamount",
+    "sulfurmodelcoeff",
+    "sulfurmodelname",
+    "tanktemperaturegroup",
+    "tanktemperaturerise",
+    "tankvaporgencoeffs",
+    "temperatureadjustment",
+    "temperatureprofileid",
+    "weightclass",
+    "year",
+    "zone",
+    "zonemonthhour",
+    "zoneroadtype",
 };
 
-bool usable(const std::string& v) { return !v.empty() && v != kUnknown; }
+bool usable(const std::string& v) {
+    return !v.empty() && v != kUnknown;
+}
 
 // B: the database folder inside the MySQL data directory.
 std::string databaseFolder(Suite& s) {
@@ -70,8 +186,10 @@ bool SearchKORVADB(Suite& s, bool bSuppressErrMsg) {
     try {
         if (!KORVAFolderKnown(s))
             return false;
-        const bool mysql = s.status.strStatusMySQLDirectory == kInstalled && usable(s.status.strMySQLDirectory);
-        const bool data = s.status.strStatusMySQLDataDirectory == kInstalled && usable(s.status.strMySQLDataDirectory);
+        const bool mysql =
+            s.status.strStatusMySQLDirectory == kInstalled && usable(s.status.strMySQLDirectory);
+        const bool data =
+            s.status.strStatusMySQLDataDirectory == kInstalled && usable(s.status.strMySQLDataDirectory);
         if (!mysql || !data) {
             publish(s, kUnknown, kUnknown);
             return false;
@@ -87,7 +205,8 @@ bool SearchKORVADB(Suite& s, bool bSuppressErrMsg) {
             return true;
         }
         if (!bSuppressErrMsg)
-            s.ui.msgBox(std::string("KORVA default database ") + gKORVADefaultDB + " is either not installed or corrupted.",
+            s.ui.msgBox(std::string("KORVA default database ") + gKORVADefaultDB +
+                            " is either not installed or corrupted.",
                         MsgButtons::OK, MsgIcon::Critical);
         publish(s, kUnknown, kUnknown);
         InstallKORVADefaultDB(s);
@@ -114,7 +233,8 @@ bool FindDBFiles(Suite& s) {
         for (const auto table : kTables) {
             const std::string name = vbUCase(std::string(table));
             if (!present.contains(name + ".FRM") || !present.contains(name + ".MYD")) {
-                s.ui.msgBox("Error: Table '" + std::string(table) + "' was not found in the KORVA default database.",
+                s.ui.msgBox("Error: Table '" + std::string(table) +
+                                "' was not found in the KORVA default database.",
                             MsgButtons::OK, MsgWarning);
                 return false;
             }
@@ -135,7 +255,8 @@ void InstallKORVADefaultDB(Suite& s) {
                 "' is either not installed or corrupted. Would you like to reinstall it?\r\nWarning: If the "
                 "folder/directory '" +
                 dataDir + "\\data\\" + db +
-                "' already exists, the folder/directory and all files under it will be deleted and recreated!",
+                "' already exists, the folder/directory and all files under it will be deleted and "
+                "recreated!",
             MsgButtons::YesNo, MsgIcon::Question);
         if (answer != MsgResult::Yes)
             return;
@@ -150,11 +271,13 @@ void InstallKORVADefaultDB(Suite& s) {
                         "'. It may take a moment. Please wait until it's done.",
                     MsgButtons::OK, MsgIcon::Information);
         s.ui.doEvents();
-        const std::string script = DeleteLastBackSlash(s, s.status.strMySQLDirectory) + "\\x_ExtractDBJARFile.bat";
+        const std::string script =
+            DeleteLastBackSlash(s, s.status.strMySQLDirectory) + "\\x_ExtractDBJARFile.bat";
         if (startThroughLibrary(s, "\"" + script + "\"", "") != 0)
-            s.ui.msgBox("Error: failed to install KORVA default database. Error occurred in InstallKORVADefaultDB of "
-                        "module Utility.",
-                        MsgButtons::OK, MsgIcon::Critical);
+            s.ui.msgBox(
+                "Error: failed to install KORVA default database. Error occurred in InstallKORVADefaultDB of "
+                "module Utility.",
+                MsgButtons::OK, MsgIcon::Critical);
     } catch (const std::exception& e) {
         reportError(s.ui, e, "InstallKORVADefaultDB", kModule);
     }

@@ -93,7 +93,8 @@ FolderWalk::Result FolderWalk::run(const std::string& start) {
         if (!entry.isDirectory)
             continue;
         std::string path = top.path + "\\" + entry.name;
-        std::filesystem::path host = top.host.empty() ? std::filesystem::path() : top.host / utf8FromCp1252(entry.name);
+        std::filesystem::path host =
+            top.host.empty() ? std::filesystem::path() : top.host / utf8FromCp1252(entry.name);
 
         std::vector<DirEntry> listed;
         if (listSubfolders) {

@@ -19,7 +19,9 @@ constexpr const char* kQuickSearchFailed =
     "KORVA was not found after a quick search. KORVA may not be installed, or may be installed but needs an "
     "exhaustive search to find it.";
 
-bool usable(const std::string& v) { return !v.empty() && v != kUnknown; }
+bool usable(const std::string& v) {
+    return !v.empty() && v != kUnknown;
+}
 
 void showImportantFrame(Suite& s, bool visible) {
     s.forms().AutoLoad().ctl("FrameImportantInstallKORVA").setVisible(visible);
@@ -138,9 +140,10 @@ bool SearchKORVAStep2(Suite& s, const std::string& startFolder, const std::strin
         case vberr::DiskNotReady:
             return FolderWalk::Outcome::Skip;
         case vberr::PathNotFound:
-            s.ui.msgBox("Information: A KORVA path was not found. It may be because KORVA component(s) is yet to "
-                        "be installed. Press OK to contunue.",
-                        MsgButtons::OK, MsgIcon::Information);
+            s.ui.msgBox(
+                "Information: A KORVA path was not found. It may be because KORVA component(s) is yet to "
+                "be installed. Press OK to contunue.",
+                MsgButtons::OK, MsgIcon::Information);
             return FolderWalk::Outcome::Skip;
         default:
             s.ui.msgBox(errorDescription(e) + ". Press OK to contunue. ERR code = " + std::to_string(number),
@@ -149,7 +152,8 @@ bool SearchKORVAStep2(Suite& s, const std::string& startFolder, const std::strin
         }
     };
     walk.onSubfolder = [&](const std::string& path, const std::vector<DirEntry>&) {
-        if (path.size() > wanted.size() && vbUCase(vbTrim(path.substr(path.size() - wanted.size()))) == wanted) {
+        if (path.size() > wanted.size() &&
+            vbUCase(vbTrim(path.substr(path.size() - wanted.size()))) == wanted) {
             s.gstrSearchResult = vbTrim(path);
             return FolderWalk::Outcome::Stop;
         }
@@ -170,9 +174,11 @@ bool CheckUpdateKORVA(Suite& s, bool bSuppressErrMsg) {
             const std::string release = gKORVARelease;
             const auto answer = s.ui.msgBox(
                 "A quick search did not find " + release +
-                    " application, would you like to do a more thorough seach on hard drive(s), which may take a "
+                    " application, would you like to do a more thorough seach on hard drive(s), which may "
+                    "take a "
                     "while?\r\nIf " +
-                    release + " application has not been installed, click 'No' since there's no need to search for it.",
+                    release +
+                    " application has not been installed, click 'No' since there's no need to search for it.",
                 MsgButtons::YesNo, MsgIcon::Question);
             if (answer == MsgResult::Yes) {
                 showImportantFrame(s, false);
@@ -194,8 +200,8 @@ std::string SearchKORVAfileRecursive(Suite& s, const std::string& startFolder, c
         s.gstrSearchResult.clear();
         if (SearchAfileRecursive(s, startFolder, startFolder, fileName, textToFind, expected, true)) {
             if (!bSuppressErrMsg)
-                s.ui.msgBox("The file '" + fileName + "'  found. path = " + s.gstrSearchResult + ".", MsgButtons::OK,
-                            MsgIcon::Information);
+                s.ui.msgBox("The file '" + fileName + "'  found. path = " + s.gstrSearchResult + ".",
+                            MsgButtons::OK, MsgIcon::Information);
             return s.gstrSearchResult;
         }
         if (!bSuppressErrMsg)
@@ -208,8 +214,8 @@ std::string SearchKORVAfileRecursive(Suite& s, const std::string& startFolder, c
 }
 
 bool SearchAfileRecursive(Suite& s, const std::string& folder, const std::string& /*parent*/,
-                          const std::string& fileName, const std::string& textToFind, const std::string& expected,
-                          bool showProgress) {
+                          const std::string& fileName, const std::string& textToFind,
+                          const std::string& expected, bool showProgress) {
     const std::string wanted = vbUCase(vbTrim(fileName));
     const std::string expectedUpper = vbUCase(expected);
     Control* display =
@@ -223,8 +229,8 @@ bool SearchAfileRecursive(Suite& s, const std::string& folder, const std::string
         const int number = vb ? vb->number() : 0;
         switch (number) {
         case vberr::OutOfMemory:
-            s.ui.msgBox("Out of Memory error occurs due to full list box. Abandoning search...", MsgButtons::OK,
-                        MsgIcon::None);
+            s.ui.msgBox("Out of Memory error occurs due to full list box. Abandoning search...",
+                        MsgButtons::OK, MsgIcon::None);
             return FolderWalk::Outcome::Abandon;
         case vberr::PathNotFound:
         case vberr::PermissionDenied:
@@ -251,7 +257,8 @@ bool SearchAfileRecursive(Suite& s, const std::string& folder, const std::string
                 vbUCase(vbTrim(line)).find(expectedUpper) == std::string::npos)
                 continue;
             const std::string root = getKORVAHomeDir(s, path);
-            if (!root.empty() && HasAntHomeLine(s, root) && FindAFile(s, root + "\\ant\\bin", "ant.bat", true) &&
+            if (!root.empty() && HasAntHomeLine(s, root) &&
+                FindAFile(s, root + "\\ant\\bin", "ant.bat", true) &&
                 FindAFile(s, root, "KORVAMaster.bat", true)) {
                 s.gstrSearchResult = root;
                 return FolderWalk::Outcome::Stop;

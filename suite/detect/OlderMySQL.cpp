@@ -20,34 +20,39 @@ void cmdRemoveMySQL5027_Click(Suite& s) {
             s.ui.setBusy(false);
             return;
         }
-        label.setCaption("- MySQL 5.0 was detected on your machine. To remove it, click 'Remove 5.0' button.");
+        label.setCaption(
+            "- MySQL 5.0 was detected on your machine. To remove it, click 'Remove 5.0' button.");
         if (CheckIfMySQLInstalled(s, "MySQL Server and Clients 4.0.21", true)) {
             const auto answer = s.ui.msgBox(
                 "Warning: MySQL 4.0.21 was detected on your machine. This may interfere with MySQL " + mysql +
                     ". It's recommended to remove it before installing MySQL " + mysql +
-                    ".\r\nRefer to the file 'RemoveSQL4AndEarlier.pdf' to remove it. Do you want to open the file?",
+                    ".\r\nRefer to the file 'RemoveSQL4AndEarlier.pdf' to remove it. Do you want to open the "
+                    "file?",
                 MsgButtons::YesNo, MsgWarning);
             if (answer == MsgResult::Yes)
                 f.ctl("cmdOpenRemoveMySQL4pdf").click();
             else
-                s.ui.msgBox("Warning: MySQL 4 was detected on your machine.  This which may interfere with MySQL " +
-                                mysql + ". Installing MySQL " + mysql +
-                                " will result in multiple versions of MySQL on your machine.\r\nTELMA does not "
-                                "support multiple versions of MySQL running on a single machine for " +
-                                release + ".\r\nMySQL " + mysql + " installation terminated.",
-                            MsgButtons::OK, MsgIcon::Critical);
+                s.ui.msgBox(
+                    "Warning: MySQL 4 was detected on your machine.  This which may interfere with MySQL " +
+                        mysql + ". Installing MySQL " + mysql +
+                        " will result in multiple versions of MySQL on your machine.\r\nTELMA does not "
+                        "support multiple versions of MySQL running on a single machine for " +
+                        release + ".\r\nMySQL " + mysql + " installation terminated.",
+                    MsgButtons::OK, MsgIcon::Critical);
         }
         const std::string folder = s.gHomeDir + "\\MySQL5132";
         if (!FindAFile(s, folder, "SetupMySQL5027.exe", true)) {
-            s.ui.msgBox("Error: MySQL 5 install/Remove program '" + folder +
-                            "\\SetupMySQL5027.exe' not found. Error in cmdRemoveMySQL5027_Click of module AutoLoad",
-                        MsgButtons::OK, MsgIcon::Critical);
+            s.ui.msgBox(
+                "Error: MySQL 5 install/Remove program '" + folder +
+                    "\\SetupMySQL5027.exe' not found. Error in cmdRemoveMySQL5027_Click of module AutoLoad",
+                MsgButtons::OK, MsgIcon::Critical);
             s.ui.setBusy(false);
             return;
         }
         s.ui.doEvents();
         if (startThroughLibrary(s, "\"" + folder + "\\SetupMySQL5027.exe\"", "") != 0)
-            s.ui.msgBox("Error: failed to start SetupMySQL5027.exe. Error occurred in cmdRemoveMySQL5027_Click of module "
+            s.ui.msgBox("Error: failed to start SetupMySQL5027.exe. Error occurred in "
+                        "cmdRemoveMySQL5027_Click of module "
                         "AutoLoad",
                         MsgButtons::OK, MsgIcon::Critical);
     } catch (const std::exception& e) {

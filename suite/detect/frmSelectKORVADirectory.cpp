@@ -44,7 +44,8 @@ void DrvList_Change(Suite& s, Form& f) {
         s.gstrSearchMode = "Drive";
         f.ctl("txtDirectory").setText("");
         const std::string drive = vbTrim(f.ctl("DrvList").caption()).substr(0, 2);
-        s.machine.files().list(drive + "\\"); // the folder list follows the drive; a drive not ready fails here
+        s.machine.files().list(drive +
+                               "\\"); // the folder list follows the drive; a drive not ready fails here
         f.ctl("DirList").setCaption(drive + "\\");
     } catch (const std::exception& e) {
         s.ui.msgBox(errorReportText(errorDescription(e), "DrvList_Change", kModule), MsgButtons::OK,
@@ -58,7 +59,8 @@ void cmdStartSearch_Click(Suite& s, Form& f) {
     auto& cmdStop = f.ctl("cmdStop");
     auto& display = f.ctl("txtDisplaySearchPath");
     const auto directoryMissing = [&](const std::string& text) {
-        s.ui.msgBox("The directory '" + text + "' that you entered does not exist. Please enter again.  Or click 'Exit'.",
+        s.ui.msgBox("The directory '" + text +
+                        "' that you entered does not exist. Please enter again.  Or click 'Exit'.",
                     MsgButtons::OK, MsgIcon::Critical);
         txtDirectory.setFocus();
     };
@@ -81,7 +83,8 @@ void cmdStartSearch_Click(Suite& s, Form& f) {
             if (drive.size() > 2)
                 drive = drive.substr(0, 2);
             if (drive.size() != 2 || drive.back() != ':') {
-                s.ui.msgBox("The drive '" + entry + "' that you entered does not exist. Please enter again. Or click 'Exit'.",
+                s.ui.msgBox("The drive '" + entry +
+                                "' that you entered does not exist. Please enter again. Or click 'Exit'.",
                             MsgButtons::OK, MsgIcon::Critical);
                 return;
             }
@@ -112,7 +115,8 @@ void cmdStartSearch_Click(Suite& s, Form& f) {
         } else {
             display.setText("");
             if (s.gbStopSearch)
-                s.ui.msgBox("User stopped searching KORVA. KORVA was not found.", MsgButtons::OK, MsgIcon::Information);
+                s.ui.msgBox("User stopped searching KORVA. KORVA was not found.", MsgButtons::OK,
+                            MsgIcon::Information);
             else
                 s.ui.msgBox("KORVA was not found in the specified drive (" + txtDirectory.text() +
                                 "). KORVA may not be installed, or may be installed elsewhere.",
@@ -136,8 +140,8 @@ bool SearchKORVA(Suite& s, bool bSuppressErrMsg) {
     try {
         s.forms().AutoLoad().ctl("FrameImportantInstallKORVA").setVisible(false);
         const std::string start = s.forms().frmSelectKORVADirectory().ctl("txtDirectory").text();
-        const std::string root = SearchKORVAfileRecursive(s, start, "KORVAWindow.java",
-                                                          "static final String KORVA_RELEASE_DATE = ", "2010/08/26", true);
+        const std::string root = SearchKORVAfileRecursive(
+            s, start, "KORVAWindow.java", "static final String KORVA_RELEASE_DATE = ", "2010/08/26", true);
         s.gstrKORVAMasterPath = root;
         if (root.empty() || !HasAntHomeLine(s, root)) {
             if (!bSuppressErrMsg)
@@ -152,7 +156,8 @@ bool SearchKORVA(Suite& s, bool bSuppressErrMsg) {
             return true;
         }
         if (!bSuppressErrMsg)
-            s.ui.msgBox("KORVA was not found after a quick search. KORVA may not be installed, or may be installed but "
+            s.ui.msgBox("KORVA was not found after a quick search. KORVA may not be installed, or may be "
+                        "installed but "
                         "needs an exhaustive search to find it.",
                         MsgButtons::OK, MsgIcon::Critical);
         RejectKORVA(s);
@@ -170,7 +175,8 @@ std::unique_ptr<Form> makefrmSelectKORVADirectory(Suite& s) {
     Form& f = *form;
     f.centred = true;
     f.add("lblTitle", ControlKind::Label);
-    auto& frameSearch = f.add("FrameSearch", ControlKind::Frame, "Choose one of the two methods listed below to search");
+    auto& frameSearch =
+        f.add("FrameSearch", ControlKind::Frame, "Choose one of the two methods listed below to search");
     f.add("Label1", ControlKind::Label,
           "1. Search a drive by selecting a drive name from the drop-down box below.", &frameSearch);
     f.add("DrvList", ControlKind::DriveList, {}, &frameSearch);
@@ -178,7 +184,8 @@ std::unique_ptr<Form> makefrmSelectKORVADirectory(Suite& s) {
     f.add("Label3", ControlKind::Label, "2. Type a known path for search, e.g., C:\\KORVA2010", &frameSearch);
     f.add("txtDirectory", ControlKind::TextBox, {}, &frameSearch).setToolTip("Enter a path for search.");
     f.add("Label4", ControlKind::Label,
-          "Warning: This search may fail if file/directory names contain foreign language (other than English).");
+          "Warning: This search may fail if file/directory names contain foreign language (other than "
+          "English).");
     f.add("cmdStartSearch", ControlKind::CommandButton, "Start Searching");
     f.add("cmdStop", ControlKind::CommandButton, "Stop").setEnabled(false);
     f.add("cmdExit", ControlKind::CommandButton, "Exit");

@@ -21,34 +21,41 @@ constexpr const char* kModule = "AutoLoad.frm";
 constexpr const char* kJavaSetup = "jdk-6u12-windows-i586-p.exe";
 constexpr const char* kBrowserSetup = "mysql-gui-tools-5.0-r16-win32.msi";
 
-std::string quoted(const std::string& path) { return "\"" + path + "\""; }
+std::string quoted(const std::string& path) {
+    return "\"" + path + "\"";
+}
 
-std::string joinCrLf(const std::vector<std::string>& lines) { return joinLines(lines, vbCrLf); }
+std::string joinCrLf(const std::vector<std::string>& lines) {
+    return joinLines(lines, vbCrLf);
+}
 
 // Where the KORVA installer should be pointed on Windows versions with User Account Control.
 void showInstallLocationAdvice(Suite& s) {
     const int code = s.gWinVersionCode;
-    if (code == 5020 || code == 5120 || code == 5220 || (s.gWinMajorVersion == 5 && s.gWinMinorVersion == 0) ||
-        s.gWinMajorVersion <= 4)
+    if (code == 5020 || code == 5120 || code == 5220 ||
+        (s.gWinMajorVersion == 5 && s.gWinMinorVersion == 0) || s.gWinMajorVersion <= 4)
         return;
     const std::string v = gKORVAVersion;
     const std::string instead = ", instead of C:\\Program Files\\" + v + ".";
-    const std::string uac = "  This will allow KORVA to run without disabling Windows User Account Control (UAC).";
+    const std::string uac =
+        "  This will allow KORVA to run without disabling Windows User Account Control (UAC).";
     auto shared = [&](const std::string& folder) {
-        return joinCrLf({"Important: It's strongly recommended to install the KORVA application at the directory of " +
-                             folder + v + instead,
-                         "  When installing the KORVA application, make sure that you change the target directory to " +
-                             folder + v + ".",
-                         uac});
+        return joinCrLf(
+            {"Important: It's strongly recommended to install the KORVA application at the directory of " +
+                 folder + v + instead,
+             "  When installing the KORVA application, make sure that you change the target directory to " +
+                 folder + v + ".",
+             uac});
     };
     auto personal = [&](const std::string& folder) {
-        return joinCrLf({"Important: It's strongly recommended to install the KORVA application at the directory of " +
-                             folder + "<your user name>\\" + v + instead,
-                         "  When installing the KORVA application, make sure that you change the target directory to " +
-                             folder + "<your user name>\\" + v + ".",
-                         "  Where <your user name> stands for your user or account name. For exampe, C:\\Documents and "
-                         "Settings\\PLoman",
-                         uac});
+        return joinCrLf(
+            {"Important: It's strongly recommended to install the KORVA application at the directory of " +
+                 folder + "<your user name>\\" + v + instead,
+             "  When installing the KORVA application, make sure that you change the target directory to " +
+                 folder + "<your user name>\\" + v + ".",
+             "  Where <your user name> stands for your user or account name. For exampe, C:\\Documents and "
+             "Settings\\PLoman",
+             uac});
     };
     std::string advice;
     if (CheckDirectoryExists(s, "C:\\Users\\Public"))
@@ -90,7 +97,8 @@ void OpenAFile(Suite& s, const std::string& folder, const std::string& fileName)
         const auto started = startThroughLibrary(s, quoted(folder + "\\" + name), "");
         s.ui.doEvents();
         if (started != 0)
-            s.ui.msgBox("Error: failed to start " + name + ". Error occurred in OpenAFile of module " + kModule,
+            s.ui.msgBox("Error: failed to start " + name + ". Error occurred in OpenAFile of module " +
+                            kModule,
                         MsgButtons::OK, MsgIcon::Critical);
     } catch (const std::exception& e) {
         reportError(s.ui, e, "OpenAFile", kModule);
@@ -179,20 +187,21 @@ void cmdInstallKORVA_Click(Suite& s) {
         if (CheckUpdateMySQL51(s, true))
             RunTestMySQL(s, true);
         if (!s.status.gMySQLWorks) {
-            s.ui.msgBox(joinCrLf({"Warning: Testing MySQL " + mysql +
-                                      " failed. MySQL must be installed and be started (running) before installing "
-                                      "KORVA application.",
-                                  "Check the MySQL " + mysql + " and make sure ",
-                                  "  - that it's been installed and configured successfully, and",
-                                  "  - that it's been started and is running."}),
-                        MsgButtons::OK, MsgIcon::Critical);
+            s.ui.msgBox(
+                joinCrLf({"Warning: Testing MySQL " + mysql +
+                              " failed. MySQL must be installed and be started (running) before installing "
+                              "KORVA application.",
+                          "Check the MySQL " + mysql + " and make sure ",
+                          "  - that it's been installed and configured successfully, and",
+                          "  - that it's been started and is running."}),
+                MsgButtons::OK, MsgIcon::Critical);
             s.ui.setBusy(false);
             return;
         }
         const std::string package = s.gHomeDir + "\\KORVA\\KORVAInstallationPackage.jar";
         if (!FindAFile(s, s.gHomeDir + "\\KORVA", s.status.gKORVAInstaller, false)) {
-            s.ui.msgBox("Error: KORVA install program '" + package + "' not found. Error in cmdInstallKORVA_Click of module " +
-                            kModule + ".",
+            s.ui.msgBox("Error: KORVA install program '" + package +
+                            "' not found. Error in cmdInstallKORVA_Click of module " + kModule + ".",
                         MsgButtons::OK, MsgIcon::Critical);
             s.ui.setBusy(false);
             return;
@@ -201,28 +210,32 @@ void cmdInstallKORVA_Click(Suite& s) {
 
         const std::string javaDir = DeleteLastBackSlash(s, s.status.strJavaDirectory);
         if (!FindAFile(s, javaDir + "\\bin", "java.exe", false)) {
-            s.ui.msgBox(joinCrLf({"The java executable file 'java.exe' was not found. ",
-                                  "Please use Windows Explorer to find the file as shown below and double-click it to "
-                                  "manually install KORVA application.",
-                                  "  " + package}),
-                        MsgButtons::OK, MsgIcon::Information);
+            s.ui.msgBox(
+                joinCrLf(
+                    {"The java executable file 'java.exe' was not found. ",
+                     "Please use Windows Explorer to find the file as shown below and double-click it to "
+                     "manually install KORVA application.",
+                     "  " + package}),
+                MsgButtons::OK, MsgIcon::Information);
             s.ui.setBusy(false);
             return;
         }
         s.ui.doEvents();
-        s.ui.msgBox("Tip: After KORVA application has been installed, you need to come back to this Suite and click "
-                    "'Configure KORVA' button (Step 4) to complete KORVA installation.",
-                    MsgButtons::OK, MsgIcon::Information);
+        s.ui.msgBox(
+            "Tip: After KORVA application has been installed, you need to come back to this Suite and click "
+            "'Configure KORVA' button (Step 4) to complete KORVA installation.",
+            MsgButtons::OK, MsgIcon::Information);
         s.ui.doEvents();
-        const auto started = startThroughLibrary(s, quoted(javaDir + "\\bin\\java.exe"), " -jar " + quoted(package));
+        const auto started =
+            startThroughLibrary(s, quoted(javaDir + "\\bin\\java.exe"), " -jar " + quoted(package));
         s.ui.doEvents();
         if (started == 0) {
             s.bKORVAConfigPending = true;
             f.ctl("cmdTestKORVA").setEnabled(true);
         } else {
             s.ui.msgBox("Error: failed to start KORVA Java install program '" + s.gHomeDir + "\\KORVA\\" +
-                            s.status.gKORVAInstaller + "'. Error occurred in cmdInstallKORVA_Click of module " +
-                            kModule + ".",
+                            s.status.gKORVAInstaller +
+                            "'. Error occurred in cmdInstallKORVA_Click of module " + kModule + ".",
                         MsgButtons::OK, MsgIcon::Critical);
         }
     } catch (const std::exception& e) {

@@ -52,8 +52,10 @@ bool needsUpdate(Suite& s, const std::string& path, const std::string& key, cons
 
 bool CheckUpdateMasterConfigFile(Suite& s) {
     bool result = false;
-    if (!KORVAFolderKnown(s))
+    if (!KORVAFolderKnown(s)) {
+        s.ui.setBusy(false);
         return false;
+    }
     const std::string k = DeleteLastBackSlash(s, s.status.strKORVADirectory);
     const std::string path = k + "\\" + kConfigFile;
     bool update = false;
@@ -97,17 +99,20 @@ bool ConfigureKORVA(Suite& s, bool silent) {
         s.ui.setBusy(true);
         const bool written = CreateSelectedTextFile(s, kScript);
         if (!written)
-            s.ui.msgBox("Error: Could not create a configure file. Error occurred in ConfigureKORVA of module AutoLoad.frm",
+            s.ui.msgBox("Error: Could not create a configure file. Error occurred in ConfigureKORVA of "
+                        "module AutoLoad.frm",
                         MsgButtons::OK, MsgWarning);
         if (KORVAFolderKnown(s) && !CheckUpdateMasterConfigFile(s))
-            s.ui.msgBox("Unable to check/update KORVAConfiguration.txt.", MsgButtons::OK, MsgIcon::Information);
+            s.ui.msgBox("Unable to check/update KORVAConfiguration.txt.", MsgButtons::OK,
+                        MsgIcon::Information);
         s.ui.doEvents();
         if (!written) {
             s.bKORVAConfigPending = false;
             result = true;
             s.ui.msgBox("Configuring KORVA has been completed.", MsgButtons::OK, MsgIcon::Information);
         } else {
-            s.ui.msgBox("Starting to configure KORVA. Click 'OK' to continue", MsgButtons::OK, MsgIcon::Information);
+            s.ui.msgBox("Starting to configure KORVA. Click 'OK' to continue", MsgButtons::OK,
+                        MsgIcon::Information);
             const std::string k = DeleteLastBackSlash(s, s.status.strKORVADirectory);
             if (FindAFile(s, k, kScript, true)) {
                 const auto started = startThroughLibrary(s, "\"" + k + "\\" + kScript + "\"", "");
@@ -115,9 +120,11 @@ bool ConfigureKORVA(Suite& s, bool silent) {
                 if (started == 0) {
                     s.bKORVAConfigPending = false;
                     result = true;
-                    s.ui.msgBox("Configuring KORVA has been completed.", MsgButtons::OK, MsgIcon::Information);
+                    s.ui.msgBox("Configuring KORVA has been completed.", MsgButtons::OK,
+                                MsgIcon::Information);
                 } else {
-                    s.ui.msgBox("Error: Could configure KORVA. Error occurred in ConfigureKORVA of module AutoLoad.frm",
+                    s.ui.msgBox("Error: Could configure KORVA. Error occurred in ConfigureKORVA of module "
+                                "AutoLoad.frm",
                                 MsgButtons::OK, MsgWarning);
                 }
             }
@@ -151,10 +158,12 @@ LineList getTextConfigureKORVA(Suite& s) {
             const std::string p = q + d + "\\data\\" + db + "\\" + file + q;
             return "if exist " + p + " rename " + p + " " + newName;
         };
-        const std::string targets[] = {k + "\\gov\\telma\\vask\\korva\\master\\gui\\KORVAWindow.java",
-                                       k + "\\database\\OutputProcessingScripts\\DecodeKORVAOutput.sql",
-                                       k + "\\gov\\telma\\vask\\korva\\master\\implementation\\importers\\FuelImporter.java"};
-        const std::string sources[] = {h + "\\Support_Files\\KORVAWindow.java", h + "\\Support_Files\\DecodeKORVAOutput.sql",
+        const std::string targets[] = {
+            k + "\\gov\\telma\\vask\\korva\\master\\gui\\KORVAWindow.java",
+            k + "\\database\\OutputProcessingScripts\\DecodeKORVAOutput.sql",
+            k + "\\gov\\telma\\vask\\korva\\master\\implementation\\importers\\FuelImporter.java"};
+        const std::string sources[] = {h + "\\Support_Files\\KORVAWindow.java",
+                                       h + "\\Support_Files\\DecodeKORVAOutput.sql",
                                        h + "\\Support_Files\\FuelImporter.java"};
         LineList lines = {
             "@echo off",
@@ -181,11 +190,14 @@ LineList getTextConfigureKORVA(Suite& s) {
         for (const auto& p : targets)
             lines.push_back("if exist " + q + p + q + " erase /Q " + q + p + q);
         for (std::size_t i = 0; i < 3; ++i)
-            lines.push_back("if exist " + q + sources[i] + q + " copy /Y " + q + sources[i] + q + " " + q + targets[i] + q);
-        lines.insert(lines.end(), {"REM program end.", ":End", "@echo Done - configure KORVA.", "@echo on", "exit"});
+            lines.push_back("if exist " + q + sources[i] + q + " copy /Y " + q + sources[i] + q + " " + q +
+                            targets[i] + q);
+        lines.insert(lines.end(),
+                     {"REM program end.", ":End", "@echo Done - configure KORVA.", "@echo on", "exit"});
         return lines;
     } catch (const std::exception& e) {
-        s.ui.msgBox("Error: " + errorDescription(e) + ". Error in  of module Utility.", MsgButtons::OK, MsgWarning);
+        s.ui.msgBox("Error: " + errorDescription(e) + ". Error in  of module Utility.", MsgButtons::OK,
+                    MsgWarning);
         throw;
     }
 }

@@ -19,11 +19,17 @@ constexpr const char* kEnvironmentKey = "SYSTEM\\CurrentControlSet\\Control\\Ses
 constexpr const char* kShortcut = "StartMySQLClient.bat";
 constexpr const char* kCopyScript = "xCopySMC.bat";
 
-bool usable(const std::string& v) { return !v.empty() && v != kUnknown; }
+bool usable(const std::string& v) {
+    return !v.empty() && v != kUnknown;
+}
 
-std::string searchPath(Suite& s) { return vbTrim(GetRegValue(s, kEnvironmentKey, "Path").toText()); }
+std::string searchPath(Suite& s) {
+    return vbTrim(GetRegValue(s, kEnvironmentKey, "Path").toText());
+}
 
-std::string mysqlFolder(Suite& s) { return DeleteLastBackSlash(s, s.status.strMySQLDirectory); }
+std::string mysqlFolder(Suite& s) {
+    return DeleteLastBackSlash(s, s.status.strMySQLDirectory);
+}
 
 } // namespace
 
@@ -44,16 +50,18 @@ bool AddToEnvironmentVariable(Suite& s, const std::string& folder) {
     try {
         const std::string f = vbTrim(folder);
         if (!usable(f)) {
-            s.ui.msgBox("Error: MySQL home directory not found. Updating environment path variable was aborted.\r\n"
-                        "Please update the Windows path variable manually.",
-                        MsgButtons::OK, MsgWarning);
+            s.ui.msgBox(
+                "Error: MySQL home directory not found. Updating environment path variable was aborted.\r\n"
+                "Please update the Windows path variable manually.",
+                MsgButtons::OK, MsgWarning);
             return false;
         }
         std::string path = searchPath(s);
         if (!usable(path)) {
-            s.ui.msgBox("Error: Windows system path variable not found. Updating path variable was aborted.\r\n"
-                        "Please update the Windows path variable manually.",
-                        MsgButtons::OK, MsgWarning);
+            s.ui.msgBox(
+                "Error: Windows system path variable not found. Updating path variable was aborted.\r\n"
+                "Please update the Windows path variable manually.",
+                MsgButtons::OK, MsgWarning);
             return false;
         }
         if (path.find(f) != std::string::npos)
@@ -73,7 +81,9 @@ bool AddToEnvironmentVariable(Suite& s, const std::string& folder) {
     }
 }
 
-void CreateDesktopIconVariable(Suite& s) { CreateDesktopIconVariable(s, false); }
+void CreateDesktopIconVariable(Suite& s) {
+    CreateDesktopIconVariable(s, false);
+}
 
 void CreateDesktopIconVariable(Suite& s, bool silent) {
     try {
@@ -89,9 +99,10 @@ void CreateDesktopIconVariable(Suite& s, bool silent) {
                 return;
             }
             if (CreateSelectedTextFile(s, kShortcut)) {
-                const auto answer = s.ui.msgBox("Would you like to create a desktop icon for starting MySQL client (in "
-                                                "DOS command line environment)?\r\nClick 'Yes' to create the desktop icon.",
-                                                MsgButtons::YesNo, MsgIcon::Question);
+                const auto answer =
+                    s.ui.msgBox("Would you like to create a desktop icon for starting MySQL client (in "
+                                "DOS command line environment)?\r\nClick 'Yes' to create the desktop icon.",
+                                MsgButtons::YesNo, MsgIcon::Question);
                 if (answer != MsgResult::Yes)
                     return;
                 bool created = false;
@@ -102,22 +113,24 @@ void CreateDesktopIconVariable(Suite& s, bool silent) {
                 }
                 if (!created) {
                     if (!silent)
-                        s.ui.msgBox(std::string("Error: Could not create a MySQL client desktop icon. Error occurred in "
-                                                "CreateDesktopIconVariable of module ") +
-                                        kModule,
-                                    MsgButtons::OK, MsgWarning);
+                        s.ui.msgBox(
+                            std::string(
+                                "Error: Could not create a MySQL client desktop icon. Error occurred in "
+                                "CreateDesktopIconVariable of module ") +
+                                kModule,
+                            MsgButtons::OK, MsgWarning);
                     return;
                 }
-                s.ui.msgBox("A desktop icon named 'StartMySQLClient.bat' has been successfully created.", MsgButtons::OK,
-                            MsgIcon::Information);
+                s.ui.msgBox("A desktop icon named 'StartMySQLClient.bat' has been successfully created.",
+                            MsgButtons::OK, MsgIcon::Information);
             }
         }
         if (usable(s.status.strMySQLDirectory) && !AlreadyInPath(s, m)) {
-            const auto answer =
-                s.ui.msgBox("Would you like to add the MySQL directory into the Windows system 'Path'?\r\n"
-                            "By doing so, Windows will know where to find/access MySQL files, executables, etc.\r\n"
-                            "Click 'Yes' to add.",
-                            MsgButtons::YesNo, MsgIcon::Question);
+            const auto answer = s.ui.msgBox(
+                "Would you like to add the MySQL directory into the Windows system 'Path'?\r\n"
+                "By doing so, Windows will know where to find/access MySQL files, executables, etc.\r\n"
+                "Click 'Yes' to add.",
+                MsgButtons::YesNo, MsgIcon::Question);
             if (answer == MsgResult::Yes) {
                 AddToEnvironmentVariable(s, m);
                 if (!AlreadyInPath(s, m + "\\bin"))

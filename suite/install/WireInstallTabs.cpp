@@ -35,7 +35,9 @@ const std::vector<DocumentButton>& documentButtons() {
         {"cmdViewKORVAERD", "Design Drawings", {"korvamain.pdf", "KORVAOutput.pdf"}},
         {"cmdViewKORVADB", "KORVA Doc", {"KORVADB.pdf"}},
         {"cmdViewSampleConvertCode", "Sample code", {"SampleConvetCode.pdf"}},
-        {"cmdVista_Security_Disable_Instructionspdf", " Disable UAC Vista", {"Vista_Security_Disable_Instructions.pdf"}},
+        {"cmdVista_Security_Disable_Instructionspdf",
+         " Disable UAC Vista",
+         {"Vista_Security_Disable_Instructions.pdf"}},
         {"cmdWin7UAC", " Disable UAC Win 7", {"Turnoff_UAC_Win7_OSFamily.pdf"}},
         {"cmdOpemInstallKORVA2009pdf2", "Troubleshooting", {"TroubleShooting.txt"}},
     };

@@ -3,6 +3,7 @@
 #include "korva/platform/VbConvert.h"
 #include "suite/detect/Detection.h"
 #include "suite/mysql/MySQLSetup.h"
+#include "suite/scripts/ScriptTexts.h"
 #include "suite/scripts/Utility.h"
 #include "suite/shell/ErrorReport.h"
 #include "suite/shell/Forms.h"
@@ -120,7 +121,7 @@ void cmdExecuteInstallMySQL_Click(Suite& s) {
 }
 
 bool RefuseBadFolder(Suite& s, const std::string& folder) {
-    if (folder.find_first_of("\"<>|*?") == std::string::npos)
+    if (!hasForbiddenPathCharacter(folder))
         return false;
     s.ui.msgBox(
         "Error: the directory '" + folder +

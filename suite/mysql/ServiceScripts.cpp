@@ -6,10 +6,6 @@ namespace korva {
 
 namespace {
 
-std::string q(const std::string& path) {
-    return "\"" + batchPath(path) + "\"";
-}
-
 std::string netCommand(const std::string& systemDir, bool netInSystemDir, const std::string& verb) {
     return (netInSystemDir ? batchPath(systemDir) + "\\" : std::string()) + "net " + verb + " MySQL";
 }
@@ -18,7 +14,7 @@ std::string netCommand(const std::string& systemDir, bool netInSystemDir, const 
 
 LineList getTextControlFile(const std::string& mysqlDir) {
     auto call = [&](const std::string& script) {
-        const std::string p = q(mysqlDir + "\\" + script);
+        const std::string p = batchQuoted(mysqlDir + "\\" + script);
         return "if exist " + p + " call " + p;
     };
     return {"@echo off",
@@ -36,10 +32,10 @@ LineList getTextControlFile(const std::string& mysqlDir) {
 LineList getTextInstallMySQLSvr(const InstallServiceInput& in) {
     const std::string& m = in.mysqlDir;
     const std::string& d = in.dataDir;
-    const std::string mysqld = q(m + "\\bin\\mysqld.exe");
-    const std::string data = q(d + "\\data");
-    const std::string backup = q(d + "\\data" + in.backupSuffix);
-    const std::string ini = q(d + "\\KORVA.ini");
+    const std::string mysqld = batchQuoted(m + "\\bin\\mysqld.exe");
+    const std::string data = batchQuoted(d + "\\data");
+    const std::string backup = batchQuoted(d + "\\data" + in.backupSuffix);
+    const std::string ini = batchQuoted(d + "\\KORVA.ini");
     LineList lines{
         "echo Installing and starting MySQL service...",
         "cd \\",
@@ -50,25 +46,25 @@ LineList getTextInstallMySQLSvr(const InstallServiceInput& in) {
         " ",
         "if not exist " + data + " goto Contiue1",
         "if exist " + backup + " rd /Q /S " + backup,
-        "if exist " + data + " rename " + data + " " + q("data" + in.backupSuffix),
+        "if exist " + data + " rename " + data + " " + batchQuoted("data" + in.backupSuffix),
         ":Contiue1",
-        "if not exist " + q(d) + " mkdir " + q(d),
+        "if not exist " + batchQuoted(d) + " mkdir " + batchQuoted(d),
         "if not exist " + data + " mkdir " + data,
-        "if not exist " + q(d + "\\data\\test") + " mkdir " + q(d + "\\data\\test"),
-        "if not exist " + q(d + "\\data\\mysql") + " mkdir " + q(d + "\\data\\mysql"),
-        "if not exist " + q(d + "\\temp") + " mkdir " + q(d + "\\temp"),
-        "cd " + q(d),
-        "REM attrib -r " + q(d + "\\*.*") + " /S /D",
-        "REM attrib -h " + q(d + "\\*.*") + " /S /D",
-        "REM cd " + q(m),
-        "REM attrib -r " + q(m + "\\*.*") + " /S /D",
-        "REM attrib -h " + q(m + "\\*.*") + " /S /D",
-        "if exist " + ini + " copy " + ini + " " + q(m + "\\KORVA.ini"),
+        "if not exist " + batchQuoted(d + "\\data\\test") + " mkdir " + batchQuoted(d + "\\data\\test"),
+        "if not exist " + batchQuoted(d + "\\data\\mysql") + " mkdir " + batchQuoted(d + "\\data\\mysql"),
+        "if not exist " + batchQuoted(d + "\\temp") + " mkdir " + batchQuoted(d + "\\temp"),
+        "cd " + batchQuoted(d),
+        "REM attrib -r " + batchQuoted(d + "\\*.*") + " /S /D",
+        "REM attrib -h " + batchQuoted(d + "\\*.*") + " /S /D",
+        "REM cd " + batchQuoted(m),
+        "REM attrib -r " + batchQuoted(m + "\\*.*") + " /S /D",
+        "REM attrib -h " + batchQuoted(m + "\\*.*") + " /S /D",
+        "if exist " + ini + " copy " + ini + " " + batchQuoted(m + "\\KORVA.ini"),
     };
     if (in.resetData) {
-        const std::string tables = q(d + "\\data\\mysql\\*.*");
-        const std::string pristine = q(in.homeDir + "\\data\\mysql\\*.*");
-        const std::string test = q(d + "\\data\\test\\*.*");
+        const std::string tables = batchQuoted(d + "\\data\\mysql\\*.*");
+        const std::string pristine = batchQuoted(in.homeDir + "\\data\\mysql\\*.*");
+        const std::string test = batchQuoted(d + "\\data\\test\\*.*");
         lines.push_back("if exist " + tables + " erase /Q /S " + tables);
         lines.push_back("if exist " + pristine + " copy  /Y " + pristine + " " + tables);
         lines.push_back("if exist " + test + " erase /Q /S " + test);
@@ -133,33 +129,33 @@ LineList getTextGrantSql2() {
 }
 
 LineList getTextGrantBat(const std::string& mysqlDir) {
-    const std::string client = q(mysqlDir + "\\bin\\mysql.exe");
+    const std::string client = batchQuoted(mysqlDir + "\\bin\\mysql.exe");
     auto grant = [&](const std::string& sql) {
-        return "if exist " + client + " " + client + " -u root mysql < " + q(mysqlDir + "\\" + sql);
+        return "if exist " + client + " " + client + " -u root mysql < " + batchQuoted(mysqlDir + "\\" + sql);
     };
     return {"Cls", grant("x_grantMySQL.sql"), grant("x_grantMySQL2.sql")};
 }
 
 LineList getTextMDMySQL(const std::string& newFolder) {
     return {"C:", "CD \\", "echo Creating MySQL folder...",
-            "if not exist " + q(newFolder) + " md " + q(newFolder), "echo Done."};
+            "if not exist " + batchQuoted(newFolder) + " md " + batchQuoted(newFolder), "echo Done."};
 }
 
 LineList getTextTestMySQL(const std::string& mysqlDir) {
     const std::string& m = mysqlDir;
-    const std::string ver = q(m + "\\xMySQLver.txt");
-    const std::string out = q(m + "\\xtestMySQL.txt");
-    const std::string client = q(m + "\\bin\\mysql.exe");
+    const std::string ver = batchQuoted(m + "\\xMySQLver.txt");
+    const std::string out = batchQuoted(m + "\\xtestMySQL.txt");
+    const std::string client = batchQuoted(m + "\\bin\\mysql.exe");
     return {
         "echo Checking/testing MySQL...",
         "@echo off",
         "if exist " + ver + " erase " + ver,
-        q(m + "\\bin\\mysqladmin.exe") + " variables | find \" version \" > " + ver,
+        batchQuoted(m + "\\bin\\mysqladmin.exe") + " variables | find \" version \" > " + ver,
         "if exist " + out + " erase " + out,
         client + " -e \"show databases;\" >> " + out,
         client +
             " -e \"SELECT TABLE_NAME FROM `information_schema`.`TABLES` where TABLE_NAME='TABLES';\" >> " +
-            q(m + "\\xTestMySQL.txt"),
+            batchQuoted(m + "\\xTestMySQL.txt"),
         "exit"};
 }
 

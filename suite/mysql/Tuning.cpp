@@ -19,10 +19,6 @@ namespace korva {
 
 namespace {
 
-std::string q(const std::string& path) {
-    return "\"" + batchPath(path) + "\"";
-}
-
 // Deletes the script's earlier output, then starts and awaits it; true when it started.
 bool runQueryScript(Suite& s, const std::string& script, const std::string& output) {
     const std::string& d = s.status.strMySQLDataDirectory;
@@ -115,8 +111,11 @@ void tune(Suite& s) {
                     MsgButtons::OK, MsgWarning);
         return;
     }
-    if (!CreateFileMyVariables(s))
+    if (!CreateFileMyVariables(s)) {
+        s.ui.msgBox("Warning: Unable to tune MySQL. Failed to run MyVariables.bat.", MsgButtons::OK,
+                    MsgWarning);
         return;
+    }
     const std::string output = readDataFile(s, "MyVariables.txt");
     if (output.find("end") == std::string::npos) {
         s.ui.msgBox("Warning: Unable to tune MySQL. MySQL did not report its settings in file '" +
@@ -186,9 +185,9 @@ void tune(Suite& s) {
 } // namespace
 
 LineList getTextMyVariables(const std::string& mysqlDir, const std::string& dataDir) {
-    const std::string client = q(mysqlDir + "\\bin\\mysql.exe");
-    const std::string out = q(dataDir + "\\MyVariables.txt");
-    const std::string other = q(dataDir + "\\MySQLMaxMemoryGB.bat");
+    const std::string client = batchQuoted(mysqlDir + "\\bin\\mysql.exe");
+    const std::string out = batchQuoted(dataDir + "\\MyVariables.txt");
+    const std::string other = batchQuoted(dataDir + "\\MySQLMaxMemoryGB.bat");
     LineList lines{"@echo off",
                    "echo erasing file MyVariables.txt...",
                    "C:",
@@ -211,8 +210,8 @@ LineList getTextMyVariables(const std::string& mysqlDir, const std::string& data
 }
 
 LineList getTextMaxMemoryGB(const std::string& mysqlDir, const std::string& dataDir, bool innoDBEnabled) {
-    const std::string out = q(dataDir + "\\MySQLMaxMemoryGB.txt");
-    const std::string other = q(dataDir + "\\MyVariables.bat");
+    const std::string out = batchQuoted(dataDir + "\\MySQLMaxMemoryGB.txt");
+    const std::string other = batchQuoted(dataDir + "\\MyVariables.bat");
     std::string statement =
         "SELECT ( @@key_buffer_size + @@query_cache_size + @@tmp_table_size + "
         "@@max_heap_table_size + @@bulk_insert_buffer_size + "
@@ -230,7 +229,7 @@ LineList getTextMaxMemoryGB(const std::string& mysqlDir, const std::string& data
             "if exist " + other + " erase /Q " + other,
             "echo File deleted.",
             "echo Creating file MySQLMaxMemoryGB.txt.",
-            q(mysqlDir + "\\bin\\mysql.exe") + " -e \"" + statement + "\" >> " + out,
+            batchQuoted(mysqlDir + "\\bin\\mysql.exe") + " -e \"" + statement + "\" >> " + out,
             "echo end >> " + out,
             "echo Creating file ..., wait...",
             "goto end",

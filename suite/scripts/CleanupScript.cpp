@@ -13,6 +13,17 @@ std::string batchPath(std::string_view path) {
     return out;
 }
 
+std::string batchQuoted(std::string_view path) {
+    std::string out = "\"";
+    out += batchPath(path);
+    out += '"';
+    return out;
+}
+
+bool hasForbiddenPathCharacter(std::string_view path) {
+    return path.find_first_of("\"<>|*?") != std::string_view::npos;
+}
+
 std::string compactTimeStamp(const DateTime& t) {
     return std::to_string(t.year) + std::to_string(t.month) + std::to_string(t.day) + std::to_string(t.hour) +
            std::to_string(t.minute) + std::to_string(t.second);

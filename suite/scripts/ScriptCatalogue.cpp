@@ -37,6 +37,7 @@ bool CreateSelectedTextFile(Suite& s, const std::string& fileName) {
 
         const std::string& m = s.status.strMySQLDirectory;
         const std::string& d = s.status.strMySQLDataDirectory;
+        const std::string& k = s.status.strKORVADirectory;
         if (m.empty() || d.empty()) {
             s.ui.msgBox(std::string("Error: Failed to create 'Start MySQL' script due to ") +
                             (m.empty() ? "MySQL path" : "MySQL data path") +
@@ -44,6 +45,16 @@ bool CreateSelectedTextFile(Suite& s, const std::string& fileName) {
                         MsgButtons::OK, MsgIcon::Critical);
             return false;
         }
+        // A folder value read from the registry reaches the scripts too.
+        for (const std::string* folder : {&m, &d, &k})
+            if (hasForbiddenPathCharacter(*folder)) {
+                s.ui.msgBox("Error: the folder '" + *folder +
+                                "' contains a character that a folder name cannot hold (\" < > | * ?). " +
+                                fileName +
+                                " was not written. Error in CreateSelectedTextFile of module Utility.",
+                            MsgButtons::OK, MsgIcon::Critical);
+                return false;
+            }
         s.gbDataInitialise = !CheckDirectoryExists(s, d + "\\data\\mysql") || s.gResetMySQLData;
 
         // CreateATextFile has shown why a write failed; the second box carries no description.
@@ -57,14 +68,14 @@ bool CreateSelectedTextFile(Suite& s, const std::string& fileName) {
         auto systemDir = [&] { return DeleteLastBackSlash(s, lib->SystemDirectory()); };
 
         if (fileName == "x_cleanup.bat") {
-            const LineList lines = getTextCleanup(m, d, s.status.strKORVADirectory, s.gHomeDir,
-                                                  generalDateTime(s.machine.clock().now()));
+            const LineList lines =
+                getTextCleanup(m, d, k, s.gHomeDir, generalDateTime(s.machine.clock().now()));
             if (!equalsIgnoreCase(m, kUnknown) && CheckDirectoryExists(s, m))
                 return write(fileName, m, lines);
             return true;
         }
         if (fileName == "xConfigureKORVA.bat")
-            return write(fileName, s.status.strKORVADirectory, getTextConfigureKORVA(s));
+            return write(fileName, k, getTextConfigureKORVA(s));
         if (fileName == "StartMySQLClient.bat")
             return write(fileName, m, getTextStartMySQLClient(s)) &&
                    write("xCopySMC.bat", m, getTextCopySMC(s));

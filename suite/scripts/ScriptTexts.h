@@ -20,6 +20,12 @@ LineList getTextExtractDBJARFile(Suite& s);
 // A path as it must appear in a batch line: the command interpreter expands % even inside
 // double quotes, so every % is doubled.
 std::string batchPath(std::string_view path);
+// The same enclosed in double quotes, as every path in a batch line is.
+std::string batchQuoted(std::string_view path);
+
+// A character Windows forbids in paths (" < > | * ?): in a batch line it would end the
+// quoting, redirect, pipe or match other files.
+bool hasForbiddenPathCharacter(std::string_view path);
 
 // Year, month, day, hour, minute and second without leading zeros, run together.
 std::string compactTimeStamp(const DateTime& t);

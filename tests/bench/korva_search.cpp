@@ -64,8 +64,9 @@ void BM_ThoroughSearchVsFind(benchmark::State& state) {
     double total = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        const bool stopped = SearchAfileRecursive(s, "C:\\Tree", "C:\\Tree", "KORVAWindow.java",
-                                                  "static final String KORVA_RELEASE_DATE = ", "2010/08/26", true);
+        const bool stopped =
+            SearchAfileRecursive(s, "C:\\Tree", "C:\\Tree", "KORVAWindow.java",
+                                 "static final String KORVA_RELEASE_DATE = ", "2010/08/26", true);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (stopped) {
             state.SkipWithError("the search found something");
@@ -78,6 +79,27 @@ void BM_ThoroughSearchVsFind(benchmark::State& state) {
     state.counters["ratio_to_find"] = total / static_cast<double>(state.iterations()) / find;
 }
 BENCHMARK(BM_ThoroughSearchVsFind)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The platform's listing of every folder of the same tree, nothing else: the floor of any walk.
+void BM_ListEveryFolder(benchmark::State& state) {
+    static const auto test = treeMachine();
+    const FileSystem& files = test->machine().files();
+    for (auto _ : state) {
+        std::vector<std::string> pending{"C:\\Tree"};
+        std::size_t entries = 0;
+        while (!pending.empty()) {
+            const std::string folder = pending.back();
+            pending.pop_back();
+            for (const auto& e : files.list(folder)) {
+                ++entries;
+                if (e.isDirectory)
+                    pending.push_back(folder + "\\" + e.name);
+            }
+        }
+        benchmark::DoNotOptimize(entries);
+    }
+}
+BENCHMARK(BM_ListEveryFolder)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_FindDBFiles(benchmark::State& state) {
     static const auto test = [] {

@@ -9,6 +9,7 @@
 #include <QWidget>
 #endif
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,8 +57,14 @@ bool runProcess(const std::vector<std::string>& argv, const std::vector<std::str
     for (const auto& e : env)
         cenv.push_back(const_cast<char*>(e.c_str()));
     cenv.push_back(nullptr);
+    // The programs' own messages would bury the table.
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0].c_str(), nullptr, nullptr, cargv.data(), cenv.data()) != 0)
+    const int spawned = posix_spawn(&pid, argv[0].c_str(), &quiet, nullptr, cargv.data(), cenv.data());
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0)
         return false;
     int status = 0;
     waitpid(pid, &status, 0);
@@ -162,12 +169,11 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const auto& m = reporter.medians;
-    if (m.count("BM_EmptyQtWindow") && m.at("BM_EmptyQtWindow") > 0) {
-        const double empty = m.at("BM_EmptyQtWindow");
-        for (const char* name : {"BM_SuiteHeadless", "BM_SuiteQtOffscreen"})
-            if (m.count(name))
-                std::cout << name << " / BM_EmptyQtWindow (medians): " << m.at(name) / empty << '\n';
-    }
+    for (const char* base : {"BM_EmptyQtWindow"})
+        if (m.count(base) && m.at(base) > 0)
+            for (const char* name : {"BM_SuiteHeadless", "BM_SuiteQtOffscreen"})
+                if (m.count(name))
+                    std::cout << name << " / " << base << " (medians): " << m.at(name) / m.at(base) << '\n';
     fs::remove_all(g_sample.dir);
     return 0;
 }

@@ -26,7 +26,9 @@ struct VersionCase {
 };
 
 // Names the case in failure messages instead of a byte dump.
-void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const VersionCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class Classification : public ::testing::TestWithParam<VersionCase> {};
 

@@ -272,6 +272,7 @@ TEST(AutomationHandOff, AStartedProgramOfOursContinuesWithTheUnusedLines) {
                              "dump lblDir\nanswer No \"x\"\n");
     a.keepContinuation(rest);
     a.watchShell(m.shell(), m.files());
+    ::setenv("KORVA_CONTROL", rest.c_str(), 1); // as fromEnvironment leaves it
     r.ui.showForm(r.main, false);
     r.ui.run();
     EXPECT_EQ(r.lines(),
@@ -285,6 +286,7 @@ TEST(AutomationHandOff, AStartedProgramOfOursContinuesWithTheUnusedLines) {
     EXPECT_EQ(HeadlessRun::read(rest),
               "# continued by a started program\nanswer Yes \"Restart\"\ndump lblDir\n"
               "answer No \"x\"\n");
+    EXPECT_EQ(std::getenv("KORVA_CONTROL"), nullptr); // a second start gets no lines
     fs::remove(rest);
 }
 

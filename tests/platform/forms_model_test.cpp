@@ -221,6 +221,18 @@ TEST(ScriptedUiTest, EndInsideUnloadRunsNoFurtherEvents) {
     EXPECT_FALSE(other.loaded());
 }
 
+TEST(ScriptedUiTest, AFormDestroyedWhileShownIsForgottenWithoutAnUnload) {
+    ScriptedUi ui;
+    {
+        Form f("frmSplash", "");
+        ui.showForm(f, false);
+        EXPECT_EQ(ui.activeForm(), &f);
+    }
+    EXPECT_EQ(ui.activeForm(), nullptr);
+    EXPECT_TRUE(ui.loadedForms().empty());
+    EXPECT_EQ(ui.log(), std::vector<std::string>{"show frmSplash"});
+}
+
 TEST(ScriptedUiTest, QueryUnloadCancelsTheTitleBarClose) {
     ScriptedUi ui;
     Form f("AutoLoad", "");

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,12 +29,13 @@ int errorOf(auto&& f) {
 
 class FilesTest : public ::testing::Test {
 protected:
-    std::unique_ptr<korva::testing::TestMachine> m = MachineBuilder()
-                                                         .win7x64()
-                                                         .drive('E', DriveType::CdRom, false)
-                                                         .file("C:\\Program Files\\MySQL\\bin\\mysqld.exe", "ELF?")
-                                                         .file("C:\\Program Files\\MySQL\\my.ini", "[mysqld]")
-                                                         .build();
+    std::unique_ptr<korva::testing::TestMachine> m =
+        MachineBuilder()
+            .win7x64()
+            .drive('E', DriveType::CdRom, false)
+            .file("C:\\Program Files\\MySQL\\bin\\mysqld.exe", "ELF?")
+            .file("C:\\Program Files\\MySQL\\my.ini", "[mysqld]")
+            .build();
     FileSystem& files = m->machine().files();
 };
 
@@ -53,16 +55,20 @@ TEST_F(FilesTest, ResolvesComponentsIgnoringCaseAndKeepsRealCase) {
     EXPECT_FALSE(files.fileExists("C:\\Program Files"));
     EXPECT_FALSE(files.directoryExists("C:\\Program Files\\MySQL\\my.ini"));
     // the missing last component keeps the case given
-    EXPECT_EQ(files.hostPath("C:\\program files\\New.txt"), m->folder() / "drives" / "C" / "Program Files" / "New.txt");
+    EXPECT_EQ(files.hostPath("C:\\program files\\New.txt"),
+              m->folder() / "drives" / "C" / "Program Files" / "New.txt");
 }
 
 TEST_F(FilesTest, PathErrorsFollowWindows) {
     struct Case {
         const char* path;
         int error;
-    } cases[] = {{"relative\\x.txt", vberr::PathNotFound},  {"\\\\server\\share", vberr::PathNotFound},
-                 {"Q:\\x.txt", vberr::PathNotFound},        {"E:\\setup.exe", vberr::DiskNotReady},
-                 {"", vberr::PathNotFound},                 {"C:\\a\"b", vberr::BadFileNameOrNumber}};
+    } cases[] = {{"relative\\x.txt", vberr::PathNotFound},
+                 {"\\\\server\\share", vberr::PathNotFound},
+                 {"Q:\\x.txt", vberr::PathNotFound},
+                 {"E:\\setup.exe", vberr::DiskNotReady},
+                 {"", vberr::PathNotFound},
+                 {"C:\\a\"b", vberr::BadFileNameOrNumber}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(errorOf([&] { files.hostPath(c.path); }), c.error);
@@ -118,7 +124,7 @@ TEST_F(FilesTest, WritesReplaceAtomicallyAndCopyKeepsModeAndAttributes) {
     ::chmod(host.c_str(), 0755);
     files.setAttributes("C:\\Program Files\\MySQL\\bin\\mysqld.exe", fileattr::Hidden);
     files.copyFile("C:\\Program Files\\MySQL\\bin\\mysqld.exe", "C:\\Windows\\system32\\copy.exe");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(files.hostPath("C:\\Windows\\system32\\copy.exe").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0755u);
     EXPECT_EQ(files.attributes("C:\\Windows\\system32\\copy.exe"), fileattr::Hidden);
@@ -128,7 +134,8 @@ TEST_F(FilesTest, WritesReplaceAtomicallyAndCopyKeepsModeAndAttributes) {
     files.setAttributes("C:\\Program Files\\MySQL\\my.ini", fileattr::ReadOnly);
     EXPECT_EQ(errorOf([&] { files.writeFileAtomic("C:\\Program Files\\MySQL\\my.ini", "x"); }),
               vberr::PathFileAccessError);
-    EXPECT_EQ(errorOf([&] { files.removeFile("C:\\Program Files\\MySQL\\my.ini"); }), vberr::PathFileAccessError);
+    EXPECT_EQ(errorOf([&] { files.removeFile("C:\\Program Files\\MySQL\\my.ini"); }),
+              vberr::PathFileAccessError);
     EXPECT_EQ(files.readFile("C:\\Program Files\\MySQL\\my.ini"), "new\r\n");
 
     files.createDirectory("c:\\program files\\MySQL\\data\\korva");
@@ -166,10 +173,28 @@ TEST_F(FilesTest, WriteRefusedByTheHostMapsToPermissionDenied) {
     EXPECT_FALSE(files.exists("C:\\Program Files\\MySQL\\new.txt"));
 }
 
+TEST_F(FilesTest, FullDiskIsDiskFullAndLeavesNoTemporaryFile) {
+    files.createDirectory("C:\\Small");
+    auto dir = files.hostPath("C:\\Small");
+    if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    files.writeFileAtomic("C:\\Small\\kept.txt", "old");
+    int error = errorOf([&] { files.writeFileAtomic("C:\\Small\\kept.txt", std::string(1 << 20, 'x')); });
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::string kept = files.readFile("C:\\Small\\kept.txt");
+    ::umount(dir.c_str());
+    EXPECT_EQ(error, vberr::DiskFull);
+    EXPECT_EQ(names, std::vector<std::string>{"kept.txt"});
+    EXPECT_EQ(kept, "old");
+}
+
 TEST_F(FilesTest, NamesCrossTheHostBoundaryAsUtf8) {
     files.createDirectory("C:\\Caf\xE9");
     files.writeFileAtomic("C:\\caf\xC9\\r\xE9sum\xE9.txt", "x");
-    EXPECT_TRUE(std::filesystem::exists(m->folder() / "drives" / "C" / "Caf\xC3\xA9" / "r\xC3\xA9sum\xC3\xA9.txt"));
+    EXPECT_TRUE(
+        std::filesystem::exists(m->folder() / "drives" / "C" / "Caf\xC3\xA9" / "r\xC3\xA9sum\xC3\xA9.txt"));
     EXPECT_EQ(files.list("C:\\CAF\xC9")[0].name, "r\xE9sum\xE9.txt");
 }
 

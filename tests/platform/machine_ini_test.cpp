@@ -69,8 +69,10 @@ TEST_F(MachineFolder, ReadsEverySection) {
     ASSERT_TRUE(s.memory());
     EXPECT_EQ(s.memory()->totalPhys, 1073741824u);
     EXPECT_EQ(s.memory()->availPhys, 536870912u);
-    std::vector<std::pair<char, DriveType>> want = {{'C', DriveType::Fixed},   {'D', DriveType::Removable},
-                                                    {'E', DriveType::CdRom},   {'F', DriveType::Remote},
+    std::vector<std::pair<char, DriveType>> want = {{'C', DriveType::Fixed},
+                                                    {'D', DriveType::Removable},
+                                                    {'E', DriveType::CdRom},
+                                                    {'F', DriveType::Remote},
                                                     {'R', DriveType::RamDisk}};
     auto drives = m->files().drives();
     ASSERT_EQ(drives.size(), want.size());
@@ -95,11 +97,16 @@ TEST_F(MachineFolder, MalformedLinesNameFileAndLine) {
         const char* text;
         int line;
     } cases[] = {
-        {"[windows]\nmajor=six\n", 2},        {"[windows]\nbits=16\n", 2},
-        {"[windows]\nmajr=6\n", 2},           {"\n\n[drives]\nC=floppy\n", 4},
-        {"[drives]\nCD=fixed\n", 2},          {"[memory]\ntotal_bytes=lots\n", 2},
-        {"[system]\nCores=2\n", 2},           {"[windows\n", 1},
-        {"[windows]\njust words\n", 2},       {"[shell]\npdf=xdg-open %1\n", 2},
+        {"[windows]\nmajor=six\n", 2},
+        {"[windows]\nbits=16\n", 2},
+        {"[windows]\nmajr=6\n", 2},
+        {"\n\n[drives]\nC=floppy\n", 4},
+        {"[drives]\nCD=fixed\n", 2},
+        {"[memory]\ntotal_bytes=lots\n", 2},
+        {"[system]\nCores=2\n", 2},
+        {"[windows\n", 1},
+        {"[windows]\njust words\n", 2},
+        {"[shell]\npdf=xdg-open %1\n", 2},
         {"[windows]\nbuild=99999999999\n", 2},
     };
     for (const auto& c : cases) {

@@ -101,9 +101,9 @@ TEST_F(RegistryFile, WritesEveryFormThatReadsBackEqual) {
     std::vector<std::pair<std::string, RegValue>> values = {
         {"Text", RegValue::text("C:\\a \"b\" \xE9")},
         {"", RegValue::text("")},
-        {"NoNul", {regtype::REG_SZ, "abc"}},              // REG_SZ without its NUL
+        {"NoNul", {regtype::REG_SZ, "abc"}}, // REG_SZ without its NUL
         {"Expand", RegValue::text("%PATH%", regtype::REG_EXPAND_SZ)},
-        {"Lines", RegValue::text("a\r\nb")},                // cannot be shown as "..."
+        {"Lines", RegValue::text("a\r\nb")}, // cannot be shown as "..."
         {"Dword", RegValue::dword(0xdeadbeef)},
         {"ShortDword", {regtype::REG_DWORD, "\x01"}},
         {"Long", {regtype::REG_BINARY, std::string(100, '\x5a')}},
@@ -139,7 +139,8 @@ TEST_F(RegistryFile, KeysMatchIgnoringCaseAndKeepTheirCaseAndOrder) {
     reg.createKey("software\\mysql ab\\Connector ODBC 3.51");
     reg.createKey("SOFTWARE\\JavaSoft");
     EXPECT_TRUE(reg.openKey("SOFTWARE\\MYSQL AB", RegAccess::Read));
-    EXPECT_EQ(reg.subKeys("Software\\MySQL AB"), (std::vector<std::string>{"MySQL Server 5.1", "Connector ODBC 3.51"}));
+    EXPECT_EQ(reg.subKeys("Software\\MySQL AB"),
+              (std::vector<std::string>{"MySQL Server 5.1", "Connector ODBC 3.51"}));
     EXPECT_EQ(reg.subKeys("SOFTWARE"), (std::vector<std::string>{"MySQL AB", "JavaSoft"}));
     EXPECT_TRUE(reg.setValue("SOFTWARE\\MySQL AB\\MySQL Server 5.1", "Location", RegValue::text("C:\\x")));
     EXPECT_TRUE(reg.setValue("software\\mysql ab\\mysql server 5.1", "LOCATION", RegValue::text("C:\\y")));
@@ -256,7 +257,8 @@ TEST_F(RegistryFile, TwoProcessesWritingAtOnceLoseNothing) {
     auto writer = [&](const char* prefix) {
         Registry reg(file, false);
         for (int i = 0; i < kWrites; ++i)
-            if (!reg.setValue("SOFTWARE\\Race", prefix + std::to_string(i), RegValue::dword(static_cast<std::uint32_t>(i))))
+            if (!reg.setValue("SOFTWARE\\Race", prefix + std::to_string(i),
+                              RegValue::dword(static_cast<std::uint32_t>(i))))
                 _exit(2);
         _exit(0);
     };
@@ -282,7 +284,8 @@ TEST_F(RegistryFile, AWriterKilledMidWriteLeavesAWholeFile) {
         Registry reg(file, false);
         reg.createKey("SOFTWARE\\Big");
         for (int i = 0; i < 300; ++i)
-            reg.setValue("SOFTWARE\\Big", "v" + std::to_string(i), {regtype::REG_BINARY, std::string(200, 'x')});
+            reg.setValue("SOFTWARE\\Big", "v" + std::to_string(i),
+                         {regtype::REG_BINARY, std::string(200, 'x')});
         reg.setValue("SOFTWARE\\Big", "after", RegValue::dword(0));
     }
     for (int round = 0; round < 5; ++round) {
@@ -312,10 +315,13 @@ TEST(RegistryMachine, BuilderValuesReachTheMachine) {
                  .readOnlyKey("SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment")
                  .build();
     Registry& reg = m->machine().registry();
-    EXPECT_EQ(reg.queryValue("SOFTWARE\\MySQL AB\\MySQL Server 5.1", "Location"), RegValue::text("C:\\MySQL\\"));
+    EXPECT_EQ(reg.queryValue("SOFTWARE\\MySQL AB\\MySQL Server 5.1", "Location"),
+              RegValue::text("C:\\MySQL\\"));
     EXPECT_EQ(reg.queryValue("SYSTEM\\CurrentControlSet\\Services\\MySQL", "start"), RegValue::dword(2));
-    EXPECT_FALSE(reg.openKey("SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment", RegAccess::ReadWrite));
-    EXPECT_TRUE(reg.openKey("SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment", RegAccess::Read));
+    EXPECT_FALSE(reg.openKey("SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment",
+                             RegAccess::ReadWrite));
+    EXPECT_TRUE(
+        reg.openKey("SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment", RegAccess::Read));
     EXPECT_TRUE(reg.openKey("SYSTEM\\CurrentControlSet\\Control", RegAccess::ReadWrite));
 }
 

@@ -39,9 +39,9 @@ TEST(SplitCommandLine, FollowsTheWindowsRules) {
         {"/s \"C:\\Windows\\system32\\KORVALib.dll\"", V{"/s", "C:\\Windows\\system32\\KORVALib.dll"}},
         {"a\"b c\"d", V{"ab cd"}},
         {"\"\" x", V{"", "x"}},
-        {"a\\\\b", V{"a\\\\b"}},              // backslashes not before a quote stay
+        {"a\\\\b", V{"a\\\\b"}},                          // backslashes not before a quote stay
         {"\"C:\\dir\\\\\" next", V{"C:\\dir\\", "next"}}, // 2n + quote: n and a toggle
-        {"a\\\"b", V{"a\"b"}},                // 2n+1 + quote: n and a literal quote
+        {"a\\\"b", V{"a\"b"}},                            // 2n+1 + quote: n and a literal quote
         {"a\\\\\\\"b", V{"a\\\"b"}},
         {"\"a\\\"b c\"", V{"a\"b c"}},
         {"\"unterminated arg", V{"unterminated arg"}},
@@ -55,15 +55,14 @@ TEST(SplitCommandLine, FollowsTheWindowsRules) {
 
 class ShellTest : public ::testing::Test {
 protected:
-    std::unique_ptr<korva::testing::TestMachine> m =
-        MachineBuilder()
-            .file("D:\\readme\\Guide.pdf", "%PDF")
-            .file("D:\\readme\\notes.xyz", "")
-            .file("D:\\MySQL5132\\setup.msi", "")
-            .file("C:\\scripts\\go.bat", "@echo off\r\n")
-            .file("C:\\docs\\a.txt", "hello")
-            .shellAssociation(".txt", "cat %1 > shown.txt")
-            .build();
+    std::unique_ptr<korva::testing::TestMachine> m = MachineBuilder()
+                                                         .file("D:\\readme\\Guide.pdf", "%PDF")
+                                                         .file("D:\\readme\\notes.xyz", "")
+                                                         .file("D:\\MySQL5132\\setup.msi", "")
+                                                         .file("C:\\scripts\\go.bat", "@echo off\r\n")
+                                                         .file("C:\\docs\\a.txt", "hello")
+                                                         .shellAssociation(".txt", "cat %1 > shown.txt")
+                                                         .build();
     Shell& shell = m->machine().shell();
     fs::path journal = m->folder() / "journal.log";
 };
@@ -96,8 +95,10 @@ TEST_F(ShellTest, CodesForMissingJournalOnlyAndUnknownFiles) {
     EXPECT_EQ(started.process->exitCode(), std::nullopt);
 
     std::string log = readHost(journal);
-    EXPECT_NE(log.find("12/30/2026 3:27:40 AM start \"D:\\readme\\missing.pdf\" \"\" -> 2\n"), std::string::npos);
-    EXPECT_NE(log.find("12/30/2026 3:27:40 AM start \"D:\\README\\guide.PDF\" \"\" -> 42\n"), std::string::npos);
+    EXPECT_NE(log.find("12/30/2026 3:27:40 AM start \"D:\\readme\\missing.pdf\" \"\" -> 2\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("12/30/2026 3:27:40 AM start \"D:\\README\\guide.PDF\" \"\" -> 42\n"),
+              std::string::npos);
     EXPECT_NE(log.find("start \"C:\\scripts\\go.bat\" \"/q\" -> 42\n"), std::string::npos);
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), static_cast<long>(std::size(cases)) + 1);
     ASSERT_EQ(observed.size(), std::size(cases) + 1);
@@ -138,7 +139,8 @@ TEST_F(ShellTest, HostExecutableRunsDetachedWithSplitArguments) {
     if (!std::getenv("KORVA_MACHINE")) {
         EXPECT_EQ(readHost(tools / "env.txt"), m->folder().string() + "\n");
     }
-    EXPECT_NE(readHost(journal).find("start \"C:\\Tools\\SH.exe\" \"" + params + "\" -> 42"), std::string::npos);
+    EXPECT_NE(readHost(journal).find("start \"C:\\Tools\\SH.exe\" \"" + params + "\" -> 42"),
+              std::string::npos);
 
     // A start nobody waits for leaves no zombie behind.
     EXPECT_EQ(shell.execute("C:\\tools\\sh.exe", "-c \"exit 0\""), shellcode::Started);

@@ -167,10 +167,17 @@ TEST_F(FormWidgetTest, WidgetEventsRunTheModelsHandlers) {
     QCoreApplication::processEvents();
     EXPECT_EQ(events, (std::vector<std::string>{"key 55", "change 33067", "port lost", "go focus"}));
 
+    // A key the button ignores travels up through the frame and the tabs: still one KeyPress.
+    events.clear();
+    QKeyEvent x(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+    QCoreApplication::sendEvent(widget<QPushButton>("cmdGo"), &x);
+    EXPECT_EQ(events, std::vector<std::string>{"key 120"});
+
     events.clear();
     widget<QTabWidget>("SSTab")->setCurrentIndex(1);
     EXPECT_EQ(events, std::vector<std::string>{"tab 1"});
-    view->showPage(0); // screenshots: no Click
+    EXPECT_TRUE(widget<QPlainTextEdit>("txtLog")->isVisible()); // a page built on first show
+    view->showPage(0);                                          // screenshots: no Click
     EXPECT_EQ(events, std::vector<std::string>{"tab 1"});
     EXPECT_EQ(tabs.tab(), 1);
 }

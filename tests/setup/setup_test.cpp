@@ -18,7 +18,10 @@ constexpr const char* kScript = "C:\\Windows\\RegisterOCX.bat";
 
 // Setup.exe on drive D with the suite beside it, as the distribution holds them.
 MachineBuilder distribution() {
-    return MachineBuilder().win7x64().program("D:\\Setup.exe").file("D:\\Support_Files\\suiterun.exe", "suite");
+    return MachineBuilder()
+        .win7x64()
+        .program("D:\\Setup.exe")
+        .file("D:\\Support_Files\\suiterun.exe", "suite");
 }
 
 struct SetupBed {
@@ -47,7 +50,8 @@ std::string scriptText(bool copyTabControl) {
     if (copyTabControl)
         t += "Copy /Y \"D:\\data\\TABCTL32.ocx\" \"C:\\Windows\\system32\\TABCTL32.ocx\"\r\n";
     t += "Copy /Y \"D:\\data\\KORVALib.dll\" \"C:\\Windows\\system32\\KORVALib.dll\"\r\n"
-         "echo Registering Microsoft Tab control, which is required by KORVA Installation Suite. please wait...\r\n"
+         "echo Registering Microsoft Tab control, which is required by KORVA Installation Suite. please "
+         "wait...\r\n"
          "\"C:\\Windows\\system32\\regsvr32.exe\" /s \"C:\\Windows\\system32\\TABCTL32.ocx\"\r\n"
          "echo Registering KORVA library, which is required by KORVA Installation Suite. please wait...\r\n"
          "\"C:\\Windows\\system32\\regsvr32.exe\" /s \"C:\\Windows\\system32\\KORVALib.dll\"\r\n"
@@ -97,21 +101,35 @@ TEST(Setup, UnwritableWindowsFolderEndsBeforeAnyStart) {
     std::filesystem::remove_all(bed.test->machine().files().hostPath("C:\\Windows"));
     bed.ui.answer(kQuestion, MsgResult::Yes);
     setup::Main(bed.s);
-    EXPECT_EQ(bed.texts(),
-              (std::vector<std::string>{bed.ui.boxes()[0].text,
-                                        "Error: Path not found in CreateATextFile of module modRegisterMSOCX.\r\n"
-                                        "       Failed to create C:\\Windows\\RegisterOCX.bat. Program aborted.",
-                                        "Error:  in CreateScripts of module modRegisterMSOCX.",
-                                        "Error: failed to create script file. Error in Main of modRegisterMSOCX."}));
+    EXPECT_EQ(bed.texts(), (std::vector<std::string>{
+                               bed.ui.boxes()[0].text,
+                               "Error: Path not found in CreateATextFile of module modRegisterMSOCX.\r\n"
+                               "       Failed to create C:\\Windows\\RegisterOCX.bat. Program aborted.",
+                               "Error:  in CreateScripts of module modRegisterMSOCX.",
+                               "Error: failed to create script file. Error in Main of modRegisterMSOCX."}));
     EXPECT_TRUE(bed.starts().empty());
 }
 
 TEST(Setup, FindAFileMessages) {
-    SetupBed bed(MachineBuilder().win7x64().drive('E', DriveType::CdRom, false).file("C:\\Data\\Hidden.ocx", "", 2));
+    SetupBed bed(
+        MachineBuilder().win7x64().drive('E', DriveType::CdRom, false).file("C:\\Data\\Hidden.ocx", "", 2));
     EXPECT_FALSE(setup::FindAFile(bed.s, "C:\\Data", "hidden.ocx", false)); // hidden files are not listed
     EXPECT_FALSE(setup::FindAFile(bed.s, "C:\\Nowhere", "x", false));
     EXPECT_FALSE(setup::FindAFile(bed.s, "E:\\", "x", false));
     EXPECT_FALSE(setup::FindAFile(bed.s, "C:\\Nowhere", "x", true));
-    EXPECT_EQ(bed.texts(), (std::vector<std::string>{"Error: Specified path 'C:\\Nowhere' not found. Please select again.",
-                                                     "Error: Specified drive or directory not ready or missing."}));
+    EXPECT_EQ(bed.texts(),
+              (std::vector<std::string>{"Error: Specified path 'C:\\Nowhere' not found. Please select again.",
+                                        "Error: Specified drive or directory not ready or missing."}));
+}
+
+TEST(Setup, PercentInTheDistributionPathIsDoubledInTheScript) {
+    SetupBed bed(MachineBuilder()
+                     .win7x64()
+                     .program("D:\\Kit 100%\\Setup.exe")
+                     .file("C:\\Windows\\system32\\TABCTL32.ocx"));
+    std::string windowsDir;
+    ASSERT_TRUE(setup::CreateScripts(bed.s, "RegisterOCX.bat", windowsDir));
+    EXPECT_EQ(windowsDir, "C:\\Windows");
+    const std::string text = bed.test->machine().files().readFile(kScript);
+    EXPECT_NE(text.find("Copy /Y \"D:\\Kit 100%%\\data\\KORVALib.dll\" "), std::string::npos) << text;
 }

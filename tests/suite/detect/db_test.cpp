@@ -67,7 +67,9 @@ void detected(Suite& s, const std::string& dataDir = "C:\\MySQLData") {
 
 } // namespace
 
-TEST(DefaultDatabase, TableListIsComplete) { ASSERT_EQ(tables().size(), 140u); }
+TEST(DefaultDatabase, TableListIsComplete) {
+    ASSERT_EQ(tables().size(), 140u);
+}
 
 TEST(DefaultDatabase, CompleteFolderCountsAsInstalled) {
     // The index files are not part of the test; table names in capitals pass.
@@ -101,10 +103,13 @@ TEST(DefaultDatabase, FirstMissingTableIsNamedThenTheQuestionComes) {
         EXPECT_EQ(bed.ui.boxes()[0].text,
                   "Error: Table '" + c.table + "' was not found in the KORVA default database.");
         EXPECT_EQ(bed.ui.boxes()[0].icon, MsgWarning);
-        EXPECT_EQ(bed.ui.boxes()[1].text,
-                  "The KORVA2010a default database 'korvadb20100830' is either not installed or corrupted. Would you "
-                  "like to reinstall it?\r\nWarning: If the folder/directory 'C:\\MySQLData\\data\\korvadb20100830' "
-                  "already exists, the folder/directory and all files under it will be deleted and recreated!");
+        EXPECT_EQ(
+            bed.ui.boxes()[1].text,
+            "The KORVA2010a default database 'korvadb20100830' is either not installed or corrupted. Would "
+            "you "
+            "like to reinstall it?\r\nWarning: If the folder/directory "
+            "'C:\\MySQLData\\data\\korvadb20100830' "
+            "already exists, the folder/directory and all files under it will be deleted and recreated!");
         EXPECT_EQ(bed.ui.boxes()[1].icon, MsgIcon::Question);
         EXPECT_EQ(bed.suite.status.gKORVADBStatus, "Unknown");
         EXPECT_EQ(bed.caption("lblStatusKORVADB"), "Unknown");
@@ -117,7 +122,8 @@ TEST(DefaultDatabase, NoticeObeysTheSuppressFlag) {
     bed.ui.answer(kQuestion, MsgResult::No);
     EXPECT_FALSE(SearchKORVADB(bed.suite, false));
     ASSERT_EQ(bed.ui.boxes().size(), 3u);
-    EXPECT_EQ(bed.ui.boxes()[1].text, "KORVA default database korvadb20100830 is either not installed or corrupted.");
+    EXPECT_EQ(bed.ui.boxes()[1].text,
+              "KORVA default database korvadb20100830 is either not installed or corrupted.");
     EXPECT_EQ(bed.ui.boxes()[1].icon, MsgIcon::Critical);
 }
 
@@ -143,13 +149,15 @@ TEST(DefaultDatabase, WithoutMySQLDataTheFieldsGoUnknown) {
 
 TEST(DefaultDatabase, YesWritesAndStartsTheExtractScript) {
     // The folder is missing: the question comes at once.
-    SuiteBed bed(MachineBuilder().win7x64().dir("C:\\MySQL\\bin").dir("C:\\KORVA20100826").dir("D:\\MySQLData\\data"));
+    SuiteBed bed(
+        MachineBuilder().win7x64().dir("C:\\MySQL\\bin").dir("C:\\KORVA20100826").dir("D:\\MySQLData\\data"));
     detected(bed.suite, "D:\\MySQLData");
     bed.ui.answer(kQuestion, MsgResult::Yes);
     EXPECT_FALSE(SearchKORVADB(bed.suite, true));
     ASSERT_EQ(bed.boxTexts().size(), 2u);
-    EXPECT_EQ(bed.boxTexts()[1], "Starting installing default database 'korvadb20100830'. It may take a moment. Please "
-                                 "wait until it's done.");
+    EXPECT_EQ(bed.boxTexts()[1],
+              "Starting installing default database 'korvadb20100830'. It may take a moment. Please "
+              "wait until it's done.");
 
     const std::string b = "D:\\MySQLData\\data\\korvadb20100830";
     const std::vector<std::string> expected = {
@@ -194,9 +202,10 @@ TEST(DefaultDatabase, UnwritableScriptIsReported) {
     bed.ui.answer(kQuestion, MsgResult::Yes);
     InstallKORVADefaultDB(bed.suite);
     ASSERT_FALSE(bed.ui.boxes().empty());
-    EXPECT_EQ(bed.boxTexts().back(), "Warning: failed to create a control file for installing the default database.\r\n"
-                                     "         There may be a problem of file access/creation.\r\n"
-                                     "         Error occurred in InstallKORVADefaultDB of module Utility.");
+    EXPECT_EQ(bed.boxTexts().back(),
+              "Warning: failed to create a control file for installing the default database.\r\n"
+              "         There may be a problem of file access/creation.\r\n"
+              "         Error occurred in InstallKORVADefaultDB of module Utility.");
     EXPECT_EQ(bed.ui.boxes().back().icon, MsgIcon::Critical);
     EXPECT_FALSE(bed.machine().files().exists("C:\\MySQL\\x_ExtractDBJARFile.bat"));
 }

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,8 +28,8 @@ MachineBuilder& korvaAt(MachineBuilder& b, const std::string& root, const std::s
         .file(root + "\\setenv.bat", "@echo off\r\nset JAVA_HOME=C:\\Java\r\nset ANT_HOME=" +
                                          (antHome.empty() ? root + "\\Ant" : antHome) + "\r\n")
         .file(root + kPackage + "\\KORVAWindow.java",
-              "package gov.telma.vask.korva.master.gui;\r\n  static final String KORVA_RELEASE_DATE = \"" + releaseDate +
-                  "\";\r\n")
+              "package gov.telma.vask.korva.master.gui;\r\n  static final String KORVA_RELEASE_DATE = \"" +
+                  releaseDate + "\";\r\n")
         .file(root + "\\ant\\bin\\ant.bat", "")
         .file(root + "\\KORVAMaster.bat", "");
 }
@@ -86,8 +87,9 @@ TEST(QuickSearch, MissingProgramFileGivesMessageUnlessSilentAndRejects) {
         EXPECT_FALSE(SearchKORVAStep1(bed.suite, silent));
         EXPECT_EQ(bed.boxTexts().size(), silent ? 0u : 1u);
         if (!silent) {
-            EXPECT_EQ(bed.boxTexts()[0], "KORVA was not found after a quick search. KORVA may not be installed, or may "
-                                         "be installed but needs an exhaustive search to find it.");
+            EXPECT_EQ(bed.boxTexts()[0],
+                      "KORVA was not found after a quick search. KORVA may not be installed, or may "
+                      "be installed but needs an exhaustive search to find it.");
         }
         EXPECT_EQ(bed.suite.status.strKORVADirectory, "Unknown");
         EXPECT_EQ(bed.suite.status.strStatusKORVADirectory, "Unknown");
@@ -127,22 +129,40 @@ TEST(FolderWalk, ReverseOrderDepthFirstTestBeforeDescent) {
 }
 
 TEST(FolderWalk, UnreadableFolderIsSkippedAndTheWalkGoesOn) {
-    MachineBuilder b = MachineBuilder().win7x64().dir("C:\\Users\\zoe\\locked\\inner").dir(
-        "C:\\Users\\amy\\KORVA20100826");
+    MachineBuilder b =
+        MachineBuilder().win7x64().dir("C:\\Users\\zoe\\locked\\inner").dir("C:\\Users\\amy\\KORVA20100826");
     SuiteBed bed(b);
     const auto locked = bed.machine().files().hostPath("C:\\Users\\zoe\\locked");
     std::filesystem::permissions(locked, std::filesystem::perms::none);
-    if (::access(locked.c_str(), R_OK) == 0)
-        GTEST_SKIP() << "running with rights that read any folder";
-    EXPECT_TRUE(SearchKORVAStep2(bed.suite, "C:\\Users", "KORVA20100826"));
-    EXPECT_EQ(bed.suite.gstrSearchResult, "C:\\Users\\amy\\KORVA20100826");
-    EXPECT_TRUE(bed.ui.boxes().empty()); // denied access shows nothing
+    auto walk = [&] {
+        return SearchKORVAStep2(bed.suite, "C:\\Users", "KORVA20100826") &&
+               bed.suite.gstrSearchResult == "C:\\Users\\amy\\KORVA20100826" &&
+               bed.ui.boxes().empty(); // denied access shows nothing
+    };
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(walk());
+    } else {
+        // Rights that read any folder would hide the case: walk as an ordinary user.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            namespace fs = std::filesystem;
+            fs::permissions(bed.machine().folder(), fs::perms::others_read | fs::perms::others_exec,
+                            fs::perm_options::add);
+            fprintf(stderr, "FOLDER %s\n", bed.machine().folder().c_str()); system(("ls -ld " + bed.machine().folder().string() + " " + bed.machine().folder().string() + "/drives " + bed.machine().folder().string() + "/drives/C >&2").c_str());
+            const bool su = ::setuid(65534) == 0, denied = ::access(locked.c_str(), R_OK) != 0; try { auto l = bed.machine().files().list("C:\\Users"); fprintf(stderr, "LIST %zu\n", l.size()); for (auto& e : l) fprintf(stderr, " %s\n", e.name.c_str()); } catch (const std::exception& e) { fprintf(stderr, "EXC %s\n", e.what()); } const bool w = walk(); fprintf(stderr, "DBG %d %d %d [%s] %zu\n", su, denied, w, bed.suite.gstrSearchResult.c_str(), bed.ui.boxes().size()); for (auto& x : bed.ui.boxes()) fprintf(stderr, "BOX %s\n", x.text.c_str());
+            ::_exit(su && denied && w ? 0 : 1);
+        }
+        int status = -1;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
     std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
 }
 
 TEST(FolderWalk, LinkBackToAnAncestorEnds) {
     // C:\Users\bob\loop leads back to C:\Users; the walk must still reach alice afterwards.
-    MachineBuilder b = MachineBuilder().win7x64().dir("C:\\Users\\bob").dir("C:\\Users\\alice\\KORVA20100826");
+    MachineBuilder b =
+        MachineBuilder().win7x64().dir("C:\\Users\\bob").dir("C:\\Users\\alice\\KORVA20100826");
     SuiteBed bed(b);
     const auto users = bed.machine().files().hostPath("C:\\Users");
     std::filesystem::create_directory_symlink(users, users / "bob" / "loop");
@@ -152,8 +172,9 @@ TEST(FolderWalk, LinkBackToAnAncestorEnds) {
 
     Form& f = searchForm(bed, "C:\\Users");
     f.ctl("cmdStartSearch").click();
-    EXPECT_EQ(bed.boxTexts().back(), "KORVA was not found in the specified drive (C:\\Users\\). KORVA may not be "
-                                     "installed, or may be installed elsewhere.");
+    EXPECT_EQ(bed.boxTexts().back(),
+              "KORVA was not found in the specified drive (C:\\Users\\). KORVA may not be "
+              "installed, or may be installed elsewhere.");
 }
 
 namespace {
@@ -198,8 +219,9 @@ TEST(FolderWalk, TenThousandFoldersDeepEnds) {
     bed.ui.clearBoxes();
     Form& f = searchForm(bed, "C:\\Deep");
     f.ctl("cmdStartSearch").click();
-    EXPECT_EQ(bed.boxTexts().back(), "KORVA was not found in the specified drive (C:\\Deep\\). KORVA may not be "
-                                     "installed, or may be installed elsewhere.");
+    EXPECT_EQ(bed.boxTexts().back(),
+              "KORVA was not found in the specified drive (C:\\Deep\\). KORVA may not be "
+              "installed, or may be installed elsewhere.");
     removeChain(root);
 }
 
@@ -232,9 +254,10 @@ TEST(BothSearches, WrongAntHomeIsRefused) {
 
     Form& f = searchForm(bed, "C:\\Program Files");
     f.ctl("cmdStartSearch").click();
-    EXPECT_EQ(bed.boxTexts(), std::vector<std::string>{"KORVA was not found in the specified drive (C:\\Program "
-                                                       "Files\\). KORVA may not be installed, or may be installed "
-                                                       "elsewhere."});
+    EXPECT_EQ(bed.boxTexts(),
+              std::vector<std::string>{"KORVA was not found in the specified drive (C:\\Program "
+                                       "Files\\). KORVA may not be installed, or may be installed "
+                                       "elsewhere."});
     EXPECT_EQ(bed.suite.status.strKORVADirectory, "Unknown");
 }
 
@@ -278,9 +301,11 @@ TEST(ThoroughSearch, MissingStartFolderOrDrive) {
     struct Case {
         std::string typed, message;
     } cases[] = {
-        {"Q:\\", "The directory 'Q:\\' that you entered does not exist. Please enter again.  Or click 'Exit'."},
-        {"C:\\Nowhere", "The directory 'C:\\Nowhere' that you entered does not exist. Please enter again.  Or click "
-                        "'Exit'."},
+        {"Q:\\",
+         "The directory 'Q:\\' that you entered does not exist. Please enter again.  Or click 'Exit'."},
+        {"C:\\Nowhere",
+         "The directory 'C:\\Nowhere' that you entered does not exist. Please enter again.  Or click "
+         "'Exit'."},
     };
     for (const auto& c : cases) {
         SuiteBed bed(MachineBuilder().win7x64());
@@ -300,8 +325,9 @@ TEST(ThoroughSearch, DriveNotReady) {
     f.ctl("DrvList").setCaption("e:");
     bed.ui.clearBoxes();
     f.ctl("cmdStartSearch").click();
-    EXPECT_EQ(bed.boxTexts(), std::vector<std::string>{"The drive 'e:' that you entered does not exist. Please enter "
-                                                       "again.  Or click 'Exit'."});
+    EXPECT_EQ(bed.boxTexts(),
+              std::vector<std::string>{"The drive 'e:' that you entered does not exist. Please enter "
+                                       "again.  Or click 'Exit'."});
 }
 
 TEST(CheckUpdateKORVA, QuestionOpensTheSearchFormOnYes) {
@@ -313,10 +339,11 @@ TEST(CheckUpdateKORVA, QuestionOpensTheSearchFormOnYes) {
         bed.ui.onShowModal = [&](Form& form) { shown += form.name() == "frmSelectKORVADirectory"; };
         EXPECT_FALSE(CheckUpdateKORVA(bed.suite, true));
         ASSERT_EQ(bed.ui.boxes().size(), 1u);
-        EXPECT_EQ(bed.ui.boxes()[0].text,
-                  "A quick search did not find KORVA2010a application, would you like to do a more thorough seach on "
-                  "hard drive(s), which may take a while?\r\nIf KORVA2010a application has not been installed, click "
-                  "'No' since there's no need to search for it.");
+        EXPECT_EQ(bed.ui.boxes()[0].text, "A quick search did not find KORVA2010a application, would you "
+                                          "like to do a more thorough seach on "
+                                          "hard drive(s), which may take a while?\r\nIf KORVA2010a "
+                                          "application has not been installed, click "
+                                          "'No' since there's no need to search for it.");
         EXPECT_EQ(shown, answer == MsgResult::Yes ? 1 : 0);
     }
 }
@@ -326,5 +353,6 @@ TEST(GetKORVAHomeDir, PackageFolderGivesTheRoot) {
     EXPECT_EQ(getKORVAHomeDir(bed.suite, "C:\\K\\gov\\telma\\vask\\korva\\master\\gui\\"), "C:\\K");
     EXPECT_EQ(getKORVAHomeDir(bed.suite, " C:\\Apps\\ "), "C:\\Apps");
     EXPECT_EQ(getKORVAHomeDir(bed.suite, "C:\\Missing"), "");
-    EXPECT_EQ(getKORVAHomeDir(bed.suite, "C:\\K\\GOV\\telma\\vask\\korva\\x"), ""); // the package test is exact
+    EXPECT_EQ(getKORVAHomeDir(bed.suite, "C:\\K\\GOV\\telma\\vask\\korva\\x"),
+              ""); // the package test is exact
 }

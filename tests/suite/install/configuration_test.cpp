@@ -20,14 +20,17 @@ void korvaKnown(Suite& s, const std::string& folder = kK) {
     s.status.strMySQLDataDirectory = "C:\\MySQLData";
 }
 
-std::string read(SuiteBed& bed, const std::string& path) { return bed.machine().files().readFile(path); }
+std::string read(SuiteBed& bed, const std::string& path) {
+    return bed.machine().files().readFile(path);
+}
 
 } // namespace
 
 TEST(MasterConfigFile, AlreadyRightIsLeftByteForByte) {
     // Odd spacing, an empty line and no final line end: a rewrite would change all three.
-    const std::string content = "title = KORVA\r\n\r\n  sharedDistributedFolderPath = C:\\KORVA20100826\\SharedWork  "
-                                "\r\nmasterFolderPath=C:\\KORVA20100826";
+    const std::string content =
+        "title = KORVA\r\n\r\n  sharedDistributedFolderPath = C:\\KORVA20100826\\SharedWork  "
+        "\r\nmasterFolderPath=C:\\KORVA20100826";
     SuiteBed bed(MachineBuilder().win7x64().file(kConfig, content));
     korvaKnown(bed.suite);
     EXPECT_TRUE(CheckUpdateMasterConfigFile(bed.suite));
@@ -40,12 +43,16 @@ TEST(MasterConfigFile, RewriteFixesBothKeysDropsEmptyLinesKeepsTheRest) {
         std::string folder; // as the status record holds it
         std::string content, expected;
     } cases[] = {
-        {kK, "title = KORVA\r\n\r\nsharedDistributedFolderPath = D:\\Old\\SharedWork\r\n  comment  \r\n\r\nmasterFolderPath = D:\\Old",
+        {kK,
+         "title = KORVA\r\n\r\nsharedDistributedFolderPath = D:\\Old\\SharedWork\r\n  comment  "
+         "\r\n\r\nmasterFolderPath = D:\\Old",
          "title = KORVA\r\nsharedDistributedFolderPath = C:\\KORVA20100826\\SharedWork\r\ncomment\r\n"
          "masterFolderPath = C:\\KORVA20100826\r\n"},
         // Only the master line is wrong; the trailing backslash of the folder is not carried over.
-        {std::string(kK) + "\\", "sharedDistributedFolderPath = C:\\KORVA20100826\\SharedWork\nmasterFolderPath = X\n",
-         "sharedDistributedFolderPath = C:\\KORVA20100826\\SharedWork\r\nmasterFolderPath = C:\\KORVA20100826\r\n"},
+        {std::string(kK) + "\\",
+         "sharedDistributedFolderPath = C:\\KORVA20100826\\SharedWork\nmasterFolderPath = X\n",
+         "sharedDistributedFolderPath = C:\\KORVA20100826\\SharedWork\r\nmasterFolderPath = "
+         "C:\\KORVA20100826\r\n"},
     };
     for (const auto& c : cases) {
         SuiteBed bed(MachineBuilder().win7x64().file(kConfig, c.content));
@@ -78,7 +85,8 @@ TEST(MasterConfigFile, NotInstalledOrNoFileGivesFalse) {
 }
 
 TEST(ConfigureScript, ThirtyOneLinesAndTheFolderWithoutTrailingBackslash) {
-    SuiteBed bed(MachineBuilder().win7x64().program("D:\\Support_Files\\suiterun.exe").dir("D:\\Support_Files"));
+    SuiteBed bed(
+        MachineBuilder().win7x64().program("D:\\Support_Files\\suiterun.exe").dir("D:\\Support_Files"));
     korvaKnown(bed.suite);
     const LineList lines = getTextConfigureKORVA(bed.suite);
     korvaKnown(bed.suite, std::string(kK) + "\\");
@@ -116,11 +124,15 @@ TEST(ConfigureScript, ThirtyOneLinesAndTheFolderWithoutTrailingBackslash) {
         "if exist \"" + gui + "\" erase /Q \"" + gui + "\"",
         "if exist \"" + sql + "\" erase /Q \"" + sql + "\"",
         "if exist \"" + fuel + "\" erase /Q \"" + fuel + "\"",
-        "if exist \"D:\\Support_Files\\KORVAWindow.java\" copy /Y \"D:\\Support_Files\\KORVAWindow.java\" \"" + gui + "\"",
-        "if exist \"D:\\Support_Files\\DecodeKORVAOutput.sql\" copy /Y \"D:\\Support_Files\\DecodeKORVAOutput.sql\" \"" +
+        "if exist \"D:\\Support_Files\\KORVAWindow.java\" copy /Y \"D:\\Support_Files\\KORVAWindow.java\" "
+        "\"" +
+            gui + "\"",
+        "if exist \"D:\\Support_Files\\DecodeKORVAOutput.sql\" copy /Y "
+        "\"D:\\Support_Files\\DecodeKORVAOutput.sql\" \"" +
             sql + "\"",
-        "if exist \"D:\\Support_Files\\FuelImporter.java\" copy /Y \"D:\\Support_Files\\FuelImporter.java\" \"" + fuel +
-            "\"",
+        "if exist \"D:\\Support_Files\\FuelImporter.java\" copy /Y \"D:\\Support_Files\\FuelImporter.java\" "
+        "\"" +
+            fuel + "\"",
         "REM program end.",
         ":End",
         "@echo Done - configure KORVA.",
@@ -131,7 +143,10 @@ TEST(ConfigureScript, ThirtyOneLinesAndTheFolderWithoutTrailingBackslash) {
 }
 
 TEST(ConfigureKORVA, WrittenAndStartedClearsThePendingFlag) {
-    SuiteBed bed(MachineBuilder().win7x64().dir("C:\\MySQL").file(kConfig, "masterFolderPath = C:\\KORVA20100826\r\n"));
+    SuiteBed bed(MachineBuilder()
+                     .win7x64()
+                     .dir("C:\\MySQL")
+                     .file(kConfig, "masterFolderPath = C:\\KORVA20100826\r\n"));
     korvaKnown(bed.suite);
     bed.suite.gHomeDir = "D:";
     bed.suite.bKORVAConfigPending = true;
@@ -152,7 +167,8 @@ TEST(ConfigureKORVA, UnwritableScriptStillCountsAsDone) {
     EXPECT_FALSE(bed.suite.bKORVAConfigPending);
     const auto texts = bed.boxTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(),
-                        "Error: Could not create a configure file. Error occurred in ConfigureKORVA of module AutoLoad.frm"),
+                        "Error: Could not create a configure file. Error occurred in ConfigureKORVA of "
+                        "module AutoLoad.frm"),
               texts.end());
     EXPECT_EQ(texts.back(), "Configuring KORVA has been completed.");
     EXPECT_TRUE(starts(bed).empty());

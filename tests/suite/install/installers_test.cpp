@@ -30,7 +30,9 @@ const std::vector<Document> kDocuments = {
     {"cmdViewKORVAERD", "Design Drawings", {"korvamain.pdf", "KORVAOutput.pdf"}},
     {"cmdViewKORVADB", "KORVA Doc", {"KORVADB.pdf"}},
     {"cmdViewSampleConvertCode", "Sample code", {"SampleConvetCode.pdf"}},
-    {"cmdVista_Security_Disable_Instructionspdf", " Disable UAC Vista", {"Vista_Security_Disable_Instructions.pdf"}},
+    {"cmdVista_Security_Disable_Instructionspdf",
+     " Disable UAC Vista",
+     {"Vista_Security_Disable_Instructions.pdf"}},
     {"cmdWin7UAC", " Disable UAC Win 7", {"Turnoff_UAC_Win7_OSFamily.pdf"}},
     {"cmdOpemInstallKORVA2009pdf2", "Troubleshooting", {"TroubleShooting.txt"}},
 };
@@ -69,8 +71,9 @@ TEST(DocumentButtons, DesignDrawingsReportEachMissingFile) {
     home(bed);
     bed.win().ctl("cmdViewKORVAERD").click();
     EXPECT_EQ(bed.boxTexts(),
-              (std::vector<std::string>{"Error: 'korvamain.pdf' not found. Error in OpenAFile of module AutoLoad.frm",
-                                        "Error: 'KORVAOutput.pdf' not found. Error in OpenAFile of module AutoLoad.frm"}));
+              (std::vector<std::string>{
+                  "Error: 'korvamain.pdf' not found. Error in OpenAFile of module AutoLoad.frm",
+                  "Error: 'KORVAOutput.pdf' not found. Error in OpenAFile of module AutoLoad.frm"}));
     EXPECT_TRUE(starts(bed).empty());
 }
 
@@ -80,7 +83,8 @@ TEST(DocumentButtons, StartRefusedByTheShell) {
     home(bed);
     OpenAFile(bed.suite, "D:\\readme", " notes.xyz ");
     EXPECT_EQ(bed.boxTexts(),
-              std::vector<std::string>{"Error: failed to start notes.xyz. Error occurred in OpenAFile of module AutoLoad.frm"});
+              std::vector<std::string>{
+                  "Error: failed to start notes.xyz. Error occurred in OpenAFile of module AutoLoad.frm"});
 }
 
 TEST(InstallerButtons, StartOrNameTheMissingInstaller) {
@@ -93,10 +97,12 @@ TEST(InstallerButtons, StartOrNameTheMissingInstaller) {
          "Error: Java install program 'D:\\Java_1.6.0_12\\jdk-6u12-windows-i586-p.exe' not found. Error in "
          "cmdInstalljava_Click of module AutoLoad.frm"},
         {"cmdInstallBrowser", "D:\\MySQL_Query_Browser\\mysql-gui-tools-5.0-r16-win32.msi",
-         "Error: KORVA install program '\\MySQL_Query_Browser\\mysql-gui-tools-5.0-r16-win32.msi' not found. Error in "
+         "Error: KORVA install program '\\MySQL_Query_Browser\\mysql-gui-tools-5.0-r16-win32.msi' not found. "
+         "Error in "
          "cmdInstallBrowser_Click of module AutoLoad.frm."},
         {"cmdInstallODBC", "D:\\ODBC_3.51\\mysql-connector-odbc-3.51.14-win32.msi",
-         "Error: KORVA install program '\\ODBC_3.51\\mysql-connector-odbc-3.51.14-win32.msi' not found. Error in "
+         "Error: KORVA install program '\\ODBC_3.51\\mysql-connector-odbc-3.51.14-win32.msi' not found. "
+         "Error in "
          "cmdInstallODBC_Click of module AutoLoad.frm."},
     };
     for (const auto& c : cases) {
@@ -126,8 +132,9 @@ void prerequisites(SuiteBed& bed, const char* java, const char* mysql, bool work
     bed.suite.status.gMySQLWorks = works;
 }
 
-const std::string kTip = "Tip: After KORVA application has been installed, you need to come back to this Suite and "
-                         "click 'Configure KORVA' button (Step 4) to complete KORVA installation.";
+const std::string kTip =
+    "Tip: After KORVA application has been installed, you need to come back to this Suite and "
+    "click 'Configure KORVA' button (Step 4) to complete KORVA installation.";
 
 MachineBuilder korvaDistribution(MachineBuilder b) {
     return b.file("D:\\KORVA\\KORVAInstallationPackage.jar", "jar").file("C:\\Java\\bin\\java.exe", "java");
@@ -143,10 +150,13 @@ TEST(InstallKORVA, PrerequisitesMissingStartNothing) {
         std::string message;
     } cases[] = {
         {"Installed", "Unknown", true,
-         "Warning: Both Java 1.6.0_12 and MySQL 5.1.32 must be installed before installing KORVA application."},
+         "Warning: Both Java 1.6.0_12 and MySQL 5.1.32 must be installed before installing KORVA "
+         "application."},
         {"Installed", "Installed", false,
-         "Warning: Testing MySQL 5.1.32 failed. MySQL must be installed and be started (running) before installing "
-         "KORVA application.\r\nCheck the MySQL 5.1.32 and make sure \r\n  - that it's been installed and configured "
+         "Warning: Testing MySQL 5.1.32 failed. MySQL must be installed and be started (running) before "
+         "installing "
+         "KORVA application.\r\nCheck the MySQL 5.1.32 and make sure \r\n  - that it's been installed and "
+         "configured "
          "successfully, and\r\n  - that it's been started and is running."},
     };
     for (const auto& c : cases) {
@@ -169,16 +179,23 @@ TEST(InstallKORVA, AdviceByVersionThenTipThenJavaStart) {
     } cases[] = {
         {MachineBuilder().win7x64(), 6121, 6, 1,
          "Important: It's strongly recommended to install the KORVA application at the directory of "
-         "C:\\Users\\Public\\KORVA20100826, instead of C:\\Program Files\\KORVA20100826.\r\n  When installing the KORVA "
-         "application, make sure that you change the target directory to C:\\Users\\Public\\KORVA20100826.\r\n  This "
+         "C:\\Users\\Public\\KORVA20100826, instead of C:\\Program Files\\KORVA20100826.\r\n  When "
+         "installing the KORVA "
+         "application, make sure that you change the target directory to "
+         "C:\\Users\\Public\\KORVA20100826.\r\n  This "
          "will allow KORVA to run without disabling Windows User Account Control (UAC)."},
         {MachineBuilder().xp32().dir("C:\\Documents and Settings\\All Users"), 5120, 5, 1, ""},
         {MachineBuilder().windows(6, 0).dir("C:\\Documents and Settings"), 6020, 6, 0,
-         "Important: It's strongly recommended to install the KORVA application at the directory of C:\\Documents and "
-         "Settings\\<your user name>\\KORVA20100826, instead of C:\\Program Files\\KORVA20100826.\r\n  When installing "
-         "the KORVA application, make sure that you change the target directory to C:\\Documents and Settings\\<your "
-         "user name>\\KORVA20100826.\r\n  Where <your user name> stands for your user or account name. For exampe, "
-         "C:\\Documents and Settings\\PLoman\r\n  This will allow KORVA to run without disabling Windows User Account "
+         "Important: It's strongly recommended to install the KORVA application at the directory of "
+         "C:\\Documents and "
+         "Settings\\<your user name>\\KORVA20100826, instead of C:\\Program Files\\KORVA20100826.\r\n  When "
+         "installing "
+         "the KORVA application, make sure that you change the target directory to C:\\Documents and "
+         "Settings\\<your "
+         "user name>\\KORVA20100826.\r\n  Where <your user name> stands for your user or account name. For "
+         "exampe, "
+         "C:\\Documents and Settings\\PLoman\r\n  This will allow KORVA to run without disabling Windows "
+         "User Account "
          "Control (UAC)."},
     };
     for (auto& c : cases) {
@@ -196,8 +213,10 @@ TEST(InstallKORVA, AdviceByVersionThenTipThenJavaStart) {
             expected.push_back(c.advice);
         expected.push_back(kTip);
         EXPECT_EQ(bed.boxTexts(), expected);
-        EXPECT_EQ(starts(bed), std::vector<std::string>{
-                                   "\"C:\\Java\\bin\\java.exe\" \" -jar \"D:\\KORVA\\KORVAInstallationPackage.jar\"\" -> 42"});
+        EXPECT_EQ(
+            starts(bed),
+            std::vector<std::string>{
+                "\"C:\\Java\\bin\\java.exe\" \" -jar \"D:\\KORVA\\KORVAInstallationPackage.jar\"\" -> 42"});
         EXPECT_TRUE(bed.suite.bKORVAConfigPending);
         EXPECT_TRUE(bed.win().ctl("cmdTestKORVA").enabled());
     }
@@ -212,7 +231,8 @@ TEST(InstallKORVA, UnknownJavaGivesThePackagePath) {
     bed.win().ctl("cmdInstallKORVA").click();
     ASSERT_FALSE(bed.ui.boxes().empty());
     EXPECT_EQ(bed.boxTexts().back(),
-              "The java executable file 'java.exe' was not found. \r\nPlease use Windows Explorer to find the file as "
+              "The java executable file 'java.exe' was not found. \r\nPlease use Windows Explorer to find "
+              "the file as "
               "shown below and double-click it to manually install KORVA application.\r\n  "
               "D:\\KORVA\\KORVAInstallationPackage.jar");
     EXPECT_EQ(bed.ui.boxes().back().icon, MsgIcon::Information);

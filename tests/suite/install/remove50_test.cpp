@@ -47,16 +47,20 @@ TEST(Remove50, With4AndNoTheWarningShowsAndTheRemoverStillStarts) {
     bed.ui.answer(k4Question, MsgResult::No);
     clickRemove(bed);
     ASSERT_EQ(bed.ui.boxes().size(), 2u);
-    EXPECT_EQ(bed.ui.boxes()[0].text,
-              "Warning: MySQL 4.0.21 was detected on your machine. This may interfere with MySQL 5.1.32. It's "
-              "recommended to remove it before installing MySQL 5.1.32.\r\nRefer to the file 'RemoveSQL4AndEarlier.pdf' "
-              "to remove it. Do you want to open the file?");
+    EXPECT_EQ(
+        bed.ui.boxes()[0].text,
+        "Warning: MySQL 4.0.21 was detected on your machine. This may interfere with MySQL 5.1.32. It's "
+        "recommended to remove it before installing MySQL 5.1.32.\r\nRefer to the file "
+        "'RemoveSQL4AndEarlier.pdf' "
+        "to remove it. Do you want to open the file?");
     EXPECT_EQ(bed.ui.boxes()[0].icon, MsgWarning);
-    EXPECT_EQ(bed.ui.boxes()[1].text,
-              "Warning: MySQL 4 was detected on your machine.  This which may interfere with MySQL 5.1.32. Installing "
-              "MySQL 5.1.32 will result in multiple versions of MySQL on your machine.\r\nTELMA does not support "
-              "multiple versions of MySQL running on a single machine for KORVA2010a.\r\nMySQL 5.1.32 installation "
-              "terminated.");
+    EXPECT_EQ(
+        bed.ui.boxes()[1].text,
+        "Warning: MySQL 4 was detected on your machine.  This which may interfere with MySQL 5.1.32. "
+        "Installing "
+        "MySQL 5.1.32 will result in multiple versions of MySQL on your machine.\r\nTELMA does not support "
+        "multiple versions of MySQL running on a single machine for KORVA2010a.\r\nMySQL 5.1.32 installation "
+        "terminated.");
     EXPECT_EQ(bed.ui.boxes()[1].icon, MsgIcon::Critical);
     EXPECT_EQ(bed.caption("lblMySQL50Installed_Msg"),
               "- MySQL 5.0 was detected on your machine. To remove it, click 'Remove 5.0' button.");
@@ -78,8 +82,9 @@ TEST(Remove50, MissingRemoverNamesItsFullPath) {
     MachineBuilder b = MachineBuilder().xp32().dir("D:\\MySQL5132");
     SuiteBed bed(product(b, kServer50, "C:\\MySQL50"));
     clickRemove(bed);
-    EXPECT_EQ(bed.boxTexts(), std::vector<std::string>{"Error: MySQL 5 install/Remove program "
-                                                       "'D:\\MySQL5132\\SetupMySQL5027.exe' not found. Error in "
-                                                       "cmdRemoveMySQL5027_Click of module AutoLoad"});
+    EXPECT_EQ(bed.boxTexts(),
+              std::vector<std::string>{"Error: MySQL 5 install/Remove program "
+                                       "'D:\\MySQL5132\\SetupMySQL5027.exe' not found. Error in "
+                                       "cmdRemoveMySQL5027_Click of module AutoLoad"});
     EXPECT_TRUE(starts(bed).empty());
 }

@@ -126,7 +126,7 @@ TEST(RunTestMySQL, WaitsForTheScriptWhileTheWindowStaysResponsive) {
 }
 
 TEST(RunTestMySQL, GivesUpAfterTheConfiguredWait) {
-    Bed bed(answering("sleep 5"));
+    Bed bed(answering("sleep 3"));
     bed.suite.settings.scriptWaitSeconds = 1;
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(RunTestMySQL(bed.suite, true));

@@ -135,6 +135,17 @@ TEST(CreateSelectedTextFile, TuningScriptsGoToTheDataFolder) {
     EXPECT_FALSE(bed.exists(std::string(kMySQLDir) + "\\MyVariables.bat"));
 }
 
+// A folder value from the registry could end the quoting of every batch line it reaches.
+TEST(CreateSelectedTextFile, FolderWithAForbiddenCharacterIsRefused) {
+    MySQLBed bed;
+    bed.suite.status.strMySQLDataDirectory = "C:\\MySQL\" & erase C:\\x & \"";
+    EXPECT_FALSE(CreateSelectedTextFile(bed.suite, "x_InstallMySQLSvr.bat"));
+    ASSERT_EQ(bed.ui.boxes().size(), 1u);
+    EXPECT_EQ(bed.ui.boxes()[0].icon, MsgIcon::Critical);
+    EXPECT_NE(bed.ui.boxes()[0].text.find("x_InstallMySQLSvr.bat was not written"), std::string::npos);
+    EXPECT_FALSE(bed.exists(std::string(kMySQLDir) + "\\x_InstallMySQLSvr.bat"));
+}
+
 TEST(CreateSelectedTextFile, WithoutTheLibraryNothingIsWritten) {
     SuiteBed bed(mysqlMachine(), false);
     bed.suite.status.strMySQLDirectory = kMySQLDir;

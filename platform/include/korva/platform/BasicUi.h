@@ -23,7 +23,8 @@ public:
     // After every box, however it was answered.
     virtual void boxShown(const MsgBoxRequest& request, MsgResult answer) = 0;
     virtual void formShown(Form& form) = 0;
-    // Not called for the forms that endProgram closes (VB's End runs no events).
+    // Not called for abandoned forms: those endProgram closes (VB's End runs no events) or
+    // that are destroyed while loaded.
     virtual void formUnloaded(Form& form) = 0;
     // The program waits for the user: run the next control lines. True when a line ran.
     virtual bool idle() = 0;
@@ -59,8 +60,6 @@ public:
     const std::string& appTitle() const { return m_appTitle; }
     bool busy() const { return m_busy; }
     bool ended() const { return m_ended; }
-    // True while endProgram closes the forms.
-    bool ending() const { return m_ending; }
 
     // Loaded forms in load order; the active form (top of the modal stack, else the visible
     // form shown or brought to front last); a loaded form by name, ignoring case.
@@ -124,7 +123,7 @@ private:
     std::vector<Form*> m_loaded, m_zorder, m_modal;
     std::unique_ptr<UiHooks> m_hooks;
     std::string m_appTitle;
-    bool m_busy = false, m_ended = false, m_ending = false;
+    bool m_busy = false, m_ended = false;
     int m_noIdle = 0;
 };
 

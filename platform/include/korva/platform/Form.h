@@ -154,8 +154,10 @@ public:
     void load();
     void unload(); // runs onUnload (once, also when re-entered from it), then not loaded
     void setVisible(bool v);
-    // VB's End: not loaded and hidden without running any event.
+    // VB's End (also a form destroyed while loaded): not loaded and hidden without running any
+    // event; abandoned() tells observers so until the next load.
     void abandon();
+    bool abandoned() const { return m_abandoned; }
     // Title-bar close: onQueryUnload may cancel by setting the flag; true when not cancelled.
     bool queryUnload();
     std::function<void(bool& cancel)> onQueryUnload;
@@ -184,7 +186,7 @@ private:
     std::vector<std::unique_ptr<Control>> m_controls;
     std::multimap<std::string, Control*> m_byName; // upper-cased name
     void setLoaded(bool v);
-    bool m_loaded = false, m_visible = false, m_unloading = false;
+    bool m_loaded = false, m_visible = false, m_unloading = false, m_abandoned = false;
     Control* m_focus = nullptr;
     std::map<int, Observer> m_observers;
     int m_nextObserver = 1;

@@ -36,8 +36,8 @@ public:
 };
 
 struct ShellStart {
-    int code = 0;                      // instance code as above
-    std::unique_ptr<Process> process;  // set for a started program that can be awaited
+    int code = 0;                     // instance code as above
+    std::unique_ptr<Process> process; // set for a started program that can be awaited
 };
 
 class Shell {
@@ -52,7 +52,8 @@ public:
     ShellStart start(std::string_view file, std::string_view parameters);
 
     // Called after every start (the automation transcript listens here).
-    void setObserver(std::function<void(const std::string& file, const std::string& parameters, int code)> f) {
+    void
+    setObserver(std::function<void(const std::string& file, const std::string& parameters, int code)> f) {
         m_observer = std::move(f);
     }
 

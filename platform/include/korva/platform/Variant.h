@@ -27,7 +27,9 @@ public:
     bool isEmpty() const { return kind() == Kind::Empty; }
     bool isNull() const { return kind() == Kind::Null; }
     bool isString() const { return kind() == Kind::String; }
-    bool isNumeric() const { return kind() == Kind::Long || kind() == Kind::Double || kind() == Kind::Boolean; }
+    bool isNumeric() const {
+        return kind() == Kind::Long || kind() == Kind::Double || kind() == Kind::Boolean;
+    }
 
     // VB: v = Empty  (true for Empty, "" and numeric 0; false for Null)
     bool equalsEmpty() const;

@@ -33,8 +33,7 @@ std::string vbErrorDescription(int number);
 class VbError : public std::runtime_error {
 public:
     explicit VbError(int number) : VbError(number, vbErrorDescription(number)) {}
-    VbError(int number, const std::string& description)
-        : std::runtime_error(description), m_number(number) {}
+    VbError(int number, const std::string& description) : std::runtime_error(description), m_number(number) {}
     int number() const noexcept { return m_number; }
     std::string description() const { return what(); }
 
