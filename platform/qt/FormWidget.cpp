@@ -244,7 +244,7 @@ void FormWidget::build() {
     // others fit their content at a readable width.
     int w = m_form.width, h = m_form.height;
     if (w <= 0)
-        w = tabs ? 1000 : std::clamp(sizeHint().width(), 520, 900);
+        w = tabs ? 1000 : std::clamp(sizeHint().width(), 600, 900);
     if (h <= 0)
         h = tabs ? 720 : (outer->hasHeightForWidth() ? outer->totalHeightForWidth(w) : sizeHint().height());
     resize(w, h);

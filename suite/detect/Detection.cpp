@@ -120,7 +120,8 @@ bool CheckUpdateMySQL51(Suite& s, bool bSuppressErrMsg) {
         fillKORVAInfo(s, "strMySQLDataDirectory", dataDirectory);
 
         // Only the plain key counts: on 64-bit Windows it is the redirected key, and on 32-bit
-        // Windows a value under "Wow6432Node" was not written by the configuration.
+        // Windows a value under "Wow6432Node" was not written by the configuration. A blank
+        // value names no folder, so it does not count either.
         if (usable(data)) {
             fillKORVAInfoStatus(s, "strStatusMySQLDataDirectory", kInstalled);
             frameImportant.setVisible(true);

@@ -205,7 +205,8 @@ bool SetRegValue(Suite& s, const std::string& key, const std::string& name, cons
         return false;
     try {
         auto lib = createObject<_clsKORVALib>(s.machine, s.ui, kKORVALibProgId);
-        const bool written = lib->SetRegValue(HKEY_LOCAL_MACHINE, vbTrim(key), vbTrim(name), value);
+        // The library writes under HKEY_LOCAL_MACHINE whatever root it is given; callers pass 0.
+        const bool written = lib->SetRegValue(0, vbTrim(key), vbTrim(name), value);
         lib.reset();
         return written;
     } catch (const std::exception& e) {

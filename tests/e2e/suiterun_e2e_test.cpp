@@ -105,7 +105,7 @@ TEST_F(SuiterunRun, OrdinaryStartShowsSplashAnnouncementThenSystemInformation) {
     ASSERT_GT(tab, window) << read(transcriptPath());
     EXPECT_NE(lines[static_cast<std::size_t>(tab)].find(" tab=0"), std::string::npos)
         << lines[static_cast<std::size_t>(tab)];
-    EXPECT_GT(find(lines, "end", tab), tab) << read(transcriptPath());
+    EXPECT_EQ(lines.back(), "end") << read(transcriptPath());
 }
 
 TEST_F(SuiterunRun, AnnouncementClosesAtTheTickAfterContinue) {
@@ -143,7 +143,7 @@ TEST_F(SuiterunRun, ExitSuiteAfterMySQLSetupDoesNotRestart) {
     const auto lines = transcript();
     EXPECT_GE(find(lines, "start \"D:\\MySQL5132\\mysql-5.1.32-win32.msi\""), 0) << read(transcriptPath());
     EXPECT_EQ(find(lines, "start \"D:\\Support_Files\\suiterun.exe\""), -1) << read(transcriptPath());
-    EXPECT_GE(find(lines, "end"), 0) << read(transcriptPath());
+    EXPECT_EQ(lines.back(), "end") << read(transcriptPath());
 }
 
 } // namespace

@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kQuestion = "Would you like to reinstall it?";
 
-// The tables in their order, as the description lists them.
+// The 140 tables in the order the check must test them, kept apart from the code under test.
 const std::vector<std::string>& tables() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> out;

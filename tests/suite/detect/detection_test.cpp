@@ -122,6 +122,21 @@ TEST(CheckUpdateMySQL51, DataLocationOnlyUnderWow6432NodeOn32Bit) {
     EXPECT_EQ(bed.suite.status.strStatusMySQLDataDirectory, "Unknown");
 }
 
+// Only a usable value under the plain key makes the data location known; a lone backslash is none.
+TEST(CheckUpdateMySQL51, BlankPlainDataLocationDoesNotCount) {
+    MachineBuilder b = MachineBuilder().xp32();
+    mysqlPrograms(b, "C:\\MySQL")
+        .regString(kMySQL51Plain, "Location", "C:\\MySQL")
+        .regString(kMySQL51Plain, "Version", "5.1.32")
+        .regString(kMySQL51Plain, "DataLocation", " \\ ")
+        .regString(kMySQL51On64, "DataLocation", "C:\\MySQLData");
+    SuiteBed bed(b);
+    EXPECT_FALSE(CheckUpdateMySQL51(bed.suite, false));
+    EXPECT_TRUE(bed.ui.boxes().empty());
+    EXPECT_EQ(bed.suite.status.strMySQLDataDirectory, "C:\\MySQLData");
+    EXPECT_EQ(bed.suite.status.strStatusMySQLDataDirectory, "Unknown");
+}
+
 TEST(CheckUpdateMySQL51, NoDataLocationWarnsAndFails) {
     MachineBuilder b = MachineBuilder().win7x64();
     mysqlPrograms(b, "C:\\MySQL")
@@ -191,6 +206,27 @@ TEST(CheckUpdateMySQL50, MissingProgramsShowBothMessages) {
                   "'C:\\MySQL50'. The mySQL client and server programs do not exeist in the "
                   "specified directory."}));
     EXPECT_EQ(bed.ui.boxes()[1].icon, MsgIcon::None);
+    EXPECT_EQ(bed.suite.status.strStatusMySQL50Directory, "Unknown");
+}
+
+TEST(CheckUpdateMySQL50, MissingFolderNamesItAndForgetsTheVersion) {
+    SuiteBed bed(MachineBuilder()
+                     .win7x64()
+                     .regString(kMySQL50On64, "Location", "C:\\Gone50\\")
+                     .regString(kMySQL50On64, "Version", "5.0.27"));
+    bed.suite.status.strMySQL50Version = "5.0.27";
+    Control& msg = bed.win().ctl("lblMySQL50Installed_Msg");
+    msg.setBold(true);
+    EXPECT_FALSE(CheckUpdateMySQL50(bed.suite, false));
+    ASSERT_EQ(bed.ui.boxes().size(), 1u);
+    EXPECT_EQ(bed.ui.boxes()[0].text, "Error: MySQL 5.0 was not found/installed in the specified directory: "
+                                      "'C:\\Gone50'. The specified directory does not exist.");
+    EXPECT_EQ(bed.ui.boxes()[0].icon, MsgIcon::None);
+    EXPECT_EQ(bed.ui.boxes()[0].buttons, MsgButtons::OK);
+    EXPECT_EQ(msg.caption(), "- MySQL 5.0 is not installed on your machine. There is no need to remove it.");
+    EXPECT_FALSE(msg.bold());
+    EXPECT_EQ(bed.suite.status.strMySQL50Directory, "C:\\Gone50");
+    EXPECT_EQ(bed.suite.status.strMySQL50Version, "Unknown");
     EXPECT_EQ(bed.suite.status.strStatusMySQL50Directory, "Unknown");
 }
 

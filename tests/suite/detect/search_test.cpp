@@ -148,9 +148,8 @@ TEST(FolderWalk, UnreadableFolderIsSkippedAndTheWalkGoesOn) {
             namespace fs = std::filesystem;
             fs::permissions(bed.machine().folder(), fs::perms::others_read | fs::perms::others_exec,
                             fs::perm_options::add);
-            fprintf(stderr, "FOLDER %s\n", bed.machine().folder().c_str()); system(("ls -ld " + bed.machine().folder().string() + " " + bed.machine().folder().string() + "/drives " + bed.machine().folder().string() + "/drives/C >&2").c_str());
-            const bool su = ::setuid(65534) == 0, denied = ::access(locked.c_str(), R_OK) != 0; try { auto l = bed.machine().files().list("C:\\Users"); fprintf(stderr, "LIST %zu\n", l.size()); for (auto& e : l) fprintf(stderr, " %s\n", e.name.c_str()); } catch (const std::exception& e) { fprintf(stderr, "EXC %s\n", e.what()); } const bool w = walk(); fprintf(stderr, "DBG %d %d %d [%s] %zu\n", su, denied, w, bed.suite.gstrSearchResult.c_str(), bed.ui.boxes().size()); for (auto& x : bed.ui.boxes()) fprintf(stderr, "BOX %s\n", x.text.c_str());
-            ::_exit(su && denied && w ? 0 : 1);
+            const bool user = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+            ::_exit(user && ::access(locked.c_str(), R_OK) != 0 && walk() ? 0 : 1);
         }
         int status = -1;
         ::waitpid(child, &status, 0);

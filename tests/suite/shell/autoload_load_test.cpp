@@ -201,3 +201,36 @@ INSTANTIATE_TEST_SUITE_P(Codes, AutoLoadProgramFiles,
 
 } // namespace
 } // namespace korva::testing
+
+namespace korva::testing {
+namespace {
+
+struct OlderMySQLCase {
+    const char* version; // nullptr: no MySQL 5.0 key at all
+    bool removable;
+};
+
+class AutoLoadRemove50 : public AutoLoadFixture, public ::testing::WithParamInterface<OlderMySQLCase> {};
+
+TEST_P(AutoLoadRemove50, RemoveButtonFollowsTheDetectedVersion) {
+    const OlderMySQLCase& c = GetParam();
+    MachineBuilder b = sampleMachine();
+    if (c.version) {
+        const std::string key = "SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Server 5.0";
+        b.regString(key, "Location", "C:\\MySQL50\\")
+            .regString(key, "Version", c.version)
+            .file("C:\\MySQL50\\bin\\mysql.exe")
+            .file("C:\\MySQL50\\bin\\mysqld.exe");
+    }
+    make(b);
+    showMainWindow();
+    EXPECT_EQ(ctl("cmdRemoveMySQL5027").enabled(), c.removable) << s().status.strMySQL50Version;
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, AutoLoadRemove50,
+                         ::testing::Values(OlderMySQLCase{"5.0.27", true}, OlderMySQLCase{"5.0.51", true},
+                                           OlderMySQLCase{"4.1.22", false}, OlderMySQLCase{"5.1.32", false},
+                                           OlderMySQLCase{nullptr, false}));
+
+} // namespace
+} // namespace korva::testing
