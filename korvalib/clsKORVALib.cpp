@@ -9,8 +9,6 @@
 #include "korva/platform/VbConvert.h"
 #include "korva/platform/VbError.h"
 
-#include <dlfcn.h>
-
 #include <cstdint>
 #include <exception>
 #include <new>
@@ -39,15 +37,6 @@ std::string describe(const std::exception& e) {
     if (dynamic_cast<const std::bad_alloc*>(&e))
         return vbErrorDescription(vberr::OutOfMemory);
     return e.what();
-}
-
-// A started program is watched by a thread that runs this library's code until the program
-// ends, so from the first start on the library must stay loaded when its objects are gone.
-const int kAnchor = 0;
-void keepLibraryLoaded() noexcept {
-    Dl_info info{};
-    if (dladdr(&kAnchor, &info) != 0 && info.dli_fname)
-        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 std::int32_t asLong(std::uint32_t field) {
@@ -446,10 +435,8 @@ std::int16_t clsKORVALib::RunBatch(const std::string& strDOSCommandLine, const s
     // Silent by contract: the result tells the caller.
     try {
         const int code = m_machine.shell().execute(strDOSCommandLine, strParameters);
-        if (code > 32) {
-            keepLibraryLoaded();
+        if (code > 32)
             return 0;
-        }
         if (code == shellcode::FileNotFound || code == shellcode::AccessDenied ||
             code == shellcode::NoAssociation)
             return -1;

@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // Declared before the Ui so that it outlives it: the Ui's windows still observe the forms
+    // the Suite owns when run() returns with a form loaded.
+    std::unique_ptr<korva::Suite> suite;
 #ifdef KORVA_HAVE_QT
     auto ui = korva::createUi(*machine, argc, argv, korva::createQtUi);
 #else
@@ -38,7 +41,7 @@ int main(int argc, char** argv) {
         commandLine += argv[i];
     }
 
-    korva::Suite s(*machine, *ui);
-    korva::Main(s, commandLine);
+    suite = std::make_unique<korva::Suite>(*machine, *ui);
+    korva::Main(*suite, commandLine);
     return ui->run();
 }

@@ -44,7 +44,10 @@ std::string generalDateTime(const DateTime& t) {
     if (t.hour == 0 && t.minute == 0 && t.second == 0)
         return date; // VB leaves out a midnight time
     int h12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
-    auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+    auto two = [](int v) {
+        std::string s = std::to_string(v);
+        return v < 10 ? "0" + s : s;
+    };
     return date + " " + std::to_string(h12) + ":" + two(t.minute) + ":" + two(t.second) +
            (t.hour < 12 ? " AM" : " PM");
 }

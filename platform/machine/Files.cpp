@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -55,11 +57,22 @@ bool isHostDir(const fs::path& p) {
     }
 }
 
-unsigned readAttributes(const fs::path& host) {
-    char buf[16];
-    ssize_t n = ::getxattr(host.c_str(), kAttrName, buf, sizeof buf);
+// getxattrat (Linux 6.13) reads an entry's attribute relative to its open folder, sparing the
+// walk of the full path; older kernels answer ENOSYS and the full path is used instead.
+#if defined(__x86_64__) || defined(__aarch64__)
+constexpr long kGetxattrat = 464;
+#else
+constexpr long kGetxattrat = -1;
+#endif
+struct XattrArgs {
+    std::uint64_t value;
+    std::uint32_t size;
+    std::uint32_t flags;
+};
+
+unsigned attributeLetters(const char* buf, long n) {
     unsigned a = fileattr::Normal;
-    for (ssize_t i = 0; i < n; ++i) {
+    for (long i = 0; i < n; ++i) {
         switch (buf[i]) {
         case 'R':
         case 'r':
@@ -78,6 +91,11 @@ unsigned readAttributes(const fs::path& host) {
         }
     }
     return a;
+}
+
+unsigned readAttributes(const fs::path& host) {
+    char buf[16];
+    return attributeLetters(buf, ::getxattr(host.c_str(), kAttrName, buf, sizeof buf));
 }
 
 bool isReadOnly(const fs::path& host) {
@@ -120,7 +138,7 @@ const std::vector<DriveInfo>& FileSystem::drives() const {
     return m_drives;
 }
 
-FileSystem::Resolved FileSystem::resolve(std::string_view winPath) const {
+std::optional<fs::path> FileSystem::exactHostPath(std::string_view winPath) const {
     if (winPath.size() < 2 || winPath[1] != ':' ||
         (winPath.size() > 2 && winPath[2] != '\\' && winPath[2] != '/'))
         throw VbError(vberr::PathNotFound); // relative, UNC or no drive
@@ -129,21 +147,23 @@ FileSystem::Resolved FileSystem::resolve(std::string_view winPath) const {
                               [&](const DriveInfo& d) { return d.letter == letter; });
     if (drive == m_drives.end())
         throw VbError(vberr::PathNotFound);
-    fs::path host = m_root / std::string(1, letter);
-    std::vector<std::string> parts = splitComponents(winPath.substr(2));
-    // Most paths are given in their real case: one stat settles them.
-    bool plain = true;
-    fs::path exact = host;
-    for (const std::string& part : parts) {
-        if (part == "." || part == ".." || part.find_first_of("<>:\"|?*") != std::string::npos) {
-            plain = false;
-            break;
-        }
+    fs::path exact = m_root / std::string(1, letter);
+    for (const std::string& part : splitComponents(winPath.substr(2))) {
+        if (part == "." || part == ".." || part.find_first_of("<>:\"|?*") != std::string::npos)
+            return std::nullopt;
         exact /= utf8FromCp1252(part);
     }
+    return exact;
+}
+
+FileSystem::Resolved FileSystem::resolve(std::string_view winPath) const {
+    // Most paths are given in their real case: one stat settles them.
+    const std::optional<fs::path> exact = exactHostPath(winPath);
     struct stat exactSt {};
-    if (plain && statHost(exact, exactSt))
-        return {exact, true};
+    if (exact && statHost(*exact, exactSt))
+        return {*exact, true};
+    fs::path host = m_root / vbUCase(winPath.substr(0, 1));
+    std::vector<std::string> parts = splitComponents(winPath.substr(2));
     if (!isHostDir(host))
         throw VbError(vberr::DiskNotReady);
 
@@ -163,7 +183,7 @@ FileSystem::Resolved FileSystem::resolve(std::string_view winPath) const {
         const fs::path& dir = stack.back();
         fs::path next = dir / utf8FromCp1252(part);
         struct stat st {};
-        if (exists && !statHost(next, st) && ::lstat(next.c_str(), &st) != 0) {
+        if (exists && ::lstat(next.c_str(), &st) != 0) { // a dangling link exists too
             exists = false;
             std::error_code ec;
             for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -207,7 +227,8 @@ std::optional<std::string> FileSystem::windowsPath(const fs::path& host) const {
     for (; it != rel.end(); ++it) {
         if (it->empty() || *it == ".")
             continue;
-        out += "\\" + cp1252FromUtf8(it->string());
+        out += '\\';
+        out += cp1252FromUtf8(it->string());
     }
     return out;
 }
@@ -238,28 +259,84 @@ bool FileSystem::fileExists(std::string_view winPath) const noexcept {
     }
 }
 
+unsigned FileSystem::attributesAt(int dirFd, const char* name, const fs::path& host) const {
+    if (kGetxattrat >= 0 && !m_noGetxattrat) {
+        char buf[16];
+        XattrArgs args{reinterpret_cast<std::uintptr_t>(buf), sizeof buf, 0};
+        const long n = ::syscall(kGetxattrat, dirFd, name, 0, kAttrName, &args, sizeof args);
+        if (n >= 0 || (errno != ENOSYS && errno != EPERM))
+            return attributeLetters(buf, n);
+        m_noGetxattrat = true;
+    }
+    return readAttributes(host / name);
+}
+
 std::vector<DirEntry> FileSystem::list(std::string_view winDir) const {
-    auto r = resolve(winDir);
-    if (!r.exists || !isHostDir(r.host))
-        throw VbError(vberr::PathNotFound);
+    return listFolder(winDir, true);
+}
+
+std::vector<DirEntry> FileSystem::listNames(std::string_view winDir) const {
+    return listFolder(winDir, false);
+}
+
+std::vector<DirEntry> FileSystem::listFolder(std::string_view winDir, bool details) const {
+    // A folder named in its real case opens at once; anything else goes through resolve.
+    fs::path host;
+    int fd = -1;
+    if (std::optional<fs::path> exact = exactHostPath(winDir)) {
+        fd = ::open(exact->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0)
+            host = std::move(*exact);
+    }
+    if (fd < 0) {
+        auto r = resolve(winDir);
+        if (!r.exists || !isHostDir(r.host))
+            throw VbError(vberr::PathNotFound);
+        host = std::move(r.host);
+        fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            throwErrno(errno, host);
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        const int err = errno;
+        ::close(fd);
+        throwErrno(err, host);
+    }
+
     std::vector<DirEntry> out;
-    std::error_code ec;
-    for (fs::directory_iterator it(r.host, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string hostName = it->path().filename().string();
+    int err = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* d = ::readdir(dir);
+        if (!d) {
+            err = errno;
+            break;
+        }
+        const std::string_view hostName = d->d_name;
+        if (hostName == "." || hostName == "..")
+            continue;
         if (startsWith(hostName, ".~") && endsWith(hostName, ".tmp"))
             continue; // a write in progress (replaceFileAtomic)
         DirEntry e;
-        e.name = cp1252FromUtf8(hostName);
+        // The entry type spares a stat; links and unknown types are followed as stat would.
         struct stat st {};
-        if (!statHost(it->path(), st))
+        const bool needStat = d->d_type != DT_DIR && (details || d->d_type != DT_REG);
+        if (needStat && ::fstatat(fd, d->d_name, &st, 0) != 0)
             continue; // a dangling link is no entry on Windows
-        e.isDirectory = S_ISDIR(st.st_mode);
-        e.attributes = readAttributes(it->path()) | (e.isDirectory ? fileattr::Directory : 0u);
-        e.size = e.isDirectory ? 0 : static_cast<std::uint64_t>(st.st_size);
+        e.isDirectory = needStat ? S_ISDIR(st.st_mode) : d->d_type == DT_DIR;
+        if (details) {
+            e.attributes = attributesAt(fd, d->d_name, host);
+            e.size = e.isDirectory ? 0 : static_cast<std::uint64_t>(st.st_size);
+        }
+        if (e.isDirectory)
+            e.attributes |= fileattr::Directory;
+        e.name = cp1252FromUtf8(hostName);
         out.push_back(std::move(e));
     }
-    if (ec)
-        throwErrno(ec.value(), r.host);
+    ::closedir(dir);
+    if (err != 0)
+        throwErrno(err, host);
     std::sort(out.begin(), out.end(),
               [](const DirEntry& a, const DirEntry& b) { return lessIgnoreCase(a.name, b.name); });
     return out;

@@ -206,7 +206,7 @@ RegDocument parseRegFile(std::string_view text, const std::string& fileName) {
             if (doc.blocks.empty())
                 doc.preamble += raw;
             else
-                doc.blocks.back().entries.push_back({false, {}, {}, std::string(raw)});
+                doc.blocks.back().entries.push_back(RegEntry::textLine(std::string(raw)));
             continue;
         }
         if (line[0] == '[') {
@@ -261,11 +261,13 @@ std::string serializeRegFile(const RegDocument& doc) {
 }
 
 std::string formatRegKeyHeader(std::string_view path) {
-    return "[" + std::string(path) + "]\r\n";
+    std::string header = "[";
+    header += path;
+    return header + "]\r\n";
 }
 
 std::string formatRegValue(std::string_view name, const RegValue& v) {
-    std::string line = name.empty() ? std::string("@=") : "\"" + escapeText(name) + "\"=";
+    std::string line = name.empty() ? std::string("@=") : std::string("\"").append(escapeText(name)) + "\"=";
     if (printableText(v))
         return line + "\"" + escapeText(std::string_view(v.data.data(), v.data.size() - 1)) + "\"\r\n";
     char buf[32];

@@ -14,6 +14,13 @@ struct RegEntry {
     std::string name;     // "" is the default value (@)
     RegValue value;
     std::string raw; // exact text including line ends (and continuation lines)
+
+    // A blank or comment line, kept as it was.
+    static RegEntry textLine(std::string raw) {
+        RegEntry e;
+        e.raw = std::move(raw);
+        return e;
+    }
 };
 
 struct RegBlock {

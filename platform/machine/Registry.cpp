@@ -183,7 +183,7 @@ struct Registry::Hive {
                 at = i + 1;
         }
         RegBlock b{full, formatRegKeyHeader(full), {}};
-        b.entries.push_back({false, {}, {}, "\r\n"});
+        b.entries.push_back(RegEntry::textLine("\r\n"));
         doc.blocks.insert(doc.blocks.begin() + static_cast<std::ptrdiff_t>(at), std::move(b));
         dirty = true;
         index();

@@ -5,14 +5,14 @@
 #include "korva/platform/Text.h"
 #include "korva/platform/VbError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -23,46 +23,47 @@ namespace korva {
 
 namespace {
 
-// A program we started. Whoever drops it unawaited leaves a thread to reap it, so no
-// zombie stays behind while the suite runs on.
+// A started program, seen through the pipe on which its waiting parent sends its wait
+// status. Dropping it only closes the pipe: the program is no child of ours, so nothing is
+// left to reap and no code of ours runs after the drop.
 class HostProcess : public Process {
 public:
-    explicit HostProcess(pid_t pid) : m_pid(pid) {}
-    ~HostProcess() override {
-        if (m_done || poll())
-            return;
-        std::thread([pid = m_pid] {
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-    }
+    explicit HostProcess(int statusFd) : m_fd(statusFd) {}
+    ~HostProcess() override { ::close(m_fd); }
+    HostProcess(const HostProcess&) = delete;
+    HostProcess& operator=(const HostProcess&) = delete;
+
     bool wait(std::chrono::milliseconds limit) override {
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!poll()) {
-            if (std::chrono::steady_clock::now() >= deadline)
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!m_done) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const int timeout = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 1000 * 1000));
+            pollfd p{m_fd, POLLIN, 0};
+            const int r = ::poll(&p, 1, timeout);
+            if (r > 0)
+                readStatus();
+            else if (r == 0 && timeout == 0)
                 return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            else if (r < 0 && errno != EINTR)
+                return false;
         }
         return true;
     }
     std::optional<int> exitCode() const override { return m_exit; }
 
 private:
-    bool poll() {
-        if (m_done)
-            return true;
+    void readStatus() {
         int status = 0;
-        pid_t r = ::waitpid(m_pid, &status, WNOHANG);
-        if (r == m_pid || (r < 0 && errno == ECHILD)) {
-            m_done = true;
-            if (r == m_pid && WIFEXITED(status))
-                m_exit = WEXITSTATUS(status);
+        ssize_t n;
+        while ((n = ::read(m_fd, &status, sizeof status)) < 0 && errno == EINTR) {
         }
-        return m_done;
+        // Nothing at the end of the pipe: the waiting parent was killed, the end is unknown.
+        m_done = true;
+        if (n == static_cast<ssize_t>(sizeof status) && WIFEXITED(status))
+            m_exit = WEXITSTATUS(status);
     }
 
-    pid_t m_pid;
+    int m_fd;
     bool m_done = false;
     std::optional<int> m_exit;
 };
@@ -106,10 +107,35 @@ std::string extensionOf(const std::string& winPath) {
     return winPath.substr(dot);
 }
 
-// Starts argv detached in its own session, in folder dir, with the inherited environment
-// (plus KORVA_MACHINE when unset). Returns the pid, or the errno of the failed start.
-pid_t spawnDetached(const std::vector<std::string>& argv, const fs::path& dir, const fs::path& machine,
-                    int& error) {
+void sendInt(int fd, int value) {
+    ssize_t n;
+    while ((n = ::write(fd, &value, sizeof value)) < 0 && errno == EINTR) {
+    }
+}
+
+int readInt(int fd, int& value) {
+    ssize_t n;
+    while ((n = ::read(fd, &value, sizeof value)) < 0 && errno == EINTR) {
+    }
+    return static_cast<int>(n);
+}
+
+// Only async-signal-safe calls between fork and exec: the caller may have other threads.
+[[noreturn]] void execIn(const char* dir, char* const* args, char* const* envp, int errorFd) {
+    if (::chdir(dir) == 0)
+        ::execve(args[0], args, envp);
+    sendInt(errorFd, errno);
+    ::_exit(127);
+}
+
+// Starts argv in its own session, in folder dir, with the inherited environment (plus
+// KORVA_MACHINE when unset). The program is a grandchild whose first parent ends at once, so
+// it leaves no zombie and needs no reaper thread: nothing of this code (which may belong to a
+// library that is unloaded next) runs after the start. When the end is to be awaited, a
+// waiting parent stays with the program and sends its wait status through the returned
+// statusFd. Returns 0, or the errno of the failed start.
+int spawnDetached(const std::vector<std::string>& argv, const fs::path& dir, const fs::path& machine,
+                  bool awaitable, int& statusFd) {
     std::vector<std::string> env;
     bool haveMachine = false;
     for (char** e = environ; e && *e; ++e) {
@@ -126,17 +152,68 @@ pid_t spawnDetached(const std::vector<std::string>& argv, const fs::path& dir, c
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-    pid_t pid = -1;
-    error = posix_spawn(&pid, args[0], &actions, &attr, args.data(), envp.data());
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
-    return error == 0 ? pid : -1;
+    const std::string folder = dir.string();
+
+    // execPipe carries the errno of a failed start; it closes on exec, so its end without
+    // data means started. statusPipe carries the awaited program's wait status.
+    int execPipe[2], statusPipe[2] = {-1, -1};
+    if (::pipe2(execPipe, O_CLOEXEC) != 0)
+        return errno;
+    if (awaitable && ::pipe2(statusPipe, O_CLOEXEC) != 0) {
+        const int err = errno;
+        ::close(execPipe[0]);
+        ::close(execPipe[1]);
+        return err;
+    }
+    const pid_t first = ::fork();
+    if (first == 0) {
+        ::close(execPipe[0]);
+        if (awaitable)
+            ::close(statusPipe[0]);
+        const pid_t second = ::fork();
+        if (second != 0) {
+            if (second < 0)
+                sendInt(execPipe[1], errno);
+            ::_exit(0);
+        }
+        ::setsid();
+        if (!awaitable)
+            execIn(folder.c_str(), args.data(), envp.data(), execPipe[1]);
+        const pid_t program = ::fork();
+        if (program == 0)
+            execIn(folder.c_str(), args.data(), envp.data(), execPipe[1]);
+        if (program < 0)
+            sendInt(execPipe[1], errno);
+        // The waiter holds nothing of ours but its pipe: no lock, no other start's pipe end.
+        const unsigned keep = static_cast<unsigned>(statusPipe[1]);
+        if (keep > 0)
+            ::close_range(0, keep - 1, 0);
+        ::close_range(keep + 1, ~0u, 0);
+        int status = 0;
+        if (program > 0) {
+            while (::waitpid(program, &status, 0) < 0 && errno == EINTR) {
+            }
+            sendInt(statusPipe[1], status);
+        }
+        ::_exit(0);
+    }
+    const int forkError = first < 0 ? errno : 0;
+    ::close(execPipe[1]);
+    if (awaitable)
+        ::close(statusPipe[1]);
+    if (first > 0) {
+        int status = 0;
+        while (::waitpid(first, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    int error = forkError;
+    if (error == 0 && readInt(execPipe[0], error) != static_cast<int>(sizeof error))
+        error = 0;
+    ::close(execPipe[0]);
+    if (error != 0 && awaitable)
+        ::close(statusPipe[0]);
+    statusFd = error == 0 && awaitable ? statusPipe[0] : -1;
+    return error;
 }
 
 int codeForSpawnError(int error) {
@@ -167,10 +244,14 @@ Shell::Shell(const FileSystem& files, fs::path journal,
     : m_files(files), m_journal(std::move(journal)), m_associations(std::move(associations)) {}
 
 int Shell::execute(std::string_view file, std::string_view parameters) {
-    return start(file, parameters).code;
+    return run(file, parameters, false).code;
 }
 
-ShellStart Shell::start(std::string_view fileIn, std::string_view parametersIn) {
+ShellStart Shell::start(std::string_view file, std::string_view parameters) {
+    return run(file, parameters, true);
+}
+
+ShellStart Shell::run(std::string_view fileIn, std::string_view parametersIn, bool awaitable) {
     std::string file = vbTrim(fileIn);
     if (file.size() >= 2 && file.front() == '"' && file.back() == '"')
         file = file.substr(1, file.size() - 2);
@@ -208,16 +289,19 @@ ShellStart Shell::start(std::string_view fileIn, std::string_view parametersIn) 
         return finish(shellcode::Started); // a folder opens in the file manager
 
     fs::path machine = m_journal.parent_path();
-    int error = 0;
+    auto spawn = [&](const std::vector<std::string>& argv) {
+        int statusFd = -1;
+        if (const int error = spawnDetached(argv, host.parent_path(), machine, awaitable, statusFd))
+            return finish(codeForSpawnError(error));
+        if (statusFd >= 0)
+            result.process = std::make_unique<HostProcess>(statusFd);
+        return finish(shellcode::Started);
+    };
     if (isElf(host) && ::access(host.c_str(), X_OK) == 0) {
         std::vector<std::string> argv{host.string()};
         for (const std::string& a : splitCommandLine(parameters))
             argv.push_back(utf8FromCp1252(a));
-        pid_t pid = spawnDetached(argv, host.parent_path(), machine, error);
-        if (pid < 0)
-            return finish(codeForSpawnError(error));
-        result.process = std::make_unique<HostProcess>(pid);
-        return finish(shellcode::Started);
+        return spawn(argv);
     }
     std::string ext = extensionOf(file);
     for (const auto& [assocExt, command] : m_associations) {
@@ -232,11 +316,7 @@ ShellStart Shell::start(std::string_view fileIn, std::string_view parametersIn) 
                 line += command[i];
             }
         }
-        pid_t pid = spawnDetached({"/bin/sh", "-c", line}, host.parent_path(), machine, error);
-        if (pid < 0)
-            return finish(codeForSpawnError(error));
-        result.process = std::make_unique<HostProcess>(pid);
-        return finish(shellcode::Started);
+        return spawn({"/bin/sh", "-c", line});
     }
     return finish(windowsKnows(ext) ? shellcode::Started : shellcode::NoAssociation);
 }

@@ -121,7 +121,9 @@ MachineBuilder::Key& MachineBuilder::key(const std::string& storedKey) {
         std::size_t slash = storedKey.find('\\', start);
         std::size_t end = slash == std::string::npos ? storedKey.size() : slash;
         if (end > start) {
-            path += (path.empty() ? "" : "\\") + storedKey.substr(start, end - start);
+            if (!path.empty())
+                path += '\\';
+            path.append(storedKey, start, end - start);
             auto [it, added] = m_keyIndex.try_emplace(vbUCase(path), m_keys.size());
             if (added)
                 m_keys.push_back({path, {}});
@@ -238,7 +240,7 @@ std::unique_ptr<TestMachine> MachineBuilder::build() {
             RegBlock b{full, formatRegKeyHeader(full), {}};
             for (const auto& [name, value] : k.values)
                 b.entries.push_back({true, name, value, formatRegValue(name, value)});
-            b.entries.push_back({false, {}, {}, "\r\n"});
+            b.entries.push_back(RegEntry::textLine("\r\n"));
             doc.blocks.push_back(std::move(b));
         }
         writeHostFile(folder / "registry.reg", serializeRegFile(doc));

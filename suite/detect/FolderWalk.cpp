@@ -64,7 +64,7 @@ FolderWalk::Result FolderWalk::run(const std::string& start) {
             frame.entries = std::move(*listed);
         } else {
             try {
-                frame.entries = m_files.list(frame.path.size() == 2 ? frame.path + "\\" : frame.path);
+                frame.entries = m_files.listNames(frame.path.size() == 2 ? frame.path + "\\" : frame.path);
             } catch (const std::exception& e) {
                 listingFailed(e);
                 return;
@@ -99,7 +99,7 @@ FolderWalk::Result FolderWalk::run(const std::string& start) {
         std::vector<DirEntry> listed;
         if (listSubfolders) {
             try {
-                listed = m_files.list(path);
+                listed = m_files.listNames(path);
             } catch (const std::exception& e) {
                 listingFailed(e);
                 continue;

@@ -22,7 +22,8 @@ public:
     FolderWalk(const FileSystem& files, Ui& ui) : m_files(files), m_ui(ui) {}
 
     // Each subfolder (full Windows path) before the walk enters it. entries: the subfolder's
-    // own listing when listSubfolders is set, else empty. Descend or Stop.
+    // own listing when listSubfolders is set, else empty; names and isDirectory only (see
+    // FileSystem::listNames), so a walk pays for no attribute it does not look at. Descend or Stop.
     std::function<Outcome(const std::string& path, const std::vector<DirEntry>& entries)> onSubfolder;
     // A folder that cannot be listed: Skip it, Stop the walk, or Abandon the walk.
     std::function<Outcome(const std::exception& e)> onListingError;
@@ -41,13 +42,13 @@ private:
 // Lets a live display follow a long walk at a rate a person can read, not once per file.
 class ProgressThrottle {
 public:
-    bool due() {
-        const auto now = std::chrono::steady_clock::now();
-        if (m_shown && now - m_last < std::chrono::milliseconds(50))
-            return false;
+    // True when the next item may be shown; shown() starts the next interval.
+    bool due() const {
+        return !m_shown || std::chrono::steady_clock::now() - m_last >= std::chrono::milliseconds(50);
+    }
+    void shown() {
         m_shown = true;
-        m_last = now;
-        return true;
+        m_last = std::chrono::steady_clock::now();
     }
 
 private:

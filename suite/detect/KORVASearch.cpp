@@ -19,6 +19,14 @@ constexpr const char* kQuickSearchFailed =
     "KORVA was not found after a quick search. KORVA may not be installed, or may be installed but needs an "
     "exhaustive search to find it.";
 
+// Trim without a copy: the walk trims every file name of the tree.
+std::string_view trimSpaces(std::string_view v) {
+    const auto first = v.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return v.substr(first, v.find_last_not_of(' ') - first + 1);
+}
+
 bool usable(const std::string& v) {
     return !v.empty() && v != kUnknown;
 }
@@ -104,7 +112,7 @@ bool SearchKORVAStep1(Suite& s, bool bSuppressErrMsg) {
             s.gstrKORVAMasterPath = g;
         }
         if (s.gstrKORVAMasterPath.empty()) {
-            fillKORVAInfo(s, "strKORVADirectory", kUnknown);
+            s.status.strKORVADirectory = kUnknown; // the label keeps its text
             return false;
         }
         const std::string r = s.gstrKORVAMasterPath;
@@ -242,18 +250,36 @@ bool SearchAfileRecursive(Suite& s, const std::string& folder, const std::string
         }
     };
     // The files of each subfolder are examined before the walk descends into it; the start
-    // folder's own files are not.
+    // folder's own files are not. Hidden and system files are passed over: their attributes are
+    // read only for a file about to be shown or whose name matches, not for every file.
+    const FileSystem& files = s.machine.files();
+    auto visible = [&files](const std::string& file) {
+        try {
+            return (files.attributes(file) & (fileattr::Hidden | fileattr::System)) == 0;
+        } catch (const std::exception&) {
+            return false; // gone since the listing
+        }
+    };
     walk.listSubfolders = true;
     walk.onSubfolder = [&](const std::string& path, const std::vector<DirEntry>& entries) {
         for (const auto& entry : entries) {
-            if (entry.isDirectory || (entry.attributes & (fileattr::Hidden | fileattr::System)) != 0)
+            if (entry.isDirectory)
                 continue;
-            if (display && throttle.due())
-                display->setText(path + "\\" + entry.name);
-            if (vbUCase(vbTrim(entry.name)) != wanted)
+            const bool match = equalsIgnoreCase(trimSpaces(entry.name), wanted);
+            const bool show = display && throttle.due();
+            if (!match && !show)
+                continue;
+            const std::string file = path + "\\" + entry.name;
+            if (!visible(file))
+                continue;
+            if (show) {
+                display->setText(file);
+                throttle.shown();
+            }
+            if (!match)
                 continue;
             std::string line;
-            if (!FindStringInAFile(s, path + "\\" + entry.name, textToFind, line) ||
+            if (!FindStringInAFile(s, file, textToFind, line) ||
                 vbUCase(vbTrim(line)).find(expectedUpper) == std::string::npos)
                 continue;
             const std::string root = getKORVAHomeDir(s, path);

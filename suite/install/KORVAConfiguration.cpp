@@ -59,11 +59,15 @@ bool CheckUpdateMasterConfigFile(Suite& s) {
     const std::string k = DeleteLastBackSlash(s, s.status.strKORVADirectory);
     const std::string path = k + "\\" + kConfigFile;
     bool update = false;
+    std::string text;
     try {
         if (!FindAFile(s, k, kConfigFile, false)) {
             s.ui.setBusy(false);
             return false;
         }
+        // The line search takes an unreadable file for one without the keys: read it here so
+        // that such a file is a failure, not a file already right.
+        text = s.machine.files().readFile(path);
         update = needsUpdate(s, path, kSharedKey, k + "\\SharedWork");
         update = needsUpdate(s, path, kMasterKey, k) || update;
         result = !update;
@@ -74,7 +78,7 @@ bool CheckUpdateMasterConfigFile(Suite& s) {
     if (update) {
         try {
             LineList rewritten;
-            for (std::string line : readLines(s.machine.files().readFile(path))) {
+            for (std::string line : readLines(text)) {
                 if (line.empty())
                     continue;
                 if (line.find(kSharedKey) != std::string::npos)
@@ -106,11 +110,9 @@ bool ConfigureKORVA(Suite& s, bool silent) {
             s.ui.msgBox("Unable to check/update KORVAConfiguration.txt.", MsgButtons::OK,
                         MsgIcon::Information);
         s.ui.doEvents();
-        if (!written) {
-            s.bKORVAConfigPending = false;
-            result = true;
-            s.ui.msgBox("Configuring KORVA has been completed.", MsgButtons::OK, MsgIcon::Information);
-        } else {
+        // Without its script nothing was configured: the flag stays set and the caller reports the
+        // failure, so the next refresh tries again.
+        if (written) {
             s.ui.msgBox("Starting to configure KORVA. Click 'OK' to continue", MsgButtons::OK,
                         MsgIcon::Information);
             const std::string k = DeleteLastBackSlash(s, s.status.strKORVADirectory);

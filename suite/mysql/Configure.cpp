@@ -210,6 +210,9 @@ void configure(Suite& s, Form& main) {
         if (chosen == s.status.strMySQLDataDirectory) {
             s.gResetMySQLData = false;
         } else {
+            // The box may hold a refused folder; it must reach neither the registry nor a script.
+            if (RefuseBadFolder(s, chosen))
+                return;
             if (key.empty())
                 key = keyForWindows(s);
             if (!UpdateRegDataLocation(s, key, "DataLocation", chosen)) {

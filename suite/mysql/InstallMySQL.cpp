@@ -2,6 +2,7 @@
 #include "korva/platform/Text.h"
 #include "korva/platform/VbConvert.h"
 #include "suite/detect/Detection.h"
+#include "suite/install/Installers.h"
 #include "suite/mysql/MySQLSetup.h"
 #include "suite/scripts/ScriptTexts.h"
 #include "suite/scripts/Utility.h"
@@ -65,7 +66,8 @@ void install(Suite& s) {
             s.ui.msgBox("Removing MySQL 5.0 will start automatically. The Suite will terminate and restart.",
                         MsgButtons::OK, MsgIcon::Information);
             s.gRestartCode = 1;
-            s.forms().AutoLoad().ctl("cmdRemoveMySQL5027").click();
+            // Called directly: a click on the button does nothing while it is disabled.
+            cmdRemoveMySQL5027_Click(s);
             return;
         }
         if (!askYes(

@@ -4,13 +4,11 @@
 #include "platform/testing/MachineBuilder.h"
 #include "platform/testing/ScriptedUi.h"
 #include "suite/mysql/MySQLSetup.h"
-#include "suite/mysql/ScriptRun.h"
 #include "suite/shell/Forms.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <string>
 

@@ -43,47 +43,66 @@ std::unique_ptr<testing::TestMachine> treeMachine() {
     return test;
 }
 
-double findSeconds(const fs::path& root) {
-    const std::string command = "find '" + root.string() + "' -name KORVAWindow.java > /dev/null";
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0)
-            return -1;
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
+// Built once for both tree benchmarks: making 200,000 files takes longer than walking them.
+testing::TestMachine& tree() {
+    static const auto test = treeMachine();
+    return *test;
 }
 
+double findSeconds(const fs::path& root) {
+    const std::string command = "find '" + root.string() + "' -name KORVAWindow.java > /dev/null";
+    const auto t0 = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0)
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Each repetition times find and the search back to back, so a busy host slows both alike; the
+// medians over the repetitions are the figures to read.
 void BM_ThoroughSearchVsFind(benchmark::State& state) {
-    static const auto test = treeMachine();
+    auto& test = tree();
     testing::ScriptedUi ui;
-    Suite s(test->machine(), ui);
+    Suite s(test.machine(), ui);
     ui.loadForm(s.forms().frmSelectKORVADirectory());
-    const double find = findSeconds(test->machine().files().hostPath("C:\\Tree"));
-    double total = 0;
+    const fs::path root = test.machine().files().hostPath("C:\\Tree");
+    double find = 0;
+    double search = 0;
     for (auto _ : state) {
+        find = findSeconds(root);
+        if (find < 0) {
+            state.SkipWithError("find failed");
+            break;
+        }
+        const int yieldsBefore = ui.doEventsCount();
         const auto t0 = std::chrono::steady_clock::now();
         const bool stopped =
             SearchAfileRecursive(s, "C:\\Tree", "C:\\Tree", "KORVAWindow.java",
                                  "static final String KORVA_RELEASE_DATE = ", "2010/08/26", true);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        search = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(search);
         if (stopped) {
             state.SkipWithError("the search found something");
             break;
         }
+        if (ui.doEventsCount() - yieldsBefore < 20000) {
+            state.SkipWithError("the walk did not enter every folder");
+            break;
+        }
     }
-    if (ui.doEventsCount() < 20000 * static_cast<int>(state.iterations()))
-        state.SkipWithError("the walk did not enter every folder");
     state.counters["find_ms"] = find * 1000;
-    state.counters["ratio_to_find"] = total / static_cast<double>(state.iterations()) / find;
+    state.counters["ratio_to_find"] = search / find;
 }
-BENCHMARK(BM_ThoroughSearchVsFind)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ThoroughSearchVsFind)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
-// The platform's listing of every folder of the same tree, nothing else: the floor of any walk.
+// The platform's full listing (names, kinds, sizes, attributes) of every folder of the same
+// tree, nothing else.
 void BM_ListEveryFolder(benchmark::State& state) {
-    static const auto test = treeMachine();
-    const FileSystem& files = test->machine().files();
+    const FileSystem& files = tree().machine().files();
     for (auto _ : state) {
         std::vector<std::string> pending{"C:\\Tree"};
         std::size_t entries = 0;
@@ -99,7 +118,11 @@ void BM_ListEveryFolder(benchmark::State& state) {
         benchmark::DoNotOptimize(entries);
     }
 }
-BENCHMARK(BM_ListEveryFolder)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ListEveryFolder)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_FindDBFiles(benchmark::State& state) {
     static const auto test = [] {

@@ -2,9 +2,12 @@
 #include "LibFixture.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 using namespace korva;
 using namespace korva::testing;
@@ -56,17 +59,48 @@ TEST(RunBatch, HandsFileAndParametersOverAsGiven) {
     EXPECT_EQ(starts[1].parameters, "");
 }
 
-TEST(RunBatch, ReturnsWithoutWaitingForTheProgram) {
+// A machine with /bin/sleep as C:\Tools\sleep.exe.
+MachineBuilder withSleep() {
     std::ifstream sleepBinary("/bin/sleep", std::ios::binary);
-    ASSERT_TRUE(sleepBinary) << "needs /bin/sleep";
     const std::string image((std::istreambuf_iterator<char>(sleepBinary)), std::istreambuf_iterator<char>());
-    Lib lib(MachineBuilder().win7x64().file("C:\\Tools\\sleep.exe", image));
-    std::filesystem::permissions(lib.machine().files().hostPath("C:\\Tools\\sleep.exe"),
-                                 std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+    return MachineBuilder().win7x64().file("C:\\Tools\\sleep.exe", image);
+}
+
+void makeExecutable(Lib& lib, const char* winPath) {
+    std::filesystem::permissions(lib.machine().files().hostPath(winPath), std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+}
+
+TEST(RunBatch, ReturnsWithoutWaitingForTheProgram) {
+    ASSERT_TRUE(std::filesystem::exists("/bin/sleep"));
+    Lib lib(withSleep());
+    makeExecutable(lib, "C:\\Tools\\sleep.exe");
 
     const auto before = std::chrono::steady_clock::now();
     EXPECT_EQ(lib->RunBatch("C:\\Tools\\sleep.exe", "5"), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
+}
+
+// Nothing of the library may still run for a started program once the library is unloaded:
+// the program ends after the object, the machine and the library are gone.
+TEST(RunBatch, ProgramOutlivingTheLibraryHarmsNothing) {
+    ASSERT_TRUE(std::filesystem::exists("/bin/sleep"));
+    EXPECT_EXIT(
+        {
+            std::string library;
+            {
+                Lib lib(withSleep());
+                makeExecutable(lib, "C:\\Tools\\sleep.exe");
+                library = lib.machine().files().hostPath("C:\\Windows\\system32\\KORVALib.dll").string();
+                if (lib->RunBatch("C:\\Tools\\sleep.exe", "0.2") != 0)
+                    std::_Exit(2);
+            }
+            if (::dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD))
+                std::_Exit(3); // still loaded: the case is not made
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(RunBatchOnDosShell, MissingProgramWarnsOnceAndStillSucceeds) {

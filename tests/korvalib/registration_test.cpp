@@ -37,10 +37,10 @@ std::string quoted(const std::string& s) {
 // Runs the built regsvr32 on the machine in folder, as a separate process.
 ToolRun regsvr32(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
     const auto out = folder / "regsvr32.out", err = folder / "regsvr32.err";
-    std::string command =
-        "KORVA_MACHINE=" + quoted(folder.string()) + " " + quoted(KORVA_BIN_DIR "/regsvr32");
+    std::string command = "KORVA_MACHINE=";
+    command += quoted(folder.string()) + " " + quoted(KORVA_BIN_DIR "/regsvr32");
     for (const std::string& argument : arguments)
-        command += " " + quoted(argument);
+        command.append(" ").append(quoted(argument));
     command += " >" + quoted(out.string()) + " 2>" + quoted(err.string());
     const int raw = std::system(command.c_str());
     ToolRun run;

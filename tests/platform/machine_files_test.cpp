@@ -111,6 +111,67 @@ TEST_F(FilesTest, ListsInCaseInsensitiveOrderWithAttributes) {
     EXPECT_FALSE(drives[2].ready);
 }
 
+// Both listings read the host folder's entry types; links are followed as Windows sees them.
+TEST_F(FilesTest, ListNamesMatchesListAndFollowsLinks) {
+    files.createDirectory("C:\\L\\Real");
+    files.writeFileAtomic("C:\\L\\Real\\x.txt", "abc");
+    files.writeFileAtomic("C:\\L\\secret.txt", "12");
+    files.setAttributes("C:\\L\\secret.txt", fileattr::Hidden | fileattr::ReadOnly);
+    files.setAttributes("C:\\L\\Real", fileattr::System);
+    const auto dir = files.hostPath("C:\\L");
+    std::filesystem::create_directory_symlink("Real", dir / "toFolder");
+    std::filesystem::create_symlink("secret.txt", dir / "toFile");
+    std::filesystem::create_symlink("missing", dir / "dangling");
+    std::ofstream(dir / ".~write.tmp") << "partial";
+
+    struct Expected {
+        const char* name;
+        bool isDirectory;
+        unsigned attributes;
+        std::uint64_t size;
+    };
+    const std::vector<Expected> expected = {
+        {"Real", true, fileattr::Directory | fileattr::System, 0},
+        {"secret.txt", false, fileattr::Hidden | fileattr::ReadOnly, 2},
+        {"toFile", false, fileattr::Hidden | fileattr::ReadOnly, 2},
+        {"toFolder", true, fileattr::Directory | fileattr::System, 0},
+    };
+    // The real case, another case and a path through "." reach the folder by different routes.
+    for (const char* path : {"C:\\L", "c:\\l\\", "C:\\L\\Real\\..\\."}) {
+        SCOPED_TRACE(path);
+        const auto full = files.list(path);
+        const auto names = files.listNames(path);
+        ASSERT_EQ(full.size(), expected.size());
+        ASSERT_EQ(names.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE(expected[i].name);
+            EXPECT_EQ(full[i].name, expected[i].name);
+            EXPECT_EQ(full[i].isDirectory, expected[i].isDirectory);
+            EXPECT_EQ(full[i].attributes, expected[i].attributes);
+            EXPECT_EQ(full[i].size, expected[i].size);
+            EXPECT_EQ(names[i].name, expected[i].name);
+            EXPECT_EQ(names[i].isDirectory, expected[i].isDirectory);
+            EXPECT_EQ(names[i].attributes, expected[i].isDirectory ? fileattr::Directory : fileattr::Normal);
+        }
+    }
+    // A dangling link is no entry, but its name is taken.
+    EXPECT_TRUE(files.exists("C:\\L\\DANGLING"));
+
+    struct Case {
+        const char* path;
+        int error;
+    } cases[] = {{"C:\\No Such", vberr::PathNotFound},
+                 {"C:\\L\\secret.txt", vberr::PathNotFound},
+                 {"C:\\L\\dangling", vberr::PathNotFound},
+                 {"E:\\", vberr::DiskNotReady},
+                 {"Q:\\", vberr::PathNotFound}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(errorOf([&] { files.list(c.path); }), c.error);
+        EXPECT_EQ(errorOf([&] { files.listNames(c.path); }), c.error);
+    }
+}
+
 TEST_F(FilesTest, WritesReplaceAtomicallyAndCopyKeepsModeAndAttributes) {
     files.writeFileAtomic("C:\\Program Files\\MySQL\\my.ini", "new\r\n");
     EXPECT_EQ(files.readFile("C:\\PROGRAM FILES\\MySQL\\MY.INI"), "new\r\n");

@@ -243,6 +243,20 @@ TEST(ThoroughSearch, FindsByReleaseDateAndPublishes) {
     EXPECT_NE(std::find(shown.begin(), shown.end(), "C:\\Apps\\KORVA2010\\KORVAMaster.bat"), shown.end());
 }
 
+TEST(ThoroughSearch, HiddenOrSystemMainSourceIsPassedOver) {
+    for (unsigned attribute : {fileattr::Hidden, fileattr::System}) {
+        SCOPED_TRACE(attribute);
+        MachineBuilder b = MachineBuilder().win7x64();
+        korvaAt(b, "C:\\Apps\\KORVA2010");   // walked first
+        korvaAt(b, "C:\\Apps\\B_KORVA2010"); // walked second
+        SuiteBed bed(b);
+        bed.suite.machine.files().setAttributes(
+            std::string("C:\\Apps\\KORVA2010") + kPackage + "\\KORVAWindow.java", attribute);
+        searchForm(bed, "C:\\Apps").ctl("cmdStartSearch").click();
+        EXPECT_EQ(bed.boxTexts(), std::vector<std::string>{"KORVA was found at C:\\Apps\\B_KORVA2010"});
+    }
+}
+
 TEST(BothSearches, WrongAntHomeIsRefused) {
     MachineBuilder b = MachineBuilder().xp32();
     SuiteBed bed(korvaAt(b, "C:\\Program Files\\KORVA20100826", "C:\\OtherAnt"));

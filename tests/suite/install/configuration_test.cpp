@@ -5,6 +5,8 @@
 #include "suite/install/Installers.h"
 #include "suite/scripts/ScriptTexts.h"
 
+#include <filesystem>
+
 using namespace korva;
 using namespace korva::testing;
 
@@ -73,6 +75,19 @@ TEST(MasterConfigFile, FailedRewriteKeepsTheOldFile) {
     for (const auto& e : bed.machine().files().list(kK))
         names.push_back(e.name);
     EXPECT_EQ(names, std::vector<std::string>{"KORVAConfiguration.txt"});
+}
+
+TEST(MasterConfigFile, UnreadableFileIsReportedNotTakenAsRight) {
+    // Listed as a file, but reading it fails whatever the rights of the test.
+    SuiteBed bed(MachineBuilder().win7x64().dir(kK));
+    korvaKnown(bed.suite);
+    std::filesystem::create_symlink("/proc/self/mem",
+                                    bed.machine().files().hostPath(kK) / "KORVAConfiguration.txt");
+    EXPECT_FALSE(CheckUpdateMasterConfigFile(bed.suite));
+    ASSERT_EQ(bed.ui.boxes().size(), 1u);
+    EXPECT_EQ(bed.boxTexts()[0].rfind("Error: ", 0), 0u);
+    EXPECT_NE(bed.boxTexts()[0].find(" in CheckUpdateMasterConfigFile of module Utility"), std::string::npos);
+    EXPECT_EQ(bed.ui.boxes()[0].icon, MsgWarning);
 }
 
 TEST(MasterConfigFile, NotInstalledOrNoFileGivesFalse) {
@@ -158,18 +173,39 @@ TEST(ConfigureKORVA, WrittenAndStartedClearsThePendingFlag) {
     EXPECT_TRUE(bed.machine().files().fileExists("C:\\KORVA20100826\\xConfigureKORVA.bat"));
 }
 
-TEST(ConfigureKORVA, UnwritableScriptStillCountsAsDone) {
-    // The KORVA folder is gone: the script cannot be written, the suite counts the work as done.
+TEST(ConfigureKORVA, UnwritableScriptIsAFailureAndKeepsThePendingFlag) {
+    // The KORVA folder is gone: the script cannot be written, so nothing was configured.
     SuiteBed bed(MachineBuilder().win7x64().dir("C:\\MySQL"));
     korvaKnown(bed.suite);
     bed.suite.bKORVAConfigPending = true;
-    EXPECT_TRUE(ConfigureKORVA(bed.suite, true));
-    EXPECT_FALSE(bed.suite.bKORVAConfigPending);
+    EXPECT_FALSE(ConfigureKORVA(bed.suite, true));
+    EXPECT_TRUE(bed.suite.bKORVAConfigPending);
     const auto texts = bed.boxTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(),
                         "Error: Could not create a configure file. Error occurred in ConfigureKORVA of "
                         "module AutoLoad.frm"),
               texts.end());
-    EXPECT_EQ(texts.back(), "Configuring KORVA has been completed.");
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "Configuring KORVA has been completed."), texts.end());
+    EXPECT_TRUE(starts(bed).empty());
+}
+
+TEST(ConfigureKORVA, ConfigureButtonWithUnwritableScriptReportsFailureAndStaysPending) {
+    // The script's name is taken by a folder, so it cannot be written.
+    MachineBuilder b = MachineBuilder().win7x64().dir(std::string(kK) + "\\xConfigureKORVA.bat");
+    b.file(std::string(kK) + "\\setenv.bat", "set ANT_HOME=C:\\KORVA20100826\\Ant\r\n")
+        .file(std::string(kK) + "\\gov\\telma\\vask\\korva\\master\\gui\\KORVAWindow.java")
+        .file(std::string(kK) + "\\ant\\bin\\ant.bat")
+        .file(std::string(kK) + "\\KORVAMaster.bat")
+        .file(kConfig, "masterFolderPath = C:\\KORVA20100826\r\n");
+    SuiteBed bed(b);
+    korvaKnown(bed.suite);
+    cmdTestKORVA_Click(bed.suite);
+    EXPECT_TRUE(bed.suite.bKORVAConfigPending);
+    ASSERT_FALSE(bed.ui.boxes().empty());
+    EXPECT_EQ(
+        bed.boxTexts().back().rfind("KORVA configuration was not done successfully. Please try again.", 0),
+        0u);
+    const auto texts = bed.boxTexts();
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "Configuring KORVA has been completed."), texts.end());
     EXPECT_TRUE(starts(bed).empty());
 }

@@ -117,6 +117,21 @@ TEST(Configure, WorkingServerIsLeftAlone) {
     EXPECT_EQ(bed.suite.gRestartCode, 0);
 }
 
+// A folder typed into the box that the dialog leaves in place must not reach the registry.
+TEST(Configure, RefusedDataFolderStopsBeforeTheRegistry) {
+    Bed bed(installed("D:\\Data"));
+    bed.win().ctl("txtMySQLDataDir").setText("C:\\My|Data");
+    bed.ui.onShowModal = [](Form&) {}; // closed without a choice
+    cmdConfigureStartMySQL_Click(bed.suite);
+    ASSERT_EQ(bed.ui.boxes().size(), 2u);
+    EXPECT_NE(bed.ui.boxes()[1].text.find("contains a character that a folder name cannot hold"),
+              std::string::npos);
+    EXPECT_EQ(GetRegValue(bed.suite, kKey, "DataLocation").toText(), "D:\\Data");
+    EXPECT_EQ(bed.suite.status.strMySQLDataDirectory, "D:\\Data");
+    EXPECT_FALSE(bed.machine().files().exists(std::string(kMySQLDir) + "\\x_ControlFile.bat"));
+    EXPECT_FALSE(bed.win().ctl("Timer1").enabled());
+}
+
 TEST(Setup, WorkingServerAsksBeforeStartingTheInstaller) {
     for (MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
         Bed bed(installed("C:\\MySQL", kWorking));
@@ -142,6 +157,25 @@ TEST(Setup, KeepingMySQL50AndDecliningEndsWithoutStarting) {
     cmdExecuteInstallMySQL_Click(bed.suite);
     EXPECT_EQ(bed.ui.boxes().size(), 2u);
     EXPECT_EQ(bed.suite.gRestartCode, 0);
+    EXPECT_EQ(bed.journal().find(".msi"), std::string::npos);
+}
+
+// The removal runs whatever state the "Remove 5.0" button was left in.
+TEST(Setup, RemovingMySQL50StartsItsSetupProgram) {
+    const std::string key50 = "SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Server 5.0";
+    MachineBuilder b = mysqlMachine();
+    b.file(kInstaller).file("D:\\MySQL5132\\SetupMySQL5027.exe");
+    b.regString(key50, "Location", "C:\\mysql50\\").regString(key50, "Version", "5.0.27");
+    b.file("C:\\mysql50\\bin\\mysql.exe").file("C:\\mysql50\\bin\\mysqld.exe");
+    Bed bed(b);
+    bed.win().ctl("cmdRemoveMySQL5027").setEnabled(false);
+    bed.ui.answer("MySQL 5.0 has been installed", MsgResult::Yes);
+    cmdExecuteInstallMySQL_Click(bed.suite);
+    ASSERT_EQ(bed.ui.boxes().size(), 2u);
+    EXPECT_EQ(bed.ui.boxes()[1].text,
+              "Removing MySQL 5.0 will start automatically. The Suite will terminate and restart.");
+    EXPECT_EQ(bed.suite.gRestartCode, 1);
+    EXPECT_NE(bed.journal().find("SetupMySQL5027.exe"), std::string::npos);
     EXPECT_EQ(bed.journal().find(".msi"), std::string::npos);
 }
 

@@ -58,6 +58,9 @@ public:
 
     // Entries of a folder, "." and ".." excluded, sorted ignoring case. Throws 76 / 71.
     std::vector<DirEntry> list(std::string_view winDir) const;
+    // The same entries, order and errors as list, for walks over many folders: only the name
+    // and isDirectory are read (attributes is Directory or Normal, size 0).
+    std::vector<DirEntry> listNames(std::string_view winDir) const;
 
     std::string readFile(std::string_view winPath) const;
     // Written to a temporary file in the same folder, flushed, then renamed over the target:
@@ -76,10 +79,16 @@ public:
 private:
     struct Resolved;
     Resolved resolve(std::string_view winPath) const;
+    // The host path taken letter for letter, or nullopt when the path has "." or ".."; throws
+    // as hostPath does for a malformed path or an unknown drive.
+    std::optional<std::filesystem::path> exactHostPath(std::string_view winPath) const;
+    std::vector<DirEntry> listFolder(std::string_view winDir, bool details) const;
+    unsigned attributesAt(int dirFd, const char* name, const std::filesystem::path& host) const;
     void writeHost(const std::filesystem::path& target, std::string_view bytes, unsigned mode) const;
 
     std::filesystem::path m_root;
     mutable std::vector<DriveInfo> m_drives;
+    mutable bool m_noGetxattrat = false; // the host kernel lacks getxattrat
 };
 
 } // namespace korva

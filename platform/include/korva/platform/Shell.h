@@ -3,6 +3,7 @@
 // A host executable (ELF with its run bit) runs detached with its parameters split by the
 // Windows command-line rules; other files go to the machine.ini [shell] command for their
 // extension, or are only journaled. Every start is one line of <machine>/journal.log.
+// A started program is never a child of the caller: no zombie, no thread left behind.
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -64,6 +65,7 @@ public:
     static std::vector<std::string> splitCommandLine(std::string_view parameters);
 
 private:
+    ShellStart run(std::string_view file, std::string_view parameters, bool awaitable);
     void journal(const std::string& file, const std::string& parameters, int code) const;
 
     const FileSystem& m_files;
