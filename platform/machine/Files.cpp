@@ -260,13 +260,12 @@ bool FileSystem::fileExists(std::string_view winPath) const noexcept {
 }
 
 unsigned FileSystem::attributesAt(int dirFd, const char* name, const fs::path& host) const {
-    if (kGetxattrat >= 0 && !m_noGetxattrat) {
+    if constexpr (kGetxattrat >= 0) {
         char buf[16];
         XattrArgs args{reinterpret_cast<std::uintptr_t>(buf), sizeof buf, 0};
         const long n = ::syscall(kGetxattrat, dirFd, name, 0, kAttrName, &args, sizeof args);
-        if (n >= 0 || (errno != ENOSYS && errno != EPERM))
+        if (n >= 0 || (errno != ENOSYS && errno != EPERM)) // EPERM: a filter that blocks new calls
             return attributeLetters(buf, n);
-        m_noGetxattrat = true;
     }
     return readAttributes(host / name);
 }

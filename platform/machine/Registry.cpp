@@ -66,6 +66,28 @@ FileId idOf(const fs::path& p, int folderFd = -1) {
     return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
 }
 
+FileId idOfOpen(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return {};
+    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
+std::string readAll(int fd) {
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw VbError(vberr::DeviceIoError);
+        if (n == 0)
+            return text;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
 std::string readAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream s;
@@ -119,6 +141,16 @@ private:
 struct Registry::Hive {
     RegDocument doc;
     FileId fileId, readOnlyId;
+    // The parsed file stays open: while it is, its inode number cannot be given to a later
+    // version of the file, so an equal FileId really is the same file.
+    int pinFd = -1;
+    Hive() = default;
+    Hive(const Hive&) = delete;
+    Hive& operator=(const Hive&) = delete;
+    ~Hive() {
+        if (pinFd >= 0)
+            ::close(pinFd);
+    }
     // Indexes by upper-cased full path.
     std::unordered_map<std::string, std::vector<std::size_t>> blocksOf;
     std::unordered_set<std::string> known; // every key, written or implied by a subkey
@@ -227,10 +259,15 @@ void Registry::reload(bool locked) const {
     }
     FileId rid = idOf(m_readOnlyFile, m_folderFd);
     auto hive = std::make_unique<Hive>();
-    hive->fileId = fid;
     hive->readOnlyId = rid;
-    if (fid.present)
-        hive->doc = parseRegFile(readAll(m_file), m_file.string());
+    hive->pinFd = m_folderFd >= 0 ? ::openat(m_folderFd, m_file.filename().c_str(), O_RDONLY | O_CLOEXEC)
+                                  : ::open(m_file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (hive->pinFd >= 0) {
+        hive->fileId = idOfOpen(hive->pinFd);
+        hive->doc = parseRegFile(readAll(hive->pinFd), m_file.string());
+    } else if (errno != ENOENT) {
+        throw VbError(vberr::PermissionDenied);
+    }
     if (hive->doc.preamble.empty() && hive->doc.blocks.empty())
         hive->doc.preamble = "REGEDIT4\r\n\r\n";
     if (rid.present) {
@@ -272,7 +309,11 @@ template <class F> auto Registry::modify(F&& change) {
         // Readers look at registry.reg only, so a new read-only list replaces it as well.
         if (h.dirty || h.dirtyReadOnly) {
             replaceFileAtomic(m_file, serializeRegFile(h.doc));
-            h.fileId = idOf(m_file, m_folderFd);
+            // Pin the new file, as reload does.
+            if (h.pinFd >= 0)
+                ::close(h.pinFd);
+            h.pinFd = ::open(m_file.c_str(), O_RDONLY | O_CLOEXEC);
+            h.fileId = h.pinFd >= 0 ? idOfOpen(h.pinFd) : FileId{};
         }
         return result;
     } catch (...) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -36,7 +37,8 @@ public:
     bool wait(std::chrono::milliseconds limit) override {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!m_done) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             const int timeout = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 1000 * 1000));
             pollfd p{m_fd, POLLIN, 0};
             const int r = ::poll(&p, 1, timeout);
@@ -179,6 +181,10 @@ int spawnDetached(const std::vector<std::string>& argv, const fs::path& dir, con
         ::setsid();
         if (!awaitable)
             execIn(folder.c_str(), args.data(), envp.data(), execPipe[1]);
+        // The waiter reaps the program itself, whatever the caller did with SIGCHLD.
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        ::sigaction(SIGCHLD, &dfl, nullptr);
         const pid_t program = ::fork();
         if (program == 0)
             execIn(folder.c_str(), args.data(), envp.data(), execPipe[1]);

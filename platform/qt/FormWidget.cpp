@@ -163,16 +163,16 @@ void FormWidget::detach() {
 QWidget* FormWidget::widgetOf(const Control& c) {
     if (QWidget* w = existing(c))
         return w;
-    // On a page not built yet: build the page (and the pages holding its tab control).
-    for (const Control* x = &c; x->container(); x = x->container()) {
-        Control* holder = x->container();
-        if (holder->kind() != ControlKind::TabControl)
-            continue;
-        if (!widgetOf(*holder))
-            return nullptr;
-        buildPage(*holder, std::max(x->tabPage(), 0));
-        break;
-    }
+    if (auto it = m_placeholders.find(&c); it != m_placeholders.end())
+        return realize(*it->second.control);
+    // Inside a frame not made yet or on a page not built yet: make those first.
+    Control* holder = c.container();
+    if (!holder || !widgetOf(*holder))
+        return nullptr;
+    if (holder->kind() == ControlKind::TabControl)
+        buildPage(*holder, std::max(c.tabPage(), 0));
+    if (auto it = m_placeholders.find(&c); it != m_placeholders.end())
+        return realize(*it->second.control);
     return existing(c);
 }
 
@@ -304,7 +304,7 @@ void FormWidget::populate(QWidget* area, QGridLayout* grid, const std::vector<Co
     for (size_t i = 0; i < n; ++i) {
         Control& c = *list[i];
         const Role role = roleOf(c);
-        QWidget* w = create(c, area);
+        QWidget* w = deferred(c) ? placeholder(c, area) : create(c, area);
         if (role == Role::Skip || !w)
             continue;
         switch (role) {
@@ -353,6 +353,44 @@ std::vector<Control*> FormWidget::children(const Control* container, int page) c
         out.push_back(c.get());
     }
     return out;
+}
+
+// Hidden frames, buttons, boxes and lists are made when first shown or asked for (most stay
+// hidden for good); labels are cheap and decide the table layout, so they are always made.
+bool FormWidget::deferred(const Control& c) {
+    switch (c.kind()) {
+    case ControlKind::Frame:
+    case ControlKind::CommandButton:
+    case ControlKind::TextBox:
+    case ControlKind::DriveList:
+    case ControlKind::DirList:
+    case ControlKind::FileList:
+        return !c.visible();
+    default:
+        return false;
+    }
+}
+
+// Holds the control's place in the layout until realize() puts the real widget there.
+QWidget* FormWidget::placeholder(Control& c, QWidget* parent) {
+    auto* w = new QWidget(parent);
+    w->setVisible(false);
+    m_placeholders[&c] = Placeholder{w, &c};
+    return w;
+}
+
+QWidget* FormWidget::realize(Control& c) {
+    auto it = m_placeholders.find(&c);
+    if (it == m_placeholders.end())
+        return existing(c);
+    QWidget* held = it->second.widget;
+    m_placeholders.erase(it);
+    QWidget* parent = held->parentWidget();
+    QWidget* w = create(c, parent);
+    if (QLayout* layout = parent->layout())
+        delete layout->replaceWidget(held, w);
+    delete held;
+    return w;
 }
 
 QWidget* FormWidget::create(Control& c, QWidget* parent) {
@@ -544,6 +582,10 @@ void FormWidget::apply(Control* c, Property p) {
     }
     if (c->kind() == ControlKind::Timer) {
         applyTimer(*c);
+        return;
+    }
+    if (p == Property::Visible && c->visible() && m_placeholders.count(c)) {
+        realize(*c); // made with its current state
         return;
     }
     QWidget* w = existing(*c); // a control on a page not built yet gets its state when built

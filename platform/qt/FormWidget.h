@@ -5,7 +5,8 @@
 //
 // Layout rules (the model gives only containers and creation order):
 // - a tab control gets one page per caption; each page scrolls and stacks its frames and
-//   controls top to bottom; a page's widgets are made when it is first shown or asked for;
+//   controls top to bottom; a page's widgets are made when it is first shown or asked for,
+//   and so is the widget of a hidden control other than a label;
 // - inside a frame, on a page or on the window, every label starts a row; buttons, one-line
 //   text boxes, drive lists and images join the row of the label before them, at their natural
 //   size (buttons without a label before them share a row of their own);
@@ -73,6 +74,9 @@ private:
                   Qt::Alignment looseAlign = Qt::AlignLeft);
     std::vector<Control*> children(const Control* container, int page) const;
     QWidget* create(Control& c, QWidget* parent);
+    static bool deferred(const Control& c);
+    QWidget* placeholder(Control& c, QWidget* parent);
+    QWidget* realize(Control& c);
     QWidget* createTabs(Control& c, QWidget* parent);
     void buildPage(Control& tabs, int page);
     void makeTimer(Control& c);
@@ -100,6 +104,11 @@ private:
     };
     std::map<std::pair<const Control*, int>, Page> m_pages;
     std::unordered_map<const Control*, QWidget*> m_widgets;
+    struct Placeholder {
+        QWidget* widget;
+        Control* control;
+    };
+    std::unordered_map<const Control*, Placeholder> m_placeholders;
     std::unordered_map<const Control*, QTimer*> m_timers;
     std::unordered_map<const QObject*, Control*> m_controlOf;
     std::unordered_map<const Control*, bool> m_ticking;

@@ -2,12 +2,11 @@
 #include "LibFixture.h"
 
 #include <chrono>
-#include <cstdlib>
-#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
+#include <sstream>
+#include <unistd.h>
 
 using namespace korva;
 using namespace korva::testing;
@@ -81,26 +80,43 @@ TEST(RunBatch, ReturnsWithoutWaitingForTheProgram) {
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
 }
 
-// Nothing of the library may still run for a started program once the library is unloaded:
-// the program ends after the object, the machine and the library are gone.
-TEST(RunBatch, ProgramOutlivingTheLibraryHarmsNothing) {
+std::size_t threadCount() {
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// Processes whose parent is this one.
+std::vector<int> children() {
+    std::vector<int> pids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream in(entry.path() / "stat");
+        const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(close + 2));
+        char state = 0;
+        int ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == ::getpid())
+            pids.push_back(std::stoi(name));
+    }
+    return pids;
+}
+
+// The library may be unloaded as soon as its object is released, so nothing of its code may
+// stay behind for a started program: no thread to reap it, no child of ours to reap.
+TEST(RunBatch, LeavesNothingRunningForTheProgram) {
     ASSERT_TRUE(std::filesystem::exists("/bin/sleep"));
-    EXPECT_EXIT(
-        {
-            std::string library;
-            {
-                Lib lib(withSleep());
-                makeExecutable(lib, "C:\\Tools\\sleep.exe");
-                library = lib.machine().files().hostPath("C:\\Windows\\system32\\KORVALib.dll").string();
-                if (lib->RunBatch("C:\\Tools\\sleep.exe", "0.2") != 0)
-                    std::_Exit(2);
-            }
-            if (::dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD))
-                std::_Exit(3); // still loaded: the case is not made
-            std::this_thread::sleep_for(std::chrono::milliseconds(600));
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    Lib lib(withSleep());
+    makeExecutable(lib, "C:\\Tools\\sleep.exe");
+    const std::size_t threads = threadCount();
+    ASSERT_EQ(lib->RunBatch("C:\\Tools\\sleep.exe", "2"), 0);
+    EXPECT_EQ(threadCount(), threads);
+    EXPECT_EQ(children(), std::vector<int>{});
 }
 
 TEST(RunBatchOnDosShell, MissingProgramWarnsOnceAndStillSucceeds) {

@@ -284,7 +284,7 @@ TEST_F(RegistryFile, AWriterKilledMidWriteLeavesAWholeFile) {
         Registry reg(file, false);
         reg.createKey("SOFTWARE\\Big");
         for (int i = 0; i < 300; ++i)
-            reg.setValue("SOFTWARE\\Big", "v" + std::to_string(i),
+            reg.setValue("SOFTWARE\\Big", std::string("v").append(std::to_string(i)),
                          {regtype::REG_BINARY, std::string(200, 'x')});
         reg.setValue("SOFTWARE\\Big", "after", RegValue::dword(0));
     }

@@ -163,6 +163,32 @@ TEST_F(ShellTest, HostExecutableRunsDetachedWithSplitArguments) {
     EXPECT_FALSE(zombie);
 }
 
+TEST_F(ShellTest, AwaitedStartDroppedEarlyLeavesNoThread) {
+    FileSystem& files = m->machine().files();
+    files.createDirectory("C:\\tools");
+    fs::copy_file("/bin/sh", files.hostPath("C:\\tools\\sh.exe"));
+    const auto threads = [] {
+        const fs::directory_iterator tasks("/proc/self/task");
+        return std::distance(begin(tasks), end(tasks));
+    };
+    const auto before = threads();
+    {
+        auto started = shell.start("C:\\tools\\sh.exe", "-c \"sleep 0.3; exit 4\"");
+        ASSERT_EQ(started.code, shellcode::Started);
+        EXPECT_FALSE(started.process->wait(std::chrono::milliseconds(0)));
+    }
+    EXPECT_EQ(threads(), before);
+}
+
+TEST_F(ShellTest, ProgramThatCannotRunIsAFailedStart) {
+    FileSystem& files = m->machine().files();
+    files.createDirectory("C:\\tools");
+    files.writeFileAtomic("C:\\tools\\bad.exe", std::string("\x7F") + "ELF not really");
+    fs::permissions(files.hostPath("C:\\tools\\bad.exe"), fs::perms::owner_exec, fs::perm_options::add);
+    EXPECT_EQ(shell.execute("C:\\tools\\bad.exe", ""), 11);
+    EXPECT_EQ(shell.start("C:\\tools\\bad.exe", "").code, 11);
+}
+
 struct OtherInterface : ComObject {};
 
 TEST(ComCreation, UnregisteredOrMissingLibraryIs429) {

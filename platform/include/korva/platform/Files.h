@@ -88,7 +88,6 @@ private:
 
     std::filesystem::path m_root;
     mutable std::vector<DriveInfo> m_drives;
-    mutable bool m_noGetxattrat = false; // the host kernel lacks getxattrat
 };
 
 } // namespace korva
