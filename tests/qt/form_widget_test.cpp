@@ -281,6 +281,40 @@ TEST_F(FormWidgetTest, LayoutPutsButtonsBesideTheirLabelAndHidesInvisibleControl
     EXPECT_LT(frame->sizeHint().height(), before);
 }
 
+TEST_F(FormWidgetTest, HiddenControlsShownLaterTakeTheirPlaceWithTheirCurrentState) {
+    form->ctl("cmdGo").setVisible(false);
+    Control& later = form->add("FrameLater", ControlKind::Frame, "Later", &form->ctl("SSTab"), 0);
+    later.setVisible(false);
+    form->add("cmdInside", ControlKind::CommandButton, "Inside", &later);
+    makeView();
+    view->resize(1024, 768);
+
+    // Changed while hidden, then shown: the widget appears beside its label, as it would have.
+    form->ctl("cmdGo").setCaption("&Start");
+    form->ctl("cmdGo").setEnabled(false);
+    form->ctl("cmdGo").setVisible(true);
+    later.setVisible(true);
+    QCoreApplication::processEvents();
+    auto* go = widget<QPushButton>("cmdGo");
+    ASSERT_NE(go, nullptr);
+    EXPECT_EQ(go->text(), "&Start");
+    EXPECT_FALSE(go->isEnabled());
+    EXPECT_TRUE(go->isVisible());
+    QWidget* hint = view->widgetOf(form->ctl("lblHint"));
+    EXPECT_GT(go->mapTo(view.get(), QPoint(0, 0)).x(),
+              hint->mapTo(view.get(), QPoint(0, 0)).x() + hint->width() - 1);
+    EXPECT_LT(go->mapTo(view.get(), QPoint(0, 0)).y(),
+              hint->mapTo(view.get(), QPoint(0, 0)).y() + hint->height());
+    auto* frame = widget<QGroupBox>("FrameLater");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_GT(frame->y(), widget<QGroupBox>("FrameA")->y()); // after the frame made before it
+    auto* inside = widget<QPushButton>("cmdInside");
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(inside->parentWidget(), frame);
+    EXPECT_TRUE(inside->isVisible());
+}
+
 TEST(QtText, AccessKeysAndCodePage) {
     struct Case {
         const char* caption;
