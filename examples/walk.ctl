@@ -9,6 +9,9 @@ answer No "requires that a KORVA library"
 # Start-up question on Vista and Windows 7 (the UAC document): do not open it.
 answer No "Would you like to view information on how to turn off UAC?"
 
+# Refresh finds no KORVA application on the sample machine: no thorough search now.
+answer No "would you like to do a more thorough seach"
+
 # Splash: any key; announcement: let its timer run out.
 key
 tick TimerMsg 31
@@ -31,11 +34,18 @@ dump lblMySQLDataDirectory
 dump lblKORVAdirectory
 dump lblStatusKORVADirectory
 dump lblKORVADBVer
+# Refresh: detect again, quietly; the search question above is answered No.
+click cmdFresh
+dump lblStatusMySQLDirectory
 
 # Install Java
 tab 1
 dump FrameInstallJava
 dump cmdInstalljava
+# View opens the document in its viewer (the sample machine only journals it).
+click cmdOpenInstallJavapdf
+# Install starts the JDK installer of the distribution and returns at once.
+click cmdInstalljava
 
 # Remove Existing MySQL 5.0
 tab 2
@@ -49,11 +59,15 @@ dump lblchkMySQLInstalled
 dump cmdExecuteInstallMySQL
 dump cmdConfigureStartMySQL
 dump cmdTestMySQL
+# No MySQL on the sample machine: the test says why it cannot run.
+click cmdTestMySQL
 
 # Install KORVA Application
 tab 4
 dump Label58
 dump cmdInstallKORVA
+# Java and MySQL must come first: Install says so and starts nothing.
+click cmdInstallKORVA
 
 # Install Query Browser
 tab 5
@@ -67,5 +81,6 @@ dump cmdInstallODBC
 tab 7
 dump FrameProblemsSolutions
 dump lblContactEmail
+click cmdOpemInstallKORVA2009pdf2
 
 click cmdClose

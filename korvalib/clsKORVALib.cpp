@@ -434,13 +434,7 @@ std::int32_t clsKORVALib::Get_AvailMemory() {
 std::int16_t clsKORVALib::RunBatch(const std::string& strDOSCommandLine, const std::string& strParameters) {
     // Silent by contract: the result tells the caller.
     try {
-        const int code = m_machine.shell().execute(strDOSCommandLine, strParameters);
-        if (code > 32)
-            return 0;
-        if (code == shellcode::FileNotFound || code == shellcode::AccessDenied ||
-            code == shellcode::NoAssociation)
-            return -1;
-        return -2;
+        return runBatchResult(m_machine.shell().execute(strDOSCommandLine, strParameters));
     } catch (...) {
         return -2;
     }

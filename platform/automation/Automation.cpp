@@ -63,6 +63,14 @@ std::unique_ptr<Automation> Automation::fromEnvironment(BasicUi& ui) {
         return nullptr;
     std::vector<ControlLine> lines;
     std::filesystem::path transcriptPath = transcript ? transcript : "";
+    // A started program runs in another folder: it must append to this same file.
+    if (!transcriptPath.empty() && transcriptPath.is_relative()) {
+        std::error_code ec;
+        if (auto absolute = std::filesystem::absolute(transcriptPath, ec); !ec) {
+            transcriptPath = absolute;
+            ::setenv("KORVA_TRANSCRIPT", transcriptPath.c_str(), 1);
+        }
+    }
     if (control && *control) {
         std::ifstream in(control, std::ios::binary);
         std::stringstream text;

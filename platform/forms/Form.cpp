@@ -1,10 +1,20 @@
 #include "korva/platform/Form.h"
 
+#include "korva/platform/Files.h"
 #include "korva/platform/Text.h"
 
+#include <cctype>
 #include <stdexcept>
 
 namespace korva {
+
+std::string driveListEntry(const DriveInfo& drive) {
+    std::string entry(1, static_cast<char>(std::tolower(static_cast<unsigned char>(drive.letter))));
+    entry += ':';
+    if (!drive.label.empty())
+        entry += " [" + drive.label + "]";
+    return entry;
+}
 
 namespace {
 

@@ -13,9 +13,7 @@ namespace fs = std::filesystem;
 
 namespace korva {
 
-namespace {
-
-[[noreturn]] void throwWriteError(int err) {
+[[noreturn]] void throwHostError(int err) {
     switch (err) {
     case ENOENT:
     case ENOTDIR:
@@ -34,6 +32,8 @@ namespace {
     }
 }
 
+namespace {
+
 std::string tempPrefix(const fs::path& target) {
     return ".~" + target.filename().string() + ".";
 }
@@ -46,11 +46,11 @@ void replaceFileAtomic(const fs::path& target, std::string_view bytes, unsigned 
                                             std::to_string(counter++) + ".tmp");
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
-        throwWriteError(errno);
+        throwHostError(errno);
     auto fail = [&](int err) {
         ::close(fd);
         ::unlink(temp.c_str());
-        throwWriteError(err);
+        throwHostError(err);
     };
     if (mode != 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0)
         fail(errno);
@@ -69,12 +69,12 @@ void replaceFileAtomic(const fs::path& target, std::string_view bytes, unsigned 
     if (::close(fd) != 0) {
         int err = errno;
         ::unlink(temp.c_str());
-        throwWriteError(err);
+        throwHostError(err);
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         int err = errno;
         ::unlink(temp.c_str());
-        throwWriteError(err);
+        throwHostError(err);
     }
 }
 

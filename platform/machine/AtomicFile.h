@@ -10,6 +10,10 @@ namespace korva {
 // the temporary file.
 void replaceFileAtomic(const std::filesystem::path& target, std::string_view bytes, unsigned mode = 0);
 
+// Throws the VbError Windows gives for a failed host file operation's errno (76, 70, 61, 57,
+// else 75).
+[[noreturn]] void throwHostError(int err);
+
 // Removes temporaries of target left by a killed writer; call only while holding the lock
 // that every writer of target holds.
 void removeStaleTemporaries(const std::filesystem::path& target);

@@ -38,23 +38,9 @@ bool isHostDir(const fs::path& p) {
 }
 
 [[noreturn]] void throwErrno(int err, const fs::path& host) {
-    switch (err) {
-    case ENOENT:
+    if (err == ENOENT)
         throwMissing(host);
-    case ENOTDIR:
-        throw VbError(vberr::PathNotFound);
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        throw VbError(vberr::PermissionDenied);
-    case ENOSPC:
-    case EDQUOT:
-        throw VbError(vberr::DiskFull);
-    case EIO:
-        throw VbError(vberr::DeviceIoError);
-    default:
-        throw VbError(vberr::PathFileAccessError);
-    }
+    throwHostError(err);
 }
 
 // getxattrat (Linux 6.13) reads an entry's attribute relative to its open folder, sparing the

@@ -29,20 +29,25 @@ RegValue RegValue::text(std::string_view s, std::uint32_t type) {
     return v;
 }
 
-RegValue RegValue::dword(std::uint32_t d) {
+namespace {
+
+// The number's low `bytes` bytes, least significant first, as Windows stores them.
+RegValue littleEndian(std::uint32_t type, std::uint64_t number, int bytes) {
     RegValue v;
-    v.type = regtype::REG_DWORD;
-    for (int i = 0; i < 4; ++i)
-        v.data += static_cast<char>((d >> (8 * i)) & 0xFFu);
+    v.type = type;
+    for (int i = 0; i < bytes; ++i)
+        v.data += static_cast<char>((number >> (8 * i)) & 0xFFu);
     return v;
 }
 
+} // namespace
+
+RegValue RegValue::dword(std::uint32_t d) {
+    return littleEndian(regtype::REG_DWORD, d, 4);
+}
+
 RegValue RegValue::qword(std::uint64_t q) {
-    RegValue v;
-    v.type = regtype::REG_QWORD;
-    for (int i = 0; i < 8; ++i)
-        v.data += static_cast<char>((q >> (8 * i)) & 0xFFu);
-    return v;
+    return littleEndian(regtype::REG_QWORD, q, 8);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -36,6 +37,24 @@ std::uint32_t usualBuild(std::uint32_t major, std::uint32_t minor) {
 }
 
 } // namespace
+
+std::string readHostFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::vector<std::string> TestMachine::starts() const {
+    std::vector<std::string> out;
+    std::ifstream in(m_folder / "journal.log");
+    for (std::string line; std::getline(in, line);) {
+        const auto at = line.find(" start ");
+        if (at != std::string::npos)
+            out.push_back(line.substr(at + 7));
+    }
+    return out;
+}
 
 TestMachine::TestMachine(fs::path folder, std::unique_ptr<Machine> machine, ManualClock* clock)
     : m_folder(std::move(folder)), m_machine(std::move(machine)), m_clock(clock) {}

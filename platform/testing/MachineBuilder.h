@@ -19,6 +19,9 @@
 
 namespace korva::testing {
 
+// The bytes of a host file (a transcript, a file a program wrote); empty when it cannot be read.
+std::string readHostFile(const std::filesystem::path& path);
+
 // Owns a temporary machine folder and removes it when destroyed.
 class TestMachine {
 public:
@@ -30,6 +33,10 @@ public:
     Machine& machine() { return *m_machine; }
     ManualClock& clock() { return *m_clock; }
     const std::filesystem::path& folder() const { return m_folder; }
+    // The shell's journal.log: one line per start.
+    std::string journal() const { return readHostFile(m_folder / "journal.log"); }
+    // The starts it recorded, as "file" "parameters" -> code (without the time).
+    std::vector<std::string> starts() const;
 
 private:
     friend class MachineBuilder;

@@ -24,6 +24,13 @@ public:
     // A box with only OK needs no rule.
     ScriptedUi& answer(const std::string& fragment, MsgResult r);
     const std::vector<Box>& boxes() const { return m_boxes; }
+    // The texts of the boxes shown so far, in order.
+    std::vector<std::string> boxTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& box : m_boxes)
+            texts.push_back(box.text);
+        return texts;
+    }
     void clearBoxes() { m_boxes.clear(); }
 
     // Runs inside doEvents (tests press "Stop" here).

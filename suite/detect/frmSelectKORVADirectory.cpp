@@ -7,28 +7,17 @@
 #include "suite/shell/Forms.h"
 #include "suite/sysinfo/SystemInformation.h"
 
-#include <cctype>
-
 namespace korva {
 
 namespace {
 
 constexpr const char* kModule = "frmSelectKORVADirectory";
 
-// A drive list entry as Windows shows it: "c: [LABEL]".
-std::string driveEntry(const DriveInfo& d) {
-    std::string entry(1, static_cast<char>(std::tolower(static_cast<unsigned char>(d.letter))));
-    entry += ':';
-    if (!d.label.empty())
-        entry += " [" + d.label + "]";
-    return entry;
-}
-
 void fillDrives(Suite& s, Form& f) {
     std::vector<std::string> items;
     std::string current;
     for (const auto& d : s.machine.files().drives()) {
-        items.push_back(driveEntry(d));
+        items.push_back(driveListEntry(d));
         if (d.letter == 'C')
             current = items.back();
     }

@@ -1,7 +1,6 @@
 // Starting the installers of the distribution and opening its documents.
 #include "suite/install/Installers.h"
 
-#include "clsKORVALib.h"
 #include "korva/platform/Text.h"
 #include "suite/detect/Detection.h"
 #include "suite/mysql/MySQLSetup.h"
@@ -27,6 +26,21 @@ std::string quoted(const std::string& path) {
 
 std::string joinCrLf(const std::vector<std::string>& lines) {
     return joinLines(lines, vbCrLf);
+}
+
+// Starts folder\file through the library when FindAFile finds it; the two failure texts are the
+// caller's.
+void startInstaller(Suite& s, const std::string& folder, const std::string& file, const std::string& notFound,
+                    const std::string& notStarted) {
+    if (!FindAFile(s, folder, file, false)) {
+        s.ui.msgBox(notFound, MsgButtons::OK, MsgIcon::Critical);
+        return;
+    }
+    s.ui.doEvents();
+    const auto started = startThroughLibrary(s, quoted(folder + "\\" + file), "");
+    s.ui.doEvents();
+    if (started != 0)
+        s.ui.msgBox(notStarted, MsgButtons::OK, MsgIcon::Critical);
 }
 
 // Where the KORVA installer should be pointed on Windows versions with User Account Control.
@@ -72,11 +86,6 @@ void showInstallLocationAdvice(Suite& s) {
 
 } // namespace
 
-std::int16_t startThroughLibrary(Suite& s, const std::string& commandLine, const std::string& parameters) {
-    auto lib = createObject<_clsKORVALib>(s.machine, s.ui, kKORVALibProgId);
-    return lib->RunBatch(commandLine, parameters);
-}
-
 void SetupInstallPrograms(Suite& s) {
     s.status.gJavaInstaller = kJavaSetup;
     s.status.gMySQLInstaller = "mysql-5.1.32-win32.msi";
@@ -85,11 +94,11 @@ void SetupInstallPrograms(Suite& s) {
     s.status.gODBCInstaller = "mysql-connector-odbc-3.51.14-win32.msi";
 }
 
-void OpenAFile(Suite& s, const std::string& folder, const std::string& fileName) {
+void OpenAFile(Suite& s, const std::string& folder, const std::string& fileName, const char* module) {
     try {
         const std::string name = vbTrim(fileName);
         if (!FindAFile(s, folder, name, false)) {
-            s.ui.msgBox("Error: '" + fileName + "' not found. Error in OpenAFile of module " + kModule,
+            s.ui.msgBox("Error: '" + fileName + "' not found. Error in OpenAFile of module " + module,
                         MsgButtons::OK, MsgIcon::Critical);
             return;
         }
@@ -98,10 +107,10 @@ void OpenAFile(Suite& s, const std::string& folder, const std::string& fileName)
         s.ui.doEvents();
         if (started != 0)
             s.ui.msgBox("Error: failed to start " + name + ". Error occurred in OpenAFile of module " +
-                            kModule,
+                            module,
                         MsgButtons::OK, MsgIcon::Critical);
     } catch (const std::exception& e) {
-        reportError(s.ui, e, "OpenAFile", kModule);
+        reportError(s.ui, e, "OpenAFile", module);
     }
     s.ui.setBusy(false);
 }
@@ -109,19 +118,11 @@ void OpenAFile(Suite& s, const std::string& folder, const std::string& fileName)
 void cmdInstalljava_Click(Suite& s) {
     try {
         const std::string folder = s.gHomeDir + "\\Java_" + gJavaVersion;
-        if (!FindAFile(s, folder, kJavaSetup, false)) {
-            s.ui.msgBox("Error: Java install program '" + folder + "\\" + kJavaSetup +
-                            "' not found. Error in cmdInstalljava_Click of module " + kModule,
-                        MsgButtons::OK, MsgIcon::Critical);
-        } else {
-            s.ui.doEvents();
-            const auto started = startThroughLibrary(s, quoted(folder + "\\" + kJavaSetup), "");
-            s.ui.doEvents();
-            if (started != 0)
-                s.ui.msgBox(std::string("Error: failed to start ") + kJavaSetup +
-                                ". Error occurred in cmdInstalljava_Click of module " + kModule,
-                            MsgButtons::OK, MsgIcon::Critical);
-        }
+        startInstaller(s, folder, kJavaSetup,
+                       "Error: Java install program '" + folder + "\\" + kJavaSetup +
+                           "' not found. Error in cmdInstalljava_Click of module " + kModule,
+                       std::string("Error: failed to start ") + kJavaSetup +
+                           ". Error occurred in cmdInstalljava_Click of module " + kModule);
     } catch (const std::exception& e) {
         reportError(s.ui, e, "cmdInstalljava_Click", kModule);
     }
@@ -130,20 +131,12 @@ void cmdInstalljava_Click(Suite& s) {
 
 void cmdInstallBrowser_Click(Suite& s) {
     try {
-        const std::string setup = s.gHomeDir + "\\MySQL_Query_Browser\\" + kBrowserSetup;
-        if (!FindAFile(s, s.gHomeDir + "\\MySQL_Query_Browser", kBrowserSetup, false)) {
-            s.ui.msgBox(std::string("Error: KORVA install program '\\MySQL_Query_Browser\\") + kBrowserSetup +
-                            "' not found. Error in cmdInstallBrowser_Click of module " + kModule + ".",
-                        MsgButtons::OK, MsgIcon::Critical);
-        } else {
-            s.ui.doEvents();
-            const auto started = startThroughLibrary(s, quoted(setup), "");
-            s.ui.doEvents();
-            if (started != 0)
-                s.ui.msgBox("Error: failed to start KORVA install program '" + setup +
-                                "'. Error occurred in cmdInstallBrowser_Click of module " + kModule,
-                            MsgButtons::OK, MsgIcon::Critical);
-        }
+        const std::string folder = s.gHomeDir + "\\MySQL_Query_Browser";
+        startInstaller(s, folder, kBrowserSetup,
+                       std::string("Error: KORVA install program '\\MySQL_Query_Browser\\") + kBrowserSetup +
+                           "' not found. Error in cmdInstallBrowser_Click of module " + kModule + ".",
+                       "Error: failed to start KORVA install program '" + folder + "\\" + kBrowserSetup +
+                           "'. Error occurred in cmdInstallBrowser_Click of module " + kModule);
     } catch (const std::exception& e) {
         reportError(s.ui, e, "cmdInstallBrowser_Click", kModule);
     }
@@ -153,19 +146,11 @@ void cmdInstallBrowser_Click(Suite& s) {
 void cmdInstallODBC_Click(Suite& s) {
     try {
         const std::string& setup = s.status.gODBCInstaller;
-        if (!FindAFile(s, s.gHomeDir + "\\ODBC_3.51", setup, false)) {
-            s.ui.msgBox("Error: KORVA install program '\\ODBC_3.51\\" + setup +
-                            "' not found. Error in cmdInstallODBC_Click of module " + kModule + ".",
-                        MsgButtons::OK, MsgIcon::Critical);
-        } else {
-            s.ui.doEvents();
-            const auto started = startThroughLibrary(s, quoted(s.gHomeDir + "\\ODBC_3.51\\" + setup), "");
-            s.ui.doEvents();
-            if (started != 0)
-                s.ui.msgBox("Error: failed to start KORVA install program '" + setup +
-                                "'. Error occurred in cmdInstallODBC_Click of module " + kModule + ".",
-                            MsgButtons::OK, MsgIcon::Critical);
-        }
+        startInstaller(s, s.gHomeDir + "\\ODBC_3.51", setup,
+                       "Error: KORVA install program '\\ODBC_3.51\\" + setup +
+                           "' not found. Error in cmdInstallODBC_Click of module " + kModule + ".",
+                       "Error: failed to start KORVA install program '" + setup +
+                           "'. Error occurred in cmdInstallODBC_Click of module " + kModule + ".");
     } catch (const std::exception& e) {
         reportError(s.ui, e, "cmdInstallODBC_Click", kModule);
     }

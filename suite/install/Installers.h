@@ -1,15 +1,17 @@
 #pragma once
 // Installers, documents, the KORVA configuration and Windows integration.
+#include "suite/scripts/Utility.h" // startThroughLibrary
 #include "suite/shell/Suite.h"
 
-#include <cstdint>
 #include <string>
 
 namespace korva {
 
 void SetupInstallPrograms(Suite& s);
-// AutoLoad's OpenAFile: opens one document of a folder with its associated program.
-void OpenAFile(Suite& s, const std::string& folder, const std::string& fileName);
+// OpenAFile: opens one document of a folder with its associated program. Its messages name
+// module, the form that calls it (the main window or the splash).
+void OpenAFile(Suite& s, const std::string& folder, const std::string& fileName,
+               const char* module = "AutoLoad.frm");
 bool ConfigureKORVA(Suite& s, bool silent);
 bool CheckUpdateMasterConfigFile(Suite& s);
 // Offers the MySQL client shortcut and the Path entries; the one-argument form is not silent.
@@ -25,9 +27,5 @@ void cmdInstallODBC_Click(Suite& s);
 void cmdInstallKORVA_Click(Suite& s);
 void cmdTestKORVA_Click(Suite& s);
 void cmdRemoveMySQL5027_Click(Suite& s); // suite/detect/OlderMySQL.cpp
-
-// RunBatch of a clsKORVALib object made for this one start: 0 started, non-zero not.
-// Throws VbError 429 when the library is not registered.
-std::int16_t startThroughLibrary(Suite& s, const std::string& commandLine, const std::string& parameters);
 
 } // namespace korva

@@ -1,4 +1,3 @@
-#include "clsKORVALib.h"
 #include "korva/platform/Text.h"
 #include "suite/detect/Detection.h"
 #include "suite/mysql/MySQLSetup.h"
@@ -162,11 +161,8 @@ bool CreateScripts(Suite& s, bool silent) {
 void ExecuteConfigMySQL(Suite& s) {
     try {
         s.forms().AutoLoad().ctl("Timer1").setEnabled(false);
-        std::int16_t started = -2;
-        {
-            auto lib = createObject<_clsKORVALib>(s.machine, s.ui, kKORVALibProgId);
-            started = lib->RunBatch("\"" + s.status.strMySQLDirectory + "\\x_ControlFile.bat\"", "");
-        }
+        const std::int16_t started =
+            startThroughLibrary(s, "\"" + s.status.strMySQLDirectory + "\\x_ControlFile.bat\"", "");
         if (started != 0) {
             s.ui.msgBox(
                 "Error: unable to install MySQL service. Error in ExecuteConfigMySQL of module AutoLoad.frm",

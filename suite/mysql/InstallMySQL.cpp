@@ -1,4 +1,3 @@
-#include "clsKORVALib.h"
 #include "korva/platform/Text.h"
 #include "korva/platform/VbConvert.h"
 #include "suite/detect/Detection.h"
@@ -18,8 +17,7 @@ const char* const kForm = "AutoLoad.frm";
 const char* const kInstaller = "mysql-5.1.32-win32.msi";
 
 std::int16_t runInstaller(Suite& s) {
-    auto lib = createObject<_clsKORVALib>(s.machine, s.ui, kKORVALibProgId);
-    return lib->RunBatch("\"" + s.gHomeDir + "\\MySQL5132\\" + kInstaller + "\"", "");
+    return startThroughLibrary(s, "\"" + s.gHomeDir + "\\MySQL5132\\" + kInstaller + "\"", "");
 }
 
 void installerStartError(Suite& s) {

@@ -58,7 +58,17 @@ void checkDataFolder(Suite& s, const OptionFileInput& in, const std::string& pro
                     MsgButtons::OK, MsgWarning);
 }
 
-void serverSection(Lines& f) {
+// The [client] and [mysql] sections and the start of [mysqld], up to its port, which both
+// files share.
+void clientAndServerStart(Lines& f, const std::string& port) {
+    f.add("[client]");
+    f.blank();
+    f.add(port);
+    f.blank();
+    f.add("[mysql]");
+    f.blank();
+    f.add("default-character-set=latin1");
+    f.blank(2);
     f.add("# SERVER SECTION");
     f.add(kRule);
     f.add({
@@ -68,6 +78,10 @@ void serverSection(Lines& f) {
         "# naming this file, or the server will not use these settings.",
         "# ",
     });
+    f.add("[mysqld]");
+    f.blank();
+    f.add("# The TCP/IP Port the MySQL Server will listen on");
+    f.add(port);
 }
 
 // The three folder settings; the data-folder warning comes between basedir and tmpdir.
@@ -150,19 +164,7 @@ std::optional<LineList> getMyini(Suite& s, const OptionFileInput& in, std::int32
         f.add("[mysqld_safe]");
         f.add("open-files-limit=4096");
         f.blank();
-        f.add("[client]");
-        f.blank();
-        f.add(port);
-        f.blank();
-        f.add("[mysql]");
-        f.blank();
-        f.add("default-character-set=latin1");
-        f.blank(2);
-        serverSection(f);
-        f.add("[mysqld]");
-        f.blank();
-        f.add("# The TCP/IP Port the MySQL Server will listen on");
-        f.add(port);
+        clientAndServerStart(f, port);
         f.blank(2);
         folderSettings(s, f, in, "getMyini");
         f.blank();
@@ -408,19 +410,7 @@ std::optional<LineList> getMyini_short(Suite& s, const OptionFileInput& in) {
     try {
         const std::string port = "port=" + std::to_string(portNumber(s, in.portText, "getMyini_short"));
         Lines f;
-        f.add("[client]");
-        f.blank();
-        f.add(port);
-        f.blank();
-        f.add("[mysql]");
-        f.blank();
-        f.add("default-character-set=latin1");
-        f.blank(2);
-        serverSection(f);
-        f.add("[mysqld]");
-        f.blank();
-        f.add("# The TCP/IP Port the MySQL Server will listen on");
-        f.add(port);
+        clientAndServerStart(f, port);
         f.add("skip-innodb");
         f.blank();
         folderSettings(s, f, in, "getMyini_short");

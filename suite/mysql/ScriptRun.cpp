@@ -1,21 +1,10 @@
 #include "suite/mysql/ScriptRun.h"
 
+#include "korva/platform/Shell.h"
+
 #include <chrono>
 
 namespace korva {
-
-namespace {
-
-std::int16_t runBatchResult(int shellCode) {
-    if (shellCode > 32)
-        return 0;
-    if (shellCode == shellcode::FileNotFound || shellCode == shellcode::AccessDenied ||
-        shellCode == shellcode::NoAssociation)
-        return -1;
-    return -2;
-}
-
-} // namespace
 
 ScriptRun runScriptAndWait(Suite& s, const std::string& scriptPath) {
     using namespace std::chrono_literals;

@@ -1,6 +1,5 @@
 // The MySQL data-directory dialog: the recommended folder or a typed one, created on request
 // by MDMySQL.bat, is handed to the main window's txtMySQLDataDir.
-#include "clsKORVALib.h"
 #include "korva/platform/Text.h"
 #include "suite/mysql/MySQLSetup.h"
 #include "suite/scripts/ScriptCatalogue.h"
@@ -62,11 +61,8 @@ void cmdClose_Click(Suite& s, Form& f) {
                            "Warning: failed to create the directory '" + folder + "' that you specified.");
             return;
         }
-        std::int16_t started = -2;
-        {
-            auto lib = createObject<_clsKORVALib>(s.machine, s.ui, kKORVALibProgId);
-            started = lib->RunBatch("\"" + s.status.strMySQLDirectory + "\\MDMySQL.bat\"", "");
-        }
+        const std::int16_t started =
+            startThroughLibrary(s, "\"" + s.status.strMySQLDirectory + "\\MDMySQL.bat\"", "");
         if (started == 0)
             accept(s, f, folder);
         else

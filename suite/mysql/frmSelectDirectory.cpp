@@ -4,21 +4,11 @@
 #include "suite/shell/ErrorReport.h"
 #include "suite/shell/Forms.h"
 
-#include <cctype>
-
 namespace korva {
 
 namespace {
 
 constexpr const char* kModule = "frmSelectDirectory.frm";
-
-std::string driveEntry(const DriveInfo& d) {
-    std::string entry(1, static_cast<char>(std::tolower(static_cast<unsigned char>(d.letter))));
-    entry += ':';
-    if (!d.label.empty())
-        entry += " [" + d.label + "]";
-    return entry;
-}
 
 // The folder list shows the subfolders of its path.
 void listFolders(Suite& s, Control& dirList) {
@@ -47,7 +37,7 @@ std::unique_ptr<Form> makefrmSelectDirectory(Suite& s) {
         f.ctl("txtDirectory").setText("");
         std::vector<std::string> drives;
         for (const auto& d : s.machine.files().drives())
-            drives.push_back(driveEntry(d));
+            drives.push_back(driveListEntry(d));
         f.ctl("DrvList").setItems(std::move(drives));
     };
     f.ctl("DrvList").onChange = [&s, &f] {

@@ -198,6 +198,11 @@ Variant GetRegValue(Suite& s, const std::string& key, const std::string& name) {
     }
 }
 
+std::int16_t startThroughLibrary(Suite& s, const std::string& commandLine, const std::string& parameters) {
+    auto lib = createObject<_clsKORVALib>(s.machine, s.ui, kKORVALibProgId);
+    return lib->RunBatch(commandLine, parameters);
+}
+
 bool SetRegValue(Suite& s, const std::string& key, const std::string& name, const Variant& value) {
     // Only a value the library reports as written counts: a missing key or name, or a
     // library that cannot be created, is a failure the caller must see.

@@ -4,6 +4,7 @@
 #include "korva/platform/Variant.h"
 #include "suite/shell/Suite.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,8 @@ bool IsAnInteger(const Variant& value);
 Variant GetRegValue(Suite& s, const std::string& key, const std::string& name);
 // True only when the value was written.
 bool SetRegValue(Suite& s, const std::string& key, const std::string& name, const Variant& value);
+// RunBatch of a clsKORVALib object made for this one start: 0 started, non-zero not.
+// Throws VbError 429 when the library is not registered.
+std::int16_t startThroughLibrary(Suite& s, const std::string& commandLine, const std::string& parameters);
 
 } // namespace korva

@@ -52,6 +52,8 @@ void defineHelpTab(Suite& s, Place page);
 // Lifecycle (AutoLoadLoad.cpp, AutoLoadUnload.cpp).
 void AutoLoad_Load(Suite& s);
 void SetReleaseCaptions(Suite& s);
+// The MySQL version line from "strMySQLVersion"; a later version disables "Setup" and "Configure".
+void setMySQLVersionLine(Suite& s);
 // The "later than" rule of the MySQL version line, against gMySQLVersion.
 bool isLaterMySQLVersion(const std::string& version);
 void cmdClose_Click(Suite& s);

@@ -204,23 +204,29 @@ void SetReleaseCaptions(Suite& s) {
     s.gResetMySQLData = true;
 
     // The MySQL line last, so that a later version keeps "Configure" disabled.
+    setMySQLVersionLine(s);
+}
+
+void setMySQLVersionLine(Suite& s) {
+    Form& f = s.forms().AutoLoad();
+    const std::string mysql = gMySQLVersion;
     const std::string v = s.status.strMySQLVersion;
-    if (usable(v) && IsAnInteger(Variant(mid(v, 1, 1)))) {
-        if (v == mysql) {
-            caption("lblchkMySQLInstalled",
-                    "- MySQL " + mysql +
+    if (!usable(v) || !IsAnInteger(Variant(mid(v, 1, 1))))
+        return;
+    if (v == mysql) {
+        f.ctl("lblchkMySQLInstalled")
+            .setCaption("- MySQL " + mysql +
                         " has been installed. To remove it, click 'Setup' button, then select "
                         "'Remove'.");
-        } else if (isLaterMySQLVersion(v)) {
-            caption("lblchkMySQLInstalled",
-                    "- MySQL " + v + " (later than " + mysql +
-                        ") has been installed. To remove it, use the original install "
-                        "program.");
-            f.ctl("cmdExecuteInstallMySQL").setEnabled(false);
-            f.ctl("cmdConfigureStartMySQL").setEnabled(false);
-        } else {
-            caption("lblchkMySQLInstalled", "- An earlier version of MySQL " + v + " has been installed.");
-        }
+    } else if (isLaterMySQLVersion(v)) {
+        f.ctl("lblchkMySQLInstalled")
+            .setCaption("- MySQL " + v + " (later than " + mysql +
+                        ") has been installed. To remove it, use the original install program.");
+        f.ctl("cmdExecuteInstallMySQL").setEnabled(false);
+        f.ctl("cmdConfigureStartMySQL").setEnabled(false);
+    } else {
+        f.ctl("lblchkMySQLInstalled")
+            .setCaption("- An earlier version of MySQL " + v + " has been installed.");
     }
 }
 
@@ -268,6 +274,8 @@ void AutoLoad_Load(Suite& s) {
         }
         f.ctl("cmdTestMySQL").setVisible(true);
         f.ctl("cmdTestMySQL").setEnabled(true);
+        // The captions were set while the record was still reset: only now is the version known.
+        setMySQLVersionLine(s);
 
         const std::string v50 = vbTrim(s.status.strMySQL50Version);
         f.ctl("cmdRemoveMySQL5027")

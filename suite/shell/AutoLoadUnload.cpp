@@ -1,6 +1,7 @@
 // The main window's end: clean-up script, optional self-restart on the MySQL tab, "Exit Suite".
 #include "clsKORVALib.h"
 #include "suite/scripts/ScriptCatalogue.h"
+#include "suite/scripts/Utility.h"
 #include "suite/shell/AutoLoad.h"
 #include "suite/shell/ErrorReport.h"
 #include "suite/shell/Forms.h"
@@ -22,9 +23,7 @@ bool CleanUp(Suite& s) {
         const std::string& dir = s.status.strMySQLDirectory;
         if (dir.empty() || dir == kUnknown)
             return false;
-        auto lib = createObject<_clsKORVALib>(s.machine, s.ui, kKORVALibProgId);
-        const auto started = lib->RunBatch("\"" + dir + "\\x_cleanup.bat\"");
-        lib.reset();
+        const auto started = startThroughLibrary(s, "\"" + dir + "\\x_cleanup.bat\"", "");
         s.ui.doEvents();
         return started == 0;
     } catch (const std::exception& e) {

@@ -1,6 +1,4 @@
-#include "clsKORVALib.h"
-#include "korva/platform/Text.h"
-#include "suite/detect/Detection.h"
+#include "suite/install/Installers.h"
 #include "suite/shell/ErrorReport.h"
 #include "suite/shell/Forms.h"
 #include "suite/shell/Main.h"
@@ -14,36 +12,11 @@ namespace {
 
 constexpr const char* kModule = "frmSplash";
 
-// The splash's own OpenAFile: the main window's copy names its own module in its messages.
-void OpenAFile(Suite& s, const std::string& folder, const std::string& fileName) {
-    try {
-        const std::string name = vbTrim(fileName);
-        if (!FindAFile(s, folder, name, false)) {
-            s.ui.msgBox("Error: '" + fileName + "' not found. Error in OpenAFile of module " + kModule,
-                        MsgButtons::OK, MsgIcon::Critical);
-            return;
-        }
-        s.ui.doEvents();
-        auto lib = createObject<_clsKORVALib>(s.machine, s.ui, kKORVALibProgId);
-        const auto started = lib->RunBatch("\"" + folder + "\\" + name + "\"", "");
-        s.ui.doEvents();
-        if (started != 0)
-            s.ui.msgBox("Error: failed to start " + name + ". Error occurred in OpenAFile of module " +
-                            kModule,
-                        MsgButtons::OK, MsgIcon::Critical);
-        lib.reset();
-        s.ui.setBusy(false);
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "OpenAFile", kModule);
-        s.ui.setBusy(false);
-    }
-}
-
 void cmdOpenReleaseNotespdf_Click(Suite& s) {
     try {
         // The home directory is found by the main window's load; the splash comes before it.
         const std::string home = s.gHomeDir.empty() ? getHomeDir(s) : s.gHomeDir;
-        OpenAFile(s, home + "\\readme", "KORVA2010a Q&A.pdf");
+        OpenAFile(s, home + "\\readme", "KORVA2010a Q&A.pdf", kModule);
     } catch (const std::exception& e) {
         reportError(s.ui, e, "cmdOpenReleaseNotespdf_Click", kModule);
     }

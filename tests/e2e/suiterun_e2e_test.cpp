@@ -35,14 +35,45 @@ protected:
 
     // Runs the suite with the control lines and returns its exit status.
     int run(const std::string& controlLines, const std::string& arguments = {}) {
+        return runProgram(suite(), controlLines, arguments, transcriptPath().string());
+    }
+    // Runs a program of the machine from the test's folder; the transcript may be named relative to it.
+    int runProgram(const fs::path& program, const std::string& controlLines, const std::string& arguments,
+                   const std::string& transcript) {
         std::ofstream(m_dir / "control.ctl") << controlLines;
-        const std::string cmd = "cd '" + m_dir.string() +
-                                "' && env -u KORVA_MACHINE KORVA_UI=headless KORVA_CONTROL='" +
-                                (m_dir / "control.ctl").string() + "' KORVA_TRANSCRIPT='" +
-                                transcriptPath().string() + "' timeout 60 '" + suite().string() + "' " +
-                                arguments + " > '" + (m_dir / "stderr.txt").string() + "' 2>&1";
+        const std::string cmd =
+            "cd '" + m_dir.string() + "' && env -u KORVA_MACHINE KORVA_UI=headless KORVA_CONTROL='" +
+            (m_dir / "control.ctl").string() + "' KORVA_TRANSCRIPT='" + transcript + "' timeout 60 '" +
+            program.string() + "' " + arguments + " > '" + (m_dir / "stderr.txt").string() + "' 2>&1";
         const int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // MySQL 5.1 installed and registered with its data folder; the machine's command interpreter
+    // is a host script that answers the test script as a running or a stopped server would.
+    void installMySQL51(bool running) {
+        const fs::path machine = m_dir / "machine";
+        const fs::path mysql = machine / "drives/C/Program Files/MySQL/MySQL Server 5.1";
+        fs::create_directories(mysql / "bin");
+        fs::create_directories(machine / "drives/C/MySQL");
+        for (const char* exe : {"mysql.exe", "mysqld.exe", "mysqladmin.exe"})
+            std::ofstream(mysql / "bin" / exe) << "";
+        std::ofstream(machine / "registry.reg", std::ios::app)
+            << "\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Server 5.1]\r\n"
+               "\"Location\"=\"C:\\\\Program Files\\\\MySQL\\\\MySQL Server 5.1\\\\\"\r\n"
+               "\"Version\"=\"5.1.32\"\r\n\"DataLocation\"=\"C:\\\\MySQL\"\r\n";
+        const fs::path shell = m_dir / "cmd.sh";
+        std::ofstream(shell)
+            << "#!/bin/sh\n"
+               "echo \"$1\" >> '"
+            << (m_dir / "scripts.log").string()
+            << "'\n"
+               "case \"$1\" in *x_TestMySQL.bat)\n"
+            << (running ? "  printf 'Database\\r\\ninformation_schema\\r\\nmysql\\r\\ntest\\r\\n'"
+                        : "  printf ''")
+            << " > \"$(dirname \"$1\")/xtestMySQL.txt\" ;;\nesac\n";
+        fs::permissions(shell, fs::perms::owner_all);
+        std::ofstream(machine / "machine.ini", std::ios::app) << ".bat=" << shell.string() << " %1\n";
     }
 
     fs::path transcriptPath() const { return m_dir / "transcript.txt"; }
@@ -144,6 +175,118 @@ TEST_F(SuiterunRun, ExitSuiteAfterMySQLSetupDoesNotRestart) {
     EXPECT_GE(find(lines, "start \"D:\\MySQL5132\\mysql-5.1.32-win32.msi\""), 0) << read(transcriptPath());
     EXPECT_EQ(find(lines, "start \"D:\\Support_Files\\suiterun.exe\""), -1) << read(transcriptPath());
     EXPECT_EQ(lines.back(), "end") << read(transcriptPath());
+}
+
+// The test runs its script and judges the server only by what that run wrote.
+TEST_F(SuiterunRun, TestMySQLTellsARunningFromAStoppedServer) {
+    struct Case {
+        bool running;
+        const char* box;
+    };
+    const Case cases[] = {
+        {true, "box information OK \"suiterun\" \"MySQL has been installed on your machine.\" -> OK"},
+        {false,
+         "box exclamation OK \"suiterun\" \"MySQL is either not installed or not configured correctly.\\r\\n"
+         "information_schema: not found.; mysql: not found.; test: not found.\" -> OK"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.running ? "running" : "stopped");
+        TearDown();
+        SetUp();
+        installMySQL51(c.running);
+        ASSERT_EQ(run(std::string(kNoUacDocument) +
+                          "answer No \"desktop icon\"\nclick cmdTestMySQL\nclick cmdClose\n",
+                      "3"),
+                  0)
+            << read(m_dir / "stderr.txt");
+        const auto lines = transcript();
+        const int window = find(lines, "show AutoLoad");
+        const int test =
+            find(lines, "start \"C:\\Program Files\\MySQL\\MySQL Server 5.1\\x_TestMySQL.bat\"", window);
+        ASSERT_GT(test, window) << read(transcriptPath());
+        EXPECT_EQ(find(lines, c.box, test), test + 1) << read(transcriptPath());
+        EXPECT_EQ(find(lines, "box question YesNo \"suiterun\" \"Would you like to create a desktop icon") >=
+                      0,
+                  c.running)
+            << read(transcriptPath());
+        EXPECT_EQ(lines.back(), "end") << read(transcriptPath());
+    }
+}
+
+// Configure on a stopped server starts the control script and sets the restart code: closing
+// by the title bar restarts the suite on the MySQL tab.
+TEST_F(SuiterunRun, ConfigureStartsTheControlScriptAndTheCloseRestarts) {
+    installMySQL51(false);
+    ASSERT_EQ(run(std::string(kNoUacDocument) + "click cmdConfigureStartMySQL\nclose\ndump SSTabMain\n", "3"),
+              0)
+        << read(m_dir / "stderr.txt");
+    ASSERT_TRUE(waitForEnds(2)) << read(transcriptPath());
+    const auto lines = transcript();
+    const int control =
+        find(lines, "start \"C:\\Program Files\\MySQL\\MySQL Server 5.1\\x_ControlFile.bat\" \"\" -> 0");
+    const int ended = find(lines, "box information OK \"suiterun\" \"MySQL configuration ended.", control);
+    const int restart = find(lines, "start \"D:\\Support_Files\\suiterun.exe\" \"3\" -> 0", ended);
+    ASSERT_GE(control, 0) << read(transcriptPath());
+    ASSERT_GT(ended, control) << read(transcriptPath());
+    ASSERT_GT(restart, ended) << read(transcriptPath());
+    const int tab = find(lines, "control AutoLoad.SSTabMain", restart);
+    ASSERT_GT(tab, restart) << read(transcriptPath());
+    EXPECT_NE(lines[static_cast<std::size_t>(tab)].find(" tab=3"), std::string::npos)
+        << lines[static_cast<std::size_t>(tab)];
+    const std::string option = read(m_dir / "machine/drives/C/MySQL/KORVA.ini");
+    EXPECT_NE(option.find("port=3306\r\n"), std::string::npos) << option;
+}
+
+// Setup, run from the administrator's folder with a transcript named relative to it, starts
+// the suite in the distribution, which must still append to that same transcript.
+TEST_F(SuiterunRun, SetupNoStartsTheSuiteIntoTheSameTranscript) {
+    ASSERT_EQ(runProgram(m_dir / "machine/drives/D/Setup.exe",
+                         "answer No \"requires that a KORVA library\"\n" + std::string(kNoUacDocument) +
+                             "key\ntick TimerMsg 31\ndump lblWindowsVersion\n",
+                         "", "transcript.txt"),
+              0)
+        << read(m_dir / "stderr.txt");
+    ASSERT_TRUE(waitForEnds(2)) << read(transcriptPath());
+    const auto lines = transcript();
+    const int question =
+        find(lines, "box question YesNo \"Registering libraries for KORVA Installation Suite\"");
+    const int suite = find(lines, "start \"D:\\Support_Files\\suiterun.exe\" \"\" -> 0", question);
+    ASSERT_GE(question, 0) << read(transcriptPath());
+    ASSERT_EQ(suite, question + 1) << read(transcriptPath()); // No writes and starts nothing else
+    EXPECT_GE(
+        find(lines, "control AutoLoad.lblWindowsVersion caption=\"Windows 7 64 Bit, version: 6.1.2\"", suite),
+        0)
+        << read(transcriptPath());
+}
+
+// An application folder the quick search cannot reach: Refresh offers the thorough search,
+// which finds it from a typed folder and makes it the application folder of the suite.
+TEST_F(SuiterunRun, RefreshFindsTheApplicationByTheThoroughSearch) {
+    const fs::path app = m_dir / "machine/drives/C/Apps/KORVA20100826";
+    fs::create_directories(app / "gov/telma/vask/korva/master/gui");
+    fs::create_directories(app / "ant/bin");
+    std::ofstream(app / "setenv.bat") << "@echo off\r\nset ANT_HOME=C:\\Apps\\KORVA20100826\\Ant\r\n";
+    std::ofstream(app / "gov/telma/vask/korva/master/gui/KORVAWindow.java")
+        << "    static final String KORVA_RELEASE_DATE = \"2010/08/26\";\r\n";
+    std::ofstream(app / "ant/bin/ant.bat") << "@echo off\r\n";
+    std::ofstream(app / "KORVAMaster.bat") << "@echo off\r\n";
+    ASSERT_EQ(run(std::string(kNoUacDocument) +
+                      "answer Yes \"more thorough seach\"\nclick cmdFresh\ntype txtDirectory \"C:\\Apps\"\n"
+                      "click cmdStartSearch\nclick cmdExit\ndump lblKORVAdirectory\ndump txtKORVAAppDir\n",
+                  "3"),
+              0)
+        << read(m_dir / "stderr.txt");
+    const auto lines = transcript();
+    const int form = find(lines, "show frmSelectKORVADirectory");
+    const int found =
+        find(lines, "box information OK \"suiterun\" \"KORVA was found at C:\\Apps\\KORVA20100826\"", form);
+    ASSERT_GE(form, 0) << read(transcriptPath());
+    ASSERT_GT(found, form) << read(transcriptPath());
+    EXPECT_GT(find(lines, "control AutoLoad.lblKORVAdirectory caption=\"C:\\Apps\\KORVA20100826\"", found),
+              found)
+        << read(transcriptPath());
+    EXPECT_GT(find(lines, "control AutoLoad.txtKORVAAppDir text=\"C:\\Apps\\KORVA20100826\"", found), found)
+        << read(transcriptPath());
 }
 
 } // namespace

@@ -26,12 +26,7 @@ public:
     const std::filesystem::path& folder() const { return m_test->folder(); }
 
     // The texts of the boxes shown so far.
-    std::vector<std::string> boxTexts() const {
-        std::vector<std::string> texts;
-        for (const auto& box : m_ui.boxes())
-            texts.push_back(box.text);
-        return texts;
-    }
+    std::vector<std::string> boxTexts() const { return m_ui.boxTexts(); }
 
 private:
     std::unique_ptr<TestMachine> m_test;

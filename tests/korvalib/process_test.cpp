@@ -1,11 +1,11 @@
 // Starting files through the machine's shell, and the directory test.
 #include "LibFixture.h"
+#include "platform/testing/HostProcesses.h"
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <unistd.h>
 
 using namespace korva;
@@ -80,30 +80,11 @@ TEST(RunBatch, ReturnsWithoutWaitingForTheProgram) {
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
 }
 
-std::size_t threadCount() {
-    const std::filesystem::directory_iterator tasks("/proc/self/task");
-    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
-}
-
 // Processes whose parent is this one.
 std::vector<int> children() {
     std::vector<int> pids;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream in(entry.path() / "stat");
-        const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::size_t close = stat.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream rest(stat.substr(close + 2));
-        char state = 0;
-        int ppid = 0;
-        rest >> state >> ppid;
-        if (ppid == ::getpid())
-            pids.push_back(std::stoi(name));
-    }
+    for (const ChildProcess& child : childProcesses())
+        pids.push_back(child.pid);
     return pids;
 }
 

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 namespace korva {
@@ -16,6 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using V = ControlLine::Verb;
+using testing::readHostFile;
 
 TEST(ControlFile, ParsesEveryLineShape) {
     struct Case {
@@ -151,13 +151,7 @@ struct HeadlessRun {
         ui.showForm(main, false);
         ui.run();
     }
-    std::string lines() const { return read(transcript); }
-    static std::string read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string lines() const { return readHostFile(transcript); }
 };
 
 TEST(HeadlessAutomation, RunsTheLinesAndWritesTheTranscript) {
@@ -283,9 +277,8 @@ TEST(AutomationHandOff, AStartedProgramOfOursContinuesWithTheUnusedLines) {
               "control AutoLoad.lblDir caption=\"C:\\MySQL\" visible=1 enabled=1\n"
               "start \"D:\\Support_Files\\suiterun.exe\" \"--gtest_list_tests --gtest_filter=None\" -> 0\n"
               "end\n");
-    EXPECT_EQ(HeadlessRun::read(rest),
-              "# continued by a started program\nanswer Yes \"Restart\"\ndump lblDir\n"
-              "answer No \"x\"\n");
+    EXPECT_EQ(readHostFile(rest), "# continued by a started program\nanswer Yes \"Restart\"\ndump lblDir\n"
+                                  "answer No \"x\"\n");
     EXPECT_EQ(std::getenv("KORVA_CONTROL"), nullptr); // a second start gets no lines
     fs::remove(rest);
 }
@@ -301,8 +294,7 @@ TEST(AutomationHandOff, TheStartedProgramTakesUpItsFileAndKeepsItsOwn) {
     EXPECT_FALSE(fs::exists(file));
     fs::path own = std::getenv("KORVA_CONTROL");
     EXPECT_NE(own, file);
-    EXPECT_EQ(HeadlessRun::read(own),
-              "# continued by a started program\nanswer Yes \"Restart\"\nclick cmdAsk\n");
+    EXPECT_EQ(readHostFile(own), "# continued by a started program\nanswer Yes \"Restart\"\nclick cmdAsk\n");
     EXPECT_TRUE(a->pending());
     a.reset(); // a run that started nothing leaves no file behind
     EXPECT_FALSE(fs::exists(own));
@@ -310,6 +302,31 @@ TEST(AutomationHandOff, TheStartedProgramTakesUpItsFileAndKeepsItsOwn) {
         ::unsetenv("KORVA_CONTROL");
     else
         ::setenv("KORVA_CONTROL", saved.c_str(), 1);
+}
+
+// Setup starts the suite in the distribution's folder: a transcript named relative to the
+// administrator's folder must still be the one the suite appends to.
+TEST(AutomationHandOff, ARelativeTranscriptIsHandedOnAsAnAbsolutePath) {
+    const fs::path folder = fs::temp_directory_path() / ("korva-rel-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    const std::string savedControl = std::getenv("KORVA_CONTROL") ? std::getenv("KORVA_CONTROL") : "";
+    ::unsetenv("KORVA_CONTROL");
+    ::setenv("KORVA_TRANSCRIPT", "t.txt", 1);
+    {
+        HeadlessUi ui;
+        auto a = Automation::fromEnvironment(ui);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(fs::path(std::getenv("KORVA_TRANSCRIPT")), folder / "t.txt");
+        fs::current_path(before);
+        a->write("show AutoLoad");
+    }
+    EXPECT_EQ(readHostFile(folder / "t.txt"), "show AutoLoad\nend\n");
+    ::unsetenv("KORVA_TRANSCRIPT");
+    if (!savedControl.empty())
+        ::setenv("KORVA_CONTROL", savedControl.c_str(), 1);
+    fs::remove_all(folder);
 }
 
 TEST(AutomationHandOff, AMalformedControlFileEndsWithStatus2) {

@@ -2,6 +2,7 @@
 #include "korva/platform/Machine.h"
 #include "korva/platform/VbError.h"
 #include "platform/testing/MachineBuilder.h"
+#include "tests/platform/ErrorOf.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,6 @@ using namespace korva;
 using korva::testing::MachineBuilder;
 
 namespace {
-
-int errorOf(auto&& f) {
-    try {
-        f();
-    } catch (const VbError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 class FilesTest : public ::testing::Test {
 protected:

@@ -7,22 +7,15 @@
 
 #include <csignal>
 #include <fstream>
-#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 using namespace korva;
+using korva::testing::readHostFile;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readHost(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void writeHost(const fs::path& p, const std::string& bytes) {
     std::ofstream out(p, std::ios::binary);
@@ -89,10 +82,10 @@ TEST_F(RegistryFile, ParsesEveryValueFormAndWritesItBackByteForByte) {
 
     // A change elsewhere rewrites that entry only; undoing it restores the original bytes.
     ASSERT_TRUE(reg.setValue(key, "port", RegValue::dword(3307)));
-    std::string changed = readHost(file);
+    std::string changed = readHostFile(file);
     EXPECT_NE(changed.find("\"Port\"=dword:00000ceb\r\n"), std::string::npos);
     ASSERT_TRUE(reg.setValue(key, "Port", RegValue::dword(3306)));
-    EXPECT_EQ(readHost(file), kAllForms);
+    EXPECT_EQ(readHostFile(file), kAllForms);
 }
 
 TEST_F(RegistryFile, WritesEveryFormThatReadsBackEqual) {
@@ -112,7 +105,7 @@ TEST_F(RegistryFile, WritesEveryFormThatReadsBackEqual) {
     };
     for (const auto& [name, value] : values)
         ASSERT_TRUE(reg.setValue("SOFTWARE\\Test", name, value));
-    std::string text = readHost(file);
+    std::string text = readHostFile(file);
     EXPECT_EQ(text.substr(0, 12), "REGEDIT4\r\n\r\n");
     EXPECT_NE(text.find("\"NoNul\"=hex(1):61,62,63\r\n"), std::string::npos);
     EXPECT_NE(text.find("\"Expand\"=hex(2):25,50,41,54,48,25,00\r\n"), std::string::npos);
@@ -237,7 +230,7 @@ TEST_F(RegistryFile, MalformedFileNamesTheLineAndIsNeverOverwritten) {
         }
         EXPECT_THROW(reg.setValue("A", "y", RegValue::dword(1)), RegistryError);
         EXPECT_THROW(reg.createKey("B"), RegistryError);
-        EXPECT_EQ(readHost(file), c.text);
+        EXPECT_EQ(readHostFile(file), c.text);
     }
 }
 

@@ -1,29 +1,26 @@
 #include "korva/platform/Com.h"
 #include "korva/platform/Machine.h"
 #include "korva/platform/Shell.h"
+#include "platform/testing/HostProcesses.h"
 #include "platform/testing/MachineBuilder.h"
 #include "platform/testing/ScriptedUi.h"
+#include "tests/platform/ErrorOf.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 using namespace korva;
+using korva::testing::ChildProcess;
+using korva::testing::childProcesses;
 using korva::testing::MachineBuilder;
+using korva::testing::readHostFile;
+using korva::testing::threadCount;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readHost(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 TEST(SplitCommandLine, FollowsTheWindowsRules) {
     using V = std::vector<std::string>;
@@ -94,7 +91,7 @@ TEST_F(ShellTest, CodesForMissingJournalOnlyAndUnknownFiles) {
     EXPECT_TRUE(started.process->wait(std::chrono::milliseconds(0)));
     EXPECT_EQ(started.process->exitCode(), std::nullopt);
 
-    std::string log = readHost(journal);
+    std::string log = readHostFile(journal);
     EXPECT_NE(log.find("12/30/2026 3:27:40 AM start \"D:\\readme\\missing.pdf\" \"\" -> 2\n"),
               std::string::npos);
     EXPECT_NE(log.find("12/30/2026 3:27:40 AM start \"D:\\README\\guide.PDF\" \"\" -> 42\n"),
@@ -118,7 +115,7 @@ TEST_F(ShellTest, AssociationRunsItsHostCommandInTheFilesFolder) {
     ASSERT_TRUE(started.process);
     ASSERT_TRUE(started.process->wait(std::chrono::seconds(10)));
     EXPECT_EQ(started.process->exitCode(), 0);
-    EXPECT_EQ(readHost(m->folder() / "drives" / "C" / "docs" / "shown.txt"), "hello");
+    EXPECT_EQ(readHostFile(m->folder() / "drives" / "C" / "docs" / "shown.txt"), "hello");
 }
 
 TEST_F(ShellTest, HostExecutableRunsDetachedWithSplitArguments) {
@@ -133,13 +130,13 @@ TEST_F(ShellTest, HostExecutableRunsDetachedWithSplitArguments) {
     ASSERT_TRUE(started.process->wait(std::chrono::seconds(10)));
     EXPECT_EQ(started.process->exitCode(), 3);
     fs::path tools = files.hostPath("C:\\tools");
-    EXPECT_EQ(readHost(tools / "args.txt"), "[two words]\n[a\\\\b]\n[q\"x]\n");
-    EXPECT_EQ(fs::path(readHost(tools / "cwd.txt").substr(0, readHost(tools / "cwd.txt").size() - 1)),
+    EXPECT_EQ(readHostFile(tools / "args.txt"), "[two words]\n[a\\\\b]\n[q\"x]\n");
+    EXPECT_EQ(fs::path(readHostFile(tools / "cwd.txt").substr(0, readHostFile(tools / "cwd.txt").size() - 1)),
               fs::canonical(tools));
     if (!std::getenv("KORVA_MACHINE")) {
-        EXPECT_EQ(readHost(tools / "env.txt"), m->folder().string() + "\n");
+        EXPECT_EQ(readHostFile(tools / "env.txt"), m->folder().string() + "\n");
     }
-    EXPECT_NE(readHost(journal).find("start \"C:\\Tools\\SH.exe\" \"" + params + "\" -> 42"),
+    EXPECT_NE(readHostFile(journal).find("start \"C:\\Tools\\SH.exe\" \"" + params + "\" -> 42"),
               std::string::npos);
 
     // A start nobody waits for leaves no zombie behind.
@@ -148,17 +145,8 @@ TEST_F(ShellTest, HostExecutableRunsDetachedWithSplitArguments) {
     for (int i = 0; i < 200 && zombie; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         zombie = false;
-        for (const auto& e : fs::directory_iterator("/proc")) {
-            std::string stat = readHost(e.path() / "stat");
-            std::size_t close = stat.rfind(')');
-            if (close == std::string::npos)
-                continue;
-            std::istringstream rest(stat.substr(close + 2));
-            char state = 0;
-            long ppid = 0;
-            rest >> state >> ppid;
-            zombie = zombie || (state == 'Z' && ppid == ::getpid());
-        }
+        for (const ChildProcess& child : childProcesses())
+            zombie = zombie || child.state == 'Z';
     }
     EXPECT_FALSE(zombie);
 }
@@ -167,17 +155,13 @@ TEST_F(ShellTest, AwaitedStartDroppedEarlyLeavesNoThread) {
     FileSystem& files = m->machine().files();
     files.createDirectory("C:\\tools");
     fs::copy_file("/bin/sh", files.hostPath("C:\\tools\\sh.exe"));
-    const auto threads = [] {
-        const fs::directory_iterator tasks("/proc/self/task");
-        return std::distance(begin(tasks), end(tasks));
-    };
-    const auto before = threads();
+    const auto before = threadCount();
     {
         auto started = shell.start("C:\\tools\\sh.exe", "-c \"sleep 0.3; exit 4\"");
         ASSERT_EQ(started.code, shellcode::Started);
         EXPECT_FALSE(started.process->wait(std::chrono::milliseconds(0)));
     }
-    EXPECT_EQ(threads(), before);
+    EXPECT_EQ(threadCount(), before);
 }
 
 TEST_F(ShellTest, ProgramThatCannotRunIsAFailedStart) {
@@ -194,12 +178,7 @@ struct OtherInterface : ComObject {};
 TEST(ComCreation, UnregisteredOrMissingLibraryIs429) {
     korva::testing::ScriptedUi ui;
     auto code = [&](korva::testing::TestMachine& t) {
-        try {
-            createComObject(t.machine(), ui, "KORVALib.clsKORVALib");
-        } catch (const VbError& e) {
-            return e.number();
-        }
-        return 0;
+        return errorOf([&] { createComObject(t.machine(), ui, "KORVALib.clsKORVALib"); });
     };
     auto bare = MachineBuilder().build();
     EXPECT_EQ(code(*bare), vberr::CantCreateObject);
@@ -223,20 +202,12 @@ TEST(ComCreation, RegisteredLibraryMakesTheObjectWhileItsFileIsThere) {
     ComInstance made = createComObject(t->machine(), ui, "korvalib.CLSKORVALIB");
     EXPECT_TRUE(made.object);
     EXPECT_TRUE(made.library);
-    try {
-        createObject<OtherInterface>(t->machine(), ui, "KORVALib.clsKORVALib");
-        ADD_FAILURE() << "no type mismatch";
-    } catch (const VbError& e) {
-        EXPECT_EQ(e.number(), vberr::TypeMismatch);
-    }
+    EXPECT_EQ(errorOf([&] { createObject<OtherInterface>(t->machine(), ui, "KORVALib.clsKORVALib"); }),
+              vberr::TypeMismatch);
     made = {};
     t->machine().files().removeFile("C:\\Windows\\system32\\KORVALib.dll");
-    try {
-        createComObject(t->machine(), ui, "KORVALib.clsKORVALib");
-        ADD_FAILURE() << "made without its file";
-    } catch (const VbError& e) {
-        EXPECT_EQ(e.number(), vberr::CantCreateObject);
-    }
+    EXPECT_EQ(errorOf([&] { createComObject(t->machine(), ui, "KORVALib.clsKORVALib"); }),
+              vberr::CantCreateObject);
 }
 
 } // namespace

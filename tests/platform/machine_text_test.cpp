@@ -3,6 +3,7 @@
 #include "korva/platform/Variant.h"
 #include "korva/platform/VbConvert.h"
 #include "korva/platform/VbError.h"
+#include "tests/platform/ErrorOf.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,6 @@
 using namespace korva;
 
 namespace {
-
-int errorOf(auto&& f) {
-    try {
-        f();
-    } catch (const VbError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 TEST(VbParseNumber, AcceptsVbNumericTextAndRejectsWords) {
     struct Case {

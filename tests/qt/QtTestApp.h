@@ -1,6 +1,11 @@
 #pragma once
-// The one QApplication of the Qt test program, made on first use (offscreen under CTest).
+// The one QApplication of the Qt test program, made on first use (offscreen under CTest), and
+// the machine the suite's Qt tests run on.
+#include "platform/testing/MachineBuilder.h"
+
 #include <QApplication>
+
+#include <memory>
 
 namespace korva::testing {
 
@@ -15,6 +20,17 @@ inline QApplication& ensureQtApp() {
     // Never destroyed: at exit Qt's own statics may already be gone.
     static auto* app = new QApplication(argc, argv);
     return *app;
+}
+
+// The library registered and the suite at its place in the distribution.
+inline std::unique_ptr<TestMachine> suiteMachine() {
+    return MachineBuilder()
+        .win7x64()
+        .registerKORVALib()
+        .file("D:\\Support_Files\\suiterun.exe", "program")
+        .dir("D:\\readme")
+        .program("D:\\Support_Files\\suiterun.exe")
+        .build();
 }
 
 } // namespace korva::testing

@@ -14,21 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace korva {
 namespace {
 
 TEST(QtRun, OrdinaryStartToTheMainWindowAndExit) {
     korva::testing::ensureQtApp();
-    korva::testing::MachineBuilder b;
-    b.win7x64()
-        .registerKORVALib()
-        .file("D:\\Support_Files\\suiterun.exe", "program")
-        .dir("D:\\readme")
-        .program("D:\\Support_Files\\suiterun.exe");
-    auto machine = b.build();
+    auto machine = korva::testing::suiteMachine();
     const auto transcript = machine->folder() / "transcript.txt";
 
     int argc = 1;
@@ -56,10 +48,7 @@ TEST(QtRun, OrdinaryStartToTheMainWindowAndExit) {
     EXPECT_EQ(ui.run(), 0);
     EXPECT_TRUE(ui.ended());
 
-    std::ifstream in(transcript);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string t = text.str();
+    const std::string t = korva::testing::readHostFile(transcript);
     EXPECT_NE(t.find("show frmSplash"), std::string::npos) << t;
     EXPECT_NE(t.find("show frmMsg"), std::string::npos) << t;
     EXPECT_NE(t.find("show AutoLoad"), std::string::npos) << t;

@@ -26,13 +26,7 @@ class SuiteFormsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         korva::testing::ensureQtApp();
-        korva::testing::MachineBuilder b;
-        b.win7x64()
-            .registerKORVALib()
-            .file("D:\\Support_Files\\suiterun.exe", "program")
-            .dir("D:\\readme")
-            .program("D:\\Support_Files\\suiterun.exe");
-        machine = b.build();
+        machine = korva::testing::suiteMachine();
         ui.answer("", MsgResult::No); // questions at load: the harmless answer
         suite = std::make_unique<Suite>(machine->machine(), ui);
     }

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 using namespace korva;
 using namespace korva::testing;
@@ -30,19 +29,8 @@ struct SetupBed {
     ScriptedUi ui;
     setup::Setup s{test->machine(), ui};
 
-    std::vector<std::string> starts() {
-        std::vector<std::string> out;
-        std::ifstream in(test->folder() / "journal.log");
-        for (std::string line; std::getline(in, line);)
-            out.push_back(line.substr(line.find(" start ") + 7));
-        return out;
-    }
-    std::vector<std::string> texts() const {
-        std::vector<std::string> out;
-        for (const auto& b : ui.boxes())
-            out.push_back(b.text);
-        return out;
-    }
+    std::vector<std::string> starts() const { return test->starts(); }
+    std::vector<std::string> texts() const { return ui.boxTexts(); }
 };
 
 std::string scriptText(bool copyTabControl) {

@@ -25,12 +25,7 @@ public:
     Form& win() { return suite.forms().AutoLoad(); }
     std::string caption(const std::string& control) { return win().ctl(control).caption(); }
 
-    std::vector<std::string> boxTexts() const {
-        std::vector<std::string> texts;
-        for (const auto& box : ui.boxes())
-            texts.push_back(box.text);
-        return texts;
-    }
+    std::vector<std::string> boxTexts() const { return ui.boxTexts(); }
 
 private:
     std::unique_ptr<TestMachine> m_test;

@@ -6,7 +6,6 @@
 #include "suite/scripts/ScriptTexts.h"
 
 #include <fstream>
-#include <sstream>
 
 using namespace korva;
 using namespace korva::testing;
@@ -189,10 +188,7 @@ TEST(DefaultDatabase, YesWritesAndStartsTheExtractScript) {
         bytes += l + "\r\n";
     EXPECT_EQ(bed.machine().files().readFile("C:\\MySQL\\x_ExtractDBJARFile.bat"), bytes);
 
-    std::ifstream journal(bed.machine().folder() / "journal.log");
-    std::stringstream all;
-    all << journal.rdbuf();
-    EXPECT_NE(all.str().find("x_ExtractDBJARFile.bat"), std::string::npos);
+    EXPECT_NE(bed.test().journal().find("x_ExtractDBJARFile.bat"), std::string::npos);
 }
 
 TEST(DefaultDatabase, UnwritableScriptIsReported) {

@@ -5,9 +5,6 @@
 #include "suite/mysql/MySQLSetup.h"
 #include "suite/scripts/Utility.h"
 
-#include <fstream>
-#include <sstream>
-
 using namespace korva;
 using namespace korva::testing;
 
@@ -31,12 +28,7 @@ const char* const kWorking = "printf 'information_schema\\nmysql\\ntest\\n' > xt
 
 struct Bed : SuiteBed {
     explicit Bed(MachineBuilder b) : SuiteBed(std::move(b)) { suite.gHomeDir = "D:"; }
-    std::string journal() {
-        std::ifstream in(test().folder() / "journal.log");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string journal() { return test().journal(); }
 };
 
 TEST(IfProceedToConfigure, OnlyAServerThatDoesNotAnswerProceeds) {

@@ -92,7 +92,7 @@ std::map<int, std::string> fixedLines(const std::string& port, const std::string
     for (int blank :
          {48,  51,  53,  55,  57,  59,  60,  69,  72,  73,  76,  79,  82,  86,  90,  95,  101, 112, 119,
           125, 127, 136, 151, 153, 155, 164, 171, 178, 188, 199, 210, 215, 222, 232, 238, 248, 255})
-        f[blank] = " ";
+        f[blank] = std::string(" ");
     return f;
 }
 

@@ -34,7 +34,7 @@ TEST(GetRegValue, ReadsThroughTheLibrary) {
                      .regDword(kStored, "Zero", 0)
                      .regString(kStored, "Blank", ""));
     Suite& s = bed.suite;
-    EXPECT_EQ(GetRegValue(s, " " + std::string(kKey) + " ", " Location "), Variant("C:\\MySQL\\"));
+    EXPECT_EQ(GetRegValue(s, std::string(" ") + kKey + " ", " Location "), Variant("C:\\MySQL\\"));
     EXPECT_EQ(GetRegValue(s, kKey, "Port"), Variant(std::int32_t{3306}));
     for (const char* name : {"Zero", "Blank", "Missing"})
         EXPECT_EQ(GetRegValue(s, kKey, name), Variant("Unknown")) << name;

@@ -168,6 +168,38 @@ INSTANTIATE_TEST_SUITE_P(
         VersionLine{"Unknown", nullptr, true}, VersionLine{"", nullptr, true},
         VersionLine{"v5.1", nullptr, true}));
 
+// At a real start the captions are set before detection: the line must follow the version that
+// the load then detects, a later one keeping "Setup" and "Configure" disabled.
+TEST_F(AutoLoadLoad, MySQLLineFollowsTheVersionDetectedAtLoad) {
+    const struct {
+        const char* version;
+        const char* line;
+        bool setupAndConfigure;
+    } cases[] = {
+        {"5.1.40",
+         "- MySQL 5.1.40 (later than 5.1.32) has been installed. To remove it, use the original install "
+         "program.",
+         false},
+        {"5.1.32",
+         "- MySQL 5.1.32 has been installed. To remove it, click 'Setup' button, then select 'Remove'.",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        const std::string key = "SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Server 5.1";
+        MachineBuilder b = sampleMachine();
+        b.regString(key, "Location", "C:\\MySQL51\\")
+            .regString(key, "Version", c.version)
+            .file("C:\\MySQL51\\bin\\mysql.exe")
+            .file("C:\\MySQL51\\bin\\mysqld.exe");
+        make(b);
+        showMainWindow();
+        EXPECT_EQ(ctl("lblchkMySQLInstalled").caption(), c.line);
+        EXPECT_EQ(ctl("cmdExecuteInstallMySQL").enabled(), c.setupAndConfigure);
+        EXPECT_EQ(ctl("cmdConfigureStartMySQL").enabled(), c.setupAndConfigure);
+    }
+}
+
 struct ProgramFilesCase {
     std::int32_t code;
     bool x86FolderExists;

@@ -10,6 +10,7 @@
 namespace korva {
 
 class Form;
+struct DriveInfo;
 
 enum class ControlKind {
     Label,
@@ -23,6 +24,9 @@ enum class ControlKind {
     FileList,
     Image,
 };
+
+// A drive list entry as Windows shows it: "c: [LABEL]", or "c:" without a label.
+std::string driveListEntry(const DriveInfo& drive);
 
 // Which property changed, for observers.
 // Form-level notifications carry a null control: Caption, Visible, Loaded (load or unload).

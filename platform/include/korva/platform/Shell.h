@@ -5,6 +5,7 @@
 // extension, or are only journaled. Every start is one line of <machine>/journal.log.
 // A started program is never a child of the caller: no zombie, no thread left behind.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -26,6 +27,17 @@ inline constexpr int PathNotFound = 3;
 inline constexpr int AccessDenied = 5;
 inline constexpr int NoAssociation = 31;
 } // namespace shellcode
+
+// The result RunBatch gives for a start's instance code: 0 started; -1 file not found, access
+// denied or no associated program; -2 any other failure.
+inline std::int16_t runBatchResult(int code) {
+    if (code > 32)
+        return 0;
+    if (code == shellcode::FileNotFound || code == shellcode::AccessDenied ||
+        code == shellcode::NoAssociation)
+        return -1;
+    return -2;
+}
 
 // A started program whose end can be awaited.
 class Process {
