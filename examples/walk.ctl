@@ -1,5 +1,6 @@
 # An unattended walk through the suite on the sample machine: Setup, the splash, the announcement,
-# then every tab of the main window with the state it shows, and Exit Suite.
+# then every tab of the main window with the state it shows, a few actions that need no MySQL
+# server (Refresh, a document, an installer, Test MySQL), and Exit Suite.
 # Run it with:  KORVA_UI=headless KORVA_CONTROL=examples/walk.ctl KORVA_TRANSCRIPT=t.txt Setup.exe
 # (or suiterun.exe, which skips Setup).
 

@@ -1,8 +1,18 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmarks (build/ or $KORVA_BUILD), ten repetitions, aggregates only.
+# Builds and runs the benchmarks (Release, in build-bench/ or $KORVA_BUILD), ten repetitions,
+# aggregates only. Names the benchmarks to run, default all:
+#   registry_read create_scripts korva_search startup
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${KORVA_BUILD:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target bench_registry_read
-"$build/bin/bench_registry_read" --benchmark_repetitions=10 --benchmark_report_aggregates_only=true "$@"
+build=${KORVA_BUILD:-build-bench}
+names=("$@")
+((${#names[@]})) || names=(registry_read create_scripts korva_search startup)
+bash scripts/deps.sh
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+targets=()
+for n in "${names[@]}"; do targets+=("bench_$n"); done
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+for n in "${names[@]}"; do
+  echo "== $n"
+  "$build/bin/bench_$n" --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+done

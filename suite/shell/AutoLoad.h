@@ -35,9 +35,10 @@ struct Place {
     }
 };
 
-// The design-time line of the MySQL version label, kept until a version is known.
+// The design-time line of the MySQL version label, kept while no version is known: it must not
+// claim an install that detection has not seen.
 inline constexpr const char* kMySQLLineDesign =
-    "- MySQL has been installed. To remove it, click 'Setup' button, then select 'Remove'.";
+    "- MySQL 5.1.32 has not been detected on this machine. Click 'Setup' to install it.";
 
 // Control definitions, one function per tab of SSTabMain.
 void defineSystemInformationTab(Suite& s, Place page);

@@ -289,4 +289,23 @@ TEST_F(SuiterunRun, RefreshFindsTheApplicationByTheThoroughSearch) {
         << read(transcriptPath());
 }
 
+// The walk that the run command shows on a machine without a display: Setup, then the suite,
+// both ending normally, with the actions it runs visible in the transcript.
+TEST_F(SuiterunRun, TheShippedWalkRunsToItsEnd) {
+    std::ifstream in(KORVA_SOURCE_DIR "/examples/walk.ctl");
+    std::stringstream walk;
+    walk << in.rdbuf();
+    ASSERT_EQ(runProgram(m_dir / "machine/drives/D/Setup.exe", walk.str(), "", transcriptPath().string()), 0)
+        << read(m_dir / "stderr.txt");
+    ASSERT_TRUE(waitForEnds(2)) << read(transcriptPath());
+    const auto lines = transcript();
+    EXPECT_EQ(find(lines, "exit "), -1) << read(transcriptPath());
+    EXPECT_GE(find(lines, "start \"D:\\readme\\InstallJava.pdf\" \"\" -> 0"), 0) << read(transcriptPath());
+    EXPECT_GE(
+        find(lines, "box information OK \"suiterun\" \"Warning: MySQL 5.1 was not found on this machine.\""),
+        0)
+        << read(transcriptPath());
+    EXPECT_EQ(lines.back(), "end") << read(transcriptPath());
+}
+
 } // namespace
