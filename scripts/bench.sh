@@ -9,9 +9,8 @@ names=("$@")
 ((${#names[@]})) || names=(registry_read create_scripts korva_search startup)
 bash scripts/deps.sh
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-targets=()
-for n in "${names[@]}"; do targets+=("bench_$n"); done
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+# Everything: the start-up benchmark runs the real programs on a sample machine.
+cmake --build "$build" -j"$(nproc)"
 for n in "${names[@]}"; do
   echo "== $n"
   "$build/bin/bench_$n" --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
