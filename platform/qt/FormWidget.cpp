@@ -128,6 +128,13 @@ public:
     explicit TabWidget(QWidget* parent) : QTabWidget(parent) { setTabBar(new TabBar); }
 };
 
+// Shows or hides a control's widget only when that changes something: showing a child that
+// would appear with its window anyway lays it out now and again when the window opens.
+void showIf(QWidget* w, bool visible) {
+    if (w->isHidden() == visible)
+        w->setVisible(visible);
+}
+
 std::string childPath(const std::string& folder, const std::string& entry) {
     if (entry.size() >= 2 && entry[1] == ':')
         return entry; // already a full path
@@ -505,7 +512,7 @@ void FormWidget::makeTimer(Control& c) {
 }
 
 // Pages get their widgets when first shown (or asked for): a window opens at the cost of the
-// page it shows.
+// page it shows. Until then a page is a bare widget; its scroll area comes with its content.
 QWidget* FormWidget::createTabs(Control& c, QWidget* parent) {
     auto* tw = new TabWidget(parent);
     if (!m_mainTabs)
@@ -513,20 +520,11 @@ QWidget* FormWidget::createTabs(Control& c, QWidget* parent) {
     const QSignalBlocker quiet(tw);
     const int pages = static_cast<int>(c.tabCaptions().size());
     for (int p = 0; p < pages; ++p) {
-        auto* scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        auto* content = new QWidget;
-        auto* box = new QVBoxLayout(content);
-        box->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
-        auto* grid = new QGridLayout;
-        grid->setHorizontalSpacing(kSpacing * 2);
-        grid->setVerticalSpacing(kSpacing * 2);
-        box->addLayout(grid);
-        box->addStretch(1);
-        scroll->setWidget(content);
-        tw->addTab(scroll, QString());
-        m_pages[{&c, p}] = Page{content, grid, false};
+        auto* page = new QWidget;
+        auto* holder = new QVBoxLayout(page);
+        holder->setContentsMargins(0, 0, 0, 0);
+        tw->addTab(page, QString());
+        m_pages[{&c, p}] = Page{page, false};
     }
     connect(tw, &QTabWidget::currentChanged, this, [this, &c](int page) {
         if (page < 0)
@@ -546,9 +544,23 @@ void FormWidget::buildPage(Control& tabs, int page) {
     if (it == m_pages.end() || it->second.built)
         return;
     it->second.built = true;
+    auto* scroll = new QScrollArea(it->second.page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* box = new QVBoxLayout(content);
+    box->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(kSpacing * 2);
+    grid->setVerticalSpacing(kSpacing * 2);
+    box->addLayout(grid);
+    box->addStretch(1);
+    scroll->setWidget(content);
+    it->second.page->layout()->addWidget(scroll);
     ++m_applying; // building is not the user's doing
-    populate(it->second.content, it->second.grid, children(&tabs, page));
+    populate(content, grid, children(&tabs, page));
     --m_applying;
+    showIf(scroll, true); // a page already on screen does not show new children by itself
 }
 
 void FormWidget::watch(QWidget* w, Control& c) {
@@ -598,7 +610,7 @@ void FormWidget::apply(Control* c, Property p) {
         if (auto* l = qobject_cast<QLabel*>(w)) {
             l->setText(c->kind() == ControlKind::Label ? withoutAccessKeys(text) : QString());
             if (c->kind() == ControlKind::Label)
-                l->setVisible(takesSpace(*c));
+                showIf(l, takesSpace(*c));
         } else if (auto* b = qobject_cast<QPushButton*>(w)) {
             b->setText(text);
             // Room for the caption around the style's narrow padding.
@@ -623,7 +635,7 @@ void FormWidget::apply(Control* c, Property p) {
         break;
     }
     case Property::Visible:
-        w->setVisible(takesSpace(*c));
+        showIf(w, takesSpace(*c));
         break;
     case Property::Enabled:
         w->setEnabled(c->enabled());
@@ -659,11 +671,11 @@ void FormWidget::apply(Control* c, Property p) {
 }
 
 void FormWidget::applyAll(Control& c) {
+    // Caption also sets a tab control's tabs and current tab, Bold the font: each once.
     for (Property p : {Property::Caption, Property::Enabled, Property::Locked, Property::ToolTip,
-                       Property::Bold, Property::Items, Property::Tab})
+                       Property::Bold, Property::Items})
         apply(&c, p);
     apply(&c, Property::Visible);
-    applyFont(c);
 }
 
 void FormWidget::applyFont(Control& c) {

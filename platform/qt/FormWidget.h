@@ -98,8 +98,7 @@ private:
     int m_applying = 0; // > 0 while the model's change is written to a widget: no echo back
     QTabWidget* m_mainTabs = nullptr;
     struct Page {
-        QWidget* content;
-        QGridLayout* grid;
+        QWidget* page;
         bool built;
     };
     std::map<std::pair<const Control*, int>, Page> m_pages;
