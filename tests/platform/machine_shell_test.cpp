@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -103,10 +104,28 @@ TEST_F(ShellTest, CodesForMissingJournalOnlyAndUnknownFiles) {
 }
 
 TEST_F(ShellTest, UnreadableFileIsAccessDenied) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
-    ::chmod(m->machine().files().hostPath("C:\\docs\\a.txt").c_str(), 0);
-    EXPECT_EQ(shell.execute("C:\\docs\\a.txt", ""), shellcode::AccessDenied);
+    const fs::path file = m->machine().files().hostPath("C:\\docs\\a.txt");
+    ::chmod(file.c_str(), 0);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(shell.execute("C:\\docs\\a.txt", ""), shellcode::AccessDenied);
+        return;
+    }
+    // Rights that read any file would hide the case: ask as an ordinary user.
+    fs::permissions(m->folder(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    for (const auto& e : fs::recursive_directory_iterator(m->folder()))
+        if (e.is_directory())
+            fs::permissions(e.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool user = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+        ::_exit(user && ::access(file.c_str(), R_OK) != 0 &&
+                        shell.execute("C:\\docs\\a.txt", "") == shellcode::AccessDenied
+                    ? 0
+                    : 1);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(ShellTest, AssociationRunsItsHostCommandInTheFilesFolder) {

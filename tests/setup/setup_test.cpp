@@ -89,12 +89,15 @@ TEST(Setup, UnwritableWindowsFolderEndsBeforeAnyStart) {
     std::filesystem::remove_all(bed.test->machine().files().hostPath("C:\\Windows"));
     bed.ui.answer(kQuestion, MsgResult::Yes);
     setup::Main(bed.s);
-    EXPECT_EQ(bed.texts(), (std::vector<std::string>{
-                               bed.ui.boxes()[0].text,
-                               "Error: Path not found in CreateATextFile of module modRegisterMSOCX.\r\n"
-                               "       Failed to create C:\\Windows\\RegisterOCX.bat. Program aborted.",
-                               "Error:  in CreateScripts of module modRegisterMSOCX.",
-                               "Error: failed to create script file. Error in Main of modRegisterMSOCX."}));
+    const std::vector<std::string> texts = bed.texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0].rfind(kQuestion, 0), 0u) << texts[0];
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + 1, texts.end()),
+              (std::vector<std::string>{
+                  "Error: Path not found in CreateATextFile of module modRegisterMSOCX.\r\n"
+                  "       Failed to create C:\\Windows\\RegisterOCX.bat. Program aborted.",
+                  "Error:  in CreateScripts of module modRegisterMSOCX.",
+                  "Error: failed to create script file. Error in Main of modRegisterMSOCX."}));
     EXPECT_TRUE(bed.starts().empty());
 }
 

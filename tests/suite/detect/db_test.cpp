@@ -66,8 +66,24 @@ void detected(Suite& s, const std::string& dataDir = "C:\\MySQLData") {
 
 } // namespace
 
-TEST(DefaultDatabase, TableListIsComplete) {
+// Every listed table is checked, in the listed order: taking the tables away from the last one
+// forward, the one just taken away must be the one named.
+TEST(DefaultDatabase, EveryTableIsCheckedInOrder) {
     ASSERT_EQ(tables().size(), 140u);
+    SuiteBed bed(withDatabase({}));
+    detected(bed.suite);
+    bed.ui.answer(kQuestion, MsgResult::No);
+    const std::string folder = "C:\\MySQLData\\data\\korvadb20100830\\";
+    for (std::size_t i = tables().size(); i-- > 0;) {
+        const std::string& table = tables()[i];
+        // Alternate the file taken away so both kinds are seen to count.
+        bed.machine().files().removeFile(folder + table + (i % 2 ? ".MYD" : ".frm"));
+        bed.ui.clearBoxes();
+        EXPECT_FALSE(SearchKORVADB(bed.suite, true)) << table;
+        ASSERT_FALSE(bed.ui.boxes().empty()) << table;
+        EXPECT_EQ(bed.ui.boxes()[0].text,
+                  "Error: Table '" + table + "' was not found in the KORVA default database.");
+    }
 }
 
 TEST(DefaultDatabase, CompleteFolderCountsAsInstalled) {

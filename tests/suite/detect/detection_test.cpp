@@ -5,6 +5,10 @@
 #include "suite/detect/Detection.h"
 #include "suite/sysinfo/SystemInformation.h"
 
+#include <functional>
+#include <iterator>
+#include <utility>
+
 using namespace korva;
 using namespace korva::testing;
 
@@ -337,18 +341,32 @@ TEST(Detection, SilentChecksShowNoBoxAtAll) {
         .file("C:\\Java\\bin\\java.exe", "", fileattr::Hidden)
         .regString(kJavaOn64, "JavaHome", "C:\\Java");
     MachineBuilder machines[] = {MachineBuilder().win7x64(), broken};
-    for (MachineBuilder& m : machines) {
-        SuiteBed bed(m);
-        Suite& s = bed.suite;
-        CheckUpdateMySQL51(s, true);
-        CheckUpdateMySQL50(s, true);
-        CheckUpdateJava16(s, true);
-        CheckQueryBrowser(s, true);
-        CheckODBC(s, true);
-        CheckIfMySQLInstalled(s, "MySQL Server 5.0", true);
-        CheckMySQLFilesExist(s, "E:\\MySQL", true);
-        FindAFile(s, "C:\\Nowhere", "x.exe", true);
-        EXPECT_TRUE(bed.ui.boxes().empty()) << bed.ui.boxes().front().text;
+    const std::pair<const char*, std::function<void(Suite&, bool)>> checks[] = {
+        {"CheckUpdateMySQL51", [](Suite& s, bool silent) { CheckUpdateMySQL51(s, silent); }},
+        {"CheckUpdateMySQL50", [](Suite& s, bool silent) { CheckUpdateMySQL50(s, silent); }},
+        {"CheckUpdateJava16", [](Suite& s, bool silent) { CheckUpdateJava16(s, silent); }},
+        {"CheckQueryBrowser", [](Suite& s, bool silent) { CheckQueryBrowser(s, silent); }},
+        {"CheckODBC", [](Suite& s, bool silent) { CheckODBC(s, silent); }},
+        // Its MySQL 5.1 folder lacks mysqld.exe on the broken machine: a box when not silent.
+        {"CheckIfMySQLInstalled",
+         [](Suite& s, bool silent) { CheckIfMySQLInstalled(s, "MySQL Server 5.1", silent); }},
+        {"CheckMySQLFilesExist", [](Suite& s, bool silent) { CheckMySQLFilesExist(s, "E:\\MySQL", silent); }},
+        {"FindAFile", [](Suite& s, bool silent) { FindAFile(s, "C:\\Nowhere", "x.exe", silent); }},
+    };
+    for (const auto& [name, check] : checks) {
+        // Each check has something to report on at least one machine, so its silence there is
+        // the flag's doing (some stay quiet by design where nothing is found, e.g. MySQL 5.0).
+        bool loudSomewhere = false;
+        for (std::size_t i = 0; i < std::size(machines); ++i) {
+            SCOPED_TRACE(std::string(name) + (i ? " on the broken machine" : " on the bare machine"));
+            SuiteBed loud(machines[i]);
+            check(loud.suite, false);
+            loudSomewhere = loudSomewhere || !loud.ui.boxes().empty();
+            SuiteBed bed(machines[i]);
+            check(bed.suite, true);
+            EXPECT_TRUE(bed.ui.boxes().empty()) << bed.ui.boxes().front().text;
+        }
+        EXPECT_TRUE(loudSomewhere) << name << " shows no box even when not silent";
     }
 }
 
