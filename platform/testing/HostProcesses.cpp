@@ -1,7 +1,7 @@
 #include "platform/testing/HostProcesses.h"
 
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <iterator>
 #include <sstream>
 #include <string>

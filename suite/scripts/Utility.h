@@ -13,8 +13,10 @@ namespace korva {
 using LineList = std::vector<std::string>;
 
 bool CreateATextFile(Suite& s, const std::string& fileName, const std::string& folder, const LineList& lines);
-std::string ReplaceCharacter(Suite& s, const std::string& text, const std::string& find, const std::string& replacement);
-bool FindStringInAFile(Suite& s, const std::string& fullPath, const std::string& text, std::string& matchingLine);
+std::string ReplaceCharacter(Suite& s, const std::string& text, const std::string& find,
+                             const std::string& replacement);
+bool FindStringInAFile(Suite& s, const std::string& fullPath, const std::string& text,
+                       std::string& matchingLine);
 bool CheckFileExists(Suite& s, const std::string& folder, const std::string& fileName);
 std::string DeleteLastBackSlash(Suite& s, const std::string& path);
 bool IsAnInteger(const Variant& value);

@@ -21,7 +21,8 @@ inline std::string errorReportText(const std::string& description, const std::st
     return "Error: " + description + " in " + procedure + " of module " + module;
 }
 
-inline void reportError(Ui& ui, const std::exception& e, const std::string& procedure, const std::string& module) {
+inline void reportError(Ui& ui, const std::exception& e, const std::string& procedure,
+                        const std::string& module) {
     ui.msgBox(errorReportText(errorDescription(e), procedure, module), MsgButtons::OK, MsgWarning);
 }
 

@@ -15,8 +15,8 @@ Suite::FormSet& Suite::forms() {
 
 std::vector<Form*> Suite::FormSet::made() const {
     std::vector<Form*> out;
-    for (const auto* slot : {&m_AutoLoad, &m_frmSplash, &m_frmMsg, &m_frmSelectKORVADirectory, &m_frmSelectDirectory,
-                             &m_frmSelectDataDirectory})
+    for (const auto* slot : {&m_AutoLoad, &m_frmSplash, &m_frmMsg, &m_frmSelectKORVADirectory,
+                             &m_frmSelectDirectory, &m_frmSelectDataDirectory})
         if (*slot)
             out.push_back(slot->get());
     return out;

@@ -85,7 +85,8 @@ public:
     bool bKORVAConfigPending = false;
     int gBlinkCount = 0;
     bool gBlinkDone = false;
-    bool bAutoLoadEnding = false; // the unload has begun: a second unload (End closing the forms) does nothing
+    bool bAutoLoadEnding =
+        false; // the unload has begun: a second unload (End closing the forms) does nothing
 
     // Application search.
     std::string gstrKORVAMasterPath;
