@@ -1,36 +1,21 @@
 // suiterun: the installation suite. Opens the machine it runs on and the user interface,
 // then hands both to Main.
 #include "suite/shell/Main.h"
-#include "korva/platform/Machine.h"
-#include "korva/platform/UiFactory.h"
+#include "korva/platform/ProgramStart.h"
 #include "suite/shell/Suite.h"
 
-#ifdef KORVA_HAVE_QT
-#include "platform/qt/QtUi.h"
-#endif
-
-#include <iostream>
 #include <memory>
 #include <string>
 
 int main(int argc, char** argv) {
-    std::unique_ptr<korva::Machine> machine;
-    try {
-        machine = korva::Machine::openCurrent();
-    } catch (const korva::MachineError& e) {
-        std::cerr << "suiterun: " << e.what() << '\n';
+    auto machine = korva::openProgramMachine("suiterun");
+    if (!machine)
         return 2;
-    }
 
     // Declared before the Ui so that it outlives it: the Ui's windows still observe the forms
     // the Suite owns when run() returns with a form loaded.
     std::unique_ptr<korva::Suite> suite;
-#ifdef KORVA_HAVE_QT
-    auto ui = korva::createUi(*machine, argc, argv, korva::createQtUi);
-#else
-    auto ui = korva::createUi(*machine, argc, argv, nullptr);
-#endif
-    ui->setAppTitle("suiterun");
+    auto ui = korva::createProgramUi(*machine, argc, argv, "suiterun");
 
     // The command line as Windows hands it over: the arguments joined by blanks (after Qt has
     // taken its own options out).
