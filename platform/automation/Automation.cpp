@@ -36,7 +36,8 @@ bool runsAutomation(const std::filesystem::path& p) {
         return false;
     std::ifstream in(p, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return startsWith(bytes, "\177ELF") && bytes.find(kControlVariable) != std::string::npos;
+    const bool program = startsWith(bytes, "\177ELF") || startsWith(bytes, "MZ"); // Linux or Windows
+    return program && bytes.find(kControlVariable) != std::string::npos;
 }
 
 std::string controlName(const Control& c) {
@@ -146,7 +147,7 @@ void Automation::write(const std::string& line) {
     // Opened for each line: a started program appends to the same file meanwhile.
     int fd = ::open(m_transcript.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        std::fprintf(stderr, "cannot write the transcript %s\n", m_transcript.c_str());
+        std::fprintf(stderr, "cannot write the transcript %s\n", m_transcript.string().c_str());
         return;
     }
     ssize_t n = ::write(fd, bytes.data(), bytes.size());

@@ -1,0 +1,263 @@
+// Files on the Windows API: Windows paths as they are, attributes and drives as Windows keeps
+// them. Names cross in the ANSI code page, as the suite's text does.
+#include "korva/platform/Files.h"
+
+#include "Win32Util.h"
+#include "korva/platform/Text.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace korva {
+
+namespace {
+
+using win32::backslashed;
+using win32::throwLastError;
+
+// A full Windows path with a drive ("C:\x", "c:/x", "C:"), else 76 as on the machine.
+std::string absolutePath(std::string_view winPath) {
+    std::string p = backslashed(vbTrim(winPath));
+    const bool drive = p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':';
+    if (!drive || (p.size() > 2 && p[2] != '\\'))
+        throw VbError(vberr::PathNotFound);
+    if (p.size() == 2)
+        p += '\\'; // "C:" alone would be the current folder of drive C
+    return p;
+}
+
+DWORD attributesOf(const std::string& path) {
+    return GetFileAttributesA(path.c_str());
+}
+
+unsigned fromWindows(DWORD a) {
+    constexpr DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                           FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_ARCHIVE;
+    return static_cast<unsigned>(a & kept);
+}
+
+// A missing removable or CD drive must fail, not ask the user to insert a disk.
+struct NoDiskDialogs {
+    NoDiskDialogs() : m_old(SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX)) {}
+    ~NoDiskDialogs() { SetErrorMode(m_old); }
+    UINT m_old;
+};
+
+} // namespace
+
+FileSystem::FileSystem(std::filesystem::path drivesRoot, std::vector<DriveInfo> drives)
+    : m_root(std::move(drivesRoot)), m_drives(std::move(drives)) {}
+
+std::filesystem::path FileSystem::hostPath(std::string_view winPath) const {
+    const std::string p = absolutePath(winPath);
+    NoDiskDialogs quiet;
+    const std::string root = p.substr(0, 3);
+    if (GetDriveTypeA(root.c_str()) == DRIVE_NO_ROOT_DIR)
+        throw VbError(vberr::PathNotFound);
+    if (!GetVolumeInformationA(root.c_str(), nullptr, 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+        GetLastError() == ERROR_NOT_READY)
+        throw VbError(vberr::DiskNotReady);
+    return std::filesystem::path(p);
+}
+
+std::optional<std::filesystem::path> FileSystem::existingHostPath(std::string_view winPath) const {
+    std::filesystem::path host = hostPath(winPath);
+    if (attributesOf(absolutePath(winPath)) == INVALID_FILE_ATTRIBUTES)
+        return std::nullopt;
+    return host;
+}
+
+std::optional<std::string> FileSystem::windowsPath(const std::filesystem::path& host) const {
+    try {
+        return absolutePath(host.string());
+    } catch (const VbError&) {
+        return std::nullopt;
+    }
+}
+
+bool FileSystem::exists(std::string_view winPath) const noexcept {
+    try {
+        NoDiskDialogs quiet;
+        return attributesOf(absolutePath(winPath)) != INVALID_FILE_ATTRIBUTES;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool FileSystem::directoryExists(std::string_view winPath) const noexcept {
+    try {
+        NoDiskDialogs quiet;
+        const DWORD a = attributesOf(absolutePath(winPath));
+        return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool FileSystem::fileExists(std::string_view winPath) const noexcept {
+    try {
+        NoDiskDialogs quiet;
+        const DWORD a = attributesOf(absolutePath(winPath));
+        return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+    } catch (...) {
+        return false;
+    }
+}
+
+std::vector<DirEntry> FileSystem::listFolder(std::string_view winDir, bool details) const {
+    std::string dir = absolutePath(winDir);
+    if (dir.back() != '\\')
+        dir += '\\';
+    NoDiskDialogs quiet;
+    WIN32_FIND_DATAA found{};
+    HANDLE h = FindFirstFileExA((dir + "*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                FIND_FIRST_EX_LARGE_FETCH);
+    std::vector<DirEntry> entries;
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        // Only an empty drive root has no entry at all; a missing folder is "path not found".
+        const DWORD a = attributesOf(dir);
+        if (error == ERROR_FILE_NOT_FOUND && a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY))
+            return entries;
+        throw VbError(error == ERROR_FILE_NOT_FOUND ? vberr::PathNotFound : win32::vbErrorOf(error));
+    }
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        DirEntry e;
+        e.name = name;
+        e.isDirectory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (details) {
+            e.attributes = fromWindows(found.dwFileAttributes) & ~fileattr::Archive;
+            e.size = (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+        } else {
+            e.attributes = e.isDirectory ? fileattr::Directory : fileattr::Normal;
+        }
+        entries.push_back(std::move(e));
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+    std::sort(entries.begin(), entries.end(),
+              [](const DirEntry& a, const DirEntry& b) { return lessIgnoreCase(a.name, b.name); });
+    return entries;
+}
+
+std::vector<DirEntry> FileSystem::list(std::string_view winDir) const {
+    return listFolder(winDir, true);
+}
+
+std::vector<DirEntry> FileSystem::listNames(std::string_view winDir) const {
+    return listFolder(winDir, false);
+}
+
+std::string FileSystem::readFile(std::string_view winPath) const {
+    const std::string p = absolutePath(winPath);
+    win32::Handle file(CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid())
+        throwLastError();
+    std::string bytes;
+    char buffer[65536];
+    DWORD n = 0;
+    while (ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr) && n > 0)
+        bytes.append(buffer, n);
+    return bytes;
+}
+
+void FileSystem::writeFileAtomic(std::string_view winPath, std::string_view bytes) {
+    const std::string target = absolutePath(winPath);
+    const std::string tmp = target + ".korva-" + std::to_string(GetCurrentProcessId()) + ".tmp";
+    {
+        win32::Handle file(CreateFileA(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.valid())
+            throwLastError();
+        DWORD written = 0;
+        if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+            written != bytes.size() || !FlushFileBuffers(file.get())) {
+            const DWORD error = GetLastError();
+            DeleteFileA(tmp.c_str());
+            throw VbError(win32::vbErrorOf(error));
+        }
+    }
+    if (!MoveFileExA(tmp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = GetLastError();
+        DeleteFileA(tmp.c_str());
+        throw VbError(win32::vbErrorOf(error));
+    }
+}
+
+void FileSystem::createDirectory(std::string_view winPath) {
+    const std::string p = absolutePath(winPath);
+    for (std::size_t at = 3; at <= p.size(); ++at) {
+        if (at != p.size() && p[at] != '\\')
+            continue;
+        const std::string part = p.substr(0, at);
+        if (!CreateDirectoryA(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+            throwLastError();
+    }
+    if (!directoryExists(p))
+        throw VbError(vberr::PathFileAccessError); // a file stands in the way
+}
+
+void FileSystem::removeFile(std::string_view winPath) {
+    if (!DeleteFileA(absolutePath(winPath).c_str()))
+        throwLastError();
+}
+
+void FileSystem::copyFile(std::string_view from, std::string_view to) {
+    if (!CopyFileA(absolutePath(from).c_str(), absolutePath(to).c_str(), FALSE))
+        throwLastError();
+}
+
+unsigned FileSystem::attributes(std::string_view winPath) const {
+    const DWORD a = attributesOf(absolutePath(winPath));
+    if (a == INVALID_FILE_ATTRIBUTES)
+        throwLastError();
+    return fromWindows(a) & ~fileattr::Archive;
+}
+
+void FileSystem::setAttributes(std::string_view winPath, unsigned attributes) {
+    constexpr unsigned settable =
+        fileattr::ReadOnly | fileattr::Hidden | fileattr::System | fileattr::Archive;
+    const DWORD a = attributes & settable ? static_cast<DWORD>(attributes & settable) : FILE_ATTRIBUTE_NORMAL;
+    if (!SetFileAttributesA(absolutePath(winPath).c_str(), a))
+        throwLastError();
+}
+
+const std::vector<DriveInfo>& FileSystem::drives() const {
+    NoDiskDialogs quiet;
+    m_drives.clear();
+    const DWORD mask = GetLogicalDrives();
+    for (int i = 0; i < 26; ++i) {
+        if (!(mask & (1u << i)))
+            continue;
+        DriveInfo d;
+        d.letter = static_cast<char>('A' + i);
+        const std::string root = std::string(1, d.letter) + ":\\";
+        switch (GetDriveTypeA(root.c_str())) {
+        case DRIVE_REMOVABLE:
+            d.type = DriveType::Removable;
+            break;
+        case DRIVE_REMOTE:
+            d.type = DriveType::Remote;
+            break;
+        case DRIVE_CDROM:
+            d.type = DriveType::CdRom;
+            break;
+        case DRIVE_RAMDISK:
+            d.type = DriveType::RamDisk;
+            break;
+        default:
+            d.type = DriveType::Fixed;
+        }
+        char label[MAX_PATH + 1] = {};
+        d.ready =
+            GetVolumeInformationA(root.c_str(), label, sizeof label, nullptr, nullptr, nullptr, nullptr, 0);
+        d.label = label;
+        m_drives.push_back(std::move(d));
+    }
+    return m_drives;
+}
+
+} // namespace korva

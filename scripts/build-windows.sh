@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Cross-compiles Setup.exe, suiterun.exe and KORVALib.dll with mingw-w64 into build-windows/
+# (or $KORVA_WINDOWS_BUILD), lays out the distribution in build-windows/dist/ and zips it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+src=$(pwd)
+build=${KORVA_WINDOWS_BUILD:-build-windows}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" >/dev/null
+cmake --build "$build" -j"$(nproc)"
+
+# The distribution as the sample lays it out: Setup at the root, the suite, the library and
+# the tab control's place in data\, the documents and the installer folders.
+dist=$build/dist
+rm -rf "$dist"
+mkdir -p "$dist/Support_Files" "$dist/data" "$dist/readme"
+cp "$build/bin/Setup.exe" "$dist/"
+cp "$build/bin/suiterun.exe" "$dist/Support_Files/"
+cp "$build/bin/KORVALib.dll" "$dist/data/"
+sample=examples/distribution
+if [ -d "$sample" ]; then
+  (cd "$sample" && find . -type d) | while read -r d; do mkdir -p "$dist/$d"; done
+  # Placeholders and documents of the sample; programs built here are not replaced.
+  (cd "$sample" && find . -type f) | while read -r f; do
+    [ -e "$dist/$f" ] || cp "$sample/$f" "$dist/$f"
+  done
+fi
+[ -e "$dist/data/TABCTL32.ocx" ] || printf 'placeholder: the tab control is not part of this build\r\n' >"$dist/data/TABCTL32.ocx"
+rm -f "$build/korva-suite-windows.zip"
+(cd "$dist" && zip -qr -X ../korva-suite-windows.zip .)
+echo "$build/dist"
