@@ -19,6 +19,11 @@ if [ ! -e "$dir/.ready" ]; then
   WINEPREFIX="$dir" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" \
     DISPLAY= wineboot -i >/dev/null 2>&1
   WINEPREFIX="$dir" wineserver -w
+  # The user's folders are the prefix's own, not links into the host's home: a program's
+  # folder walks (the suite's searches) see a Windows machine, not the host.
+  find "$dir/drive_c/users" -type l -lname '/*' | while read -r link; do
+    rm "$link" && mkdir "$link"
+  done
   touch "$dir/.ready"
 fi
 echo "$dir"

@@ -115,11 +115,14 @@ std::vector<DirEntry> FileSystem::listFolder(std::string_view winDir, bool detai
     std::vector<DirEntry> entries;
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        // Only an empty drive root has no entry at all; a missing folder is "path not found".
-        const DWORD a = attributesOf(dir);
-        if (error == ERROR_FILE_NOT_FOUND && a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY))
+        // Only an empty drive root has no entry at all; a missing folder, or a file in the
+        // folder's place, is "path not found".
+        const DWORD a = attributesOf(dir.substr(0, dir.size() > 3 ? dir.size() - 1 : dir.size()));
+        if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) && error == ERROR_FILE_NOT_FOUND)
             return entries;
-        throw VbError(error == ERROR_FILE_NOT_FOUND ? vberr::PathNotFound : win32::vbErrorOf(error));
+        if (a != INVALID_FILE_ATTRIBUTES || error == ERROR_FILE_NOT_FOUND)
+            throw VbError(vberr::PathNotFound);
+        throw VbError(win32::vbErrorOf(error));
     }
     do {
         const std::string name = found.cFileName;

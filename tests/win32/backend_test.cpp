@@ -1,0 +1,188 @@
+// The platform on the Windows API, run under Wine: registry round trips in the 32-bit view (type
+// numbers checked against Windows' own), listings and attributes, a start and its wait, the
+// version and system records.
+#include "korva/platform/Machine.h"
+#include "korva/platform/Text.h"
+#include "korva/platform/VbError.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+namespace korva {
+namespace {
+
+class Win32Machine : public ::testing::Test {
+protected:
+    void SetUp() override { m = Machine::openCurrent(); }
+    std::unique_ptr<Machine> m;
+};
+
+// A folder of this test's own under the temporary folder, removed afterwards.
+class TempFolder {
+public:
+    TempFolder() {
+        char base[MAX_PATH + 1] = {};
+        GetTempPathA(MAX_PATH, base);
+        path = std::string(base) + "korva-test-" + std::to_string(GetCurrentProcessId());
+        CreateDirectoryA(path.c_str(), nullptr);
+    }
+    ~TempFolder() {
+        const std::string cmd = "cmd.exe /c rmdir /s /q \"" + path + "\"";
+        std::system(cmd.c_str());
+    }
+    std::string path;
+};
+
+constexpr const char* kKey = "SOFTWARE\\KorvaBackendTest";
+
+TEST_F(Win32Machine, RegistryValuesRoundTripWithTheirTypesInThe32BitView) {
+    Registry& reg = m->registry();
+    reg.deleteKey(kKey);
+    reg.createKey(std::string(kKey) + "\\Sub");
+    const std::string multi("a\0b\0", 4);
+    const std::vector<std::pair<std::string, RegValue>> values = {
+        {"Sz", RegValue::text("C:\\MySQL\\")},
+        {"Expand", RegValue::text("%SystemRoot%\\x", REG_EXPAND_SZ)},
+        {"Multi", RegValue{REG_MULTI_SZ, multi + '\0'}},
+        {"Binary", RegValue{REG_BINARY, std::string("\x01\x00\xff", 3)}},
+        {"Dword", RegValue::dword(0x12345678)},
+        {"Qword", RegValue::qword(0x0102030405060708ull)},
+        {"", RegValue::text("default value")},
+        {"Latin", RegValue::text("Caf\xe9")}, // code page 1252 crosses unchanged
+    };
+    for (const auto& [name, value] : values)
+        ASSERT_TRUE(reg.setValue(kKey, name, value)) << name;
+    for (const auto& [name, value] : values) {
+        auto read = reg.queryValue(kKey, name);
+        ASSERT_TRUE(read) << name;
+        EXPECT_EQ(*read, value) << name;
+        // 64-bit Windows keeps what a 32-bit program writes under Wow6432Node.
+        EXPECT_EQ(reg.queryValue("SOFTWARE\\Wow6432Node\\KorvaBackendTest", name, RegView::Native), value);
+    }
+    EXPECT_FALSE(reg.queryValue(kKey, "Missing"));
+    EXPECT_FALSE(reg.queryValue(kKey, "Sz", RegView::Native)) << "the 64-bit view must not see it";
+    EXPECT_EQ(reg.subKeys(kKey), std::vector<std::string>{"Sub"});
+    EXPECT_EQ(reg.valueNames(kKey).size(), values.size());
+    EXPECT_TRUE(reg.openKey(kKey, RegAccess::ReadWrite));
+
+    EXPECT_TRUE(reg.deleteValue(kKey, "Sz"));
+    EXPECT_FALSE(reg.queryValue(kKey, "Sz"));
+    EXPECT_TRUE(reg.deleteKey(kKey));
+    EXPECT_FALSE(reg.openKey(kKey, RegAccess::Read));
+    EXPECT_FALSE(reg.setValue(kKey, "Sz", RegValue::text("x"))) << "a value is never written without its key";
+    EXPECT_FALSE(reg.deleteKey(kKey));
+}
+
+TEST_F(Win32Machine, ListingIsSortedIgnoringCaseWithAttributesAndErrorsAsVisualBasicGivesThem) {
+    TempFolder t;
+    FileSystem& files = m->files();
+    files.createDirectory(t.path + "\\b\\deep");
+    files.writeFileAtomic(t.path + "\\C.txt", "one\r\n");
+    files.writeFileAtomic(t.path + "\\a.ini", "x");
+    files.writeFileAtomic(t.path + "\\hidden.sys", "");
+    files.setAttributes(t.path + "\\hidden.sys", fileattr::Hidden | fileattr::System | fileattr::ReadOnly);
+    files.writeFileAtomic(t.path + "\\C.txt", "two\r\n"); // replaces
+
+    const auto entries = files.list(t.path);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].name, "a.ini");
+    EXPECT_EQ(entries[1].name, "b");
+    EXPECT_TRUE(entries[1].isDirectory);
+    EXPECT_EQ(entries[1].attributes, fileattr::Directory);
+    EXPECT_EQ(entries[2].name, "C.txt");
+    EXPECT_EQ(entries[2].size, 5u);
+    EXPECT_EQ(entries[3].attributes, fileattr::Hidden | fileattr::System | fileattr::ReadOnly);
+    EXPECT_EQ(files.attributes(t.path + "\\hidden.sys"),
+              fileattr::Hidden | fileattr::System | fileattr::ReadOnly);
+    EXPECT_EQ(files.readFile(t.path + "/c.TXT"), "two\r\n");
+    EXPECT_TRUE(files.directoryExists(t.path + "\\B\\DEEP"));
+    EXPECT_FALSE(files.fileExists(t.path + "\\b"));
+    files.setAttributes(t.path + "\\hidden.sys", fileattr::Normal);
+    files.copyFile(t.path + "\\a.ini", t.path + "\\b\\copy.ini");
+    EXPECT_EQ(files.readFile(t.path + "\\b\\copy.ini"), "x");
+    files.removeFile(t.path + "\\b\\copy.ini");
+
+    auto vbNumber = [](auto&& call) {
+        try {
+            call();
+        } catch (const VbError& e) {
+            return e.number();
+        }
+        return 0;
+    };
+    EXPECT_EQ(vbNumber([&] { files.list(t.path + "\\missing"); }), vberr::PathNotFound);
+    EXPECT_EQ(vbNumber([&] { files.list(t.path + "\\a.ini"); }), vberr::PathNotFound);
+    EXPECT_EQ(vbNumber([&] { files.readFile(t.path + "\\missing.txt"); }), vberr::FileNotFound);
+    EXPECT_EQ(vbNumber([&] { files.readFile("relative\\file.txt"); }), vberr::PathNotFound);
+    EXPECT_EQ(vbNumber([&] { files.writeFileAtomic(t.path + "\\no\\such.txt", "x"); }), vberr::PathNotFound);
+    EXPECT_TRUE(files.list(t.path + "\\b\\deep").empty());
+}
+
+TEST_F(Win32Machine, DrivesListTheSystemDriveAsFixedAndReady) {
+    bool sawC = false;
+    for (const auto& d : m->files().drives())
+        if (d.letter == 'C') {
+            sawC = true;
+            EXPECT_EQ(d.type, DriveType::Fixed);
+            EXPECT_TRUE(d.ready);
+        }
+    EXPECT_TRUE(sawC);
+}
+
+TEST_F(Win32Machine, AStartCanBeAwaitedAndFailuresGiveTheShellsInstanceCodes) {
+    TempFolder t;
+    m->files().writeFileAtomic(t.path + "\\exit7.bat", "@echo off\r\nexit 7\r\n");
+    std::vector<int> observed;
+    m->shell().setObserver(
+        [&](const std::string&, const std::string&, int code) { observed.push_back(code); });
+
+    ShellStart started = m->shell().start("\"" + t.path + "\\exit7.bat\"", "");
+    EXPECT_GT(started.code, 32);
+    ASSERT_TRUE(started.process);
+    ASSERT_TRUE(started.process->wait(std::chrono::seconds(30)));
+    EXPECT_EQ(started.process->exitCode(), 7);
+
+    EXPECT_EQ(m->shell().execute(t.path + "\\missing.exe", ""), shellcode::FileNotFound);
+    m->files().writeFileAtomic(t.path + "\\doc.korvanoassoc", "x");
+    EXPECT_EQ(m->shell().execute(t.path + "\\doc.korvanoassoc", ""), shellcode::NoAssociation);
+    EXPECT_EQ(observed.size(), 3u);
+    EXPECT_EQ(runBatchResult(observed[1]), -1);
+}
+
+TEST_F(Win32Machine, QueriesGiveTheRecordsOfThisWindows) {
+    const SystemQueries& q = m->system();
+    OSVERSIONINFOA v{};
+    v.dwOSVersionInfoSize = sizeof v;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    ASSERT_TRUE(GetVersionExA(&v));
+#pragma GCC diagnostic pop
+    EXPECT_EQ(q.version().major, v.dwMajorVersion);
+    EXPECT_EQ(q.version().minor, v.dwMinorVersion);
+    EXPECT_EQ(q.version().platformId, 2u);
+    EXPECT_EQ(q.version().csd, v.szCSDVersion);
+
+    SYSTEM_INFO si{};
+    GetSystemInfo(&si);
+    EXPECT_EQ(q.systemInfo().NumberOfProcessors, si.dwNumberOfProcessors);
+    EXPECT_EQ(q.systemInfo().PageSize, si.dwPageSize);
+    EXPECT_LE(q.systemInfo().MaximumApplicationAddress, 0x7FFEFFFFu);
+
+    auto mem = q.memory();
+    ASSERT_TRUE(mem);
+    EXPECT_GT(mem->totalPhys, 64ull << 20);
+    EXPECT_LE(mem->availPhys, mem->totalPhys);
+    EXPECT_TRUE(q.is64Bit());
+
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    EXPECT_EQ(q.windowsDirectory(), windows);
+    EXPECT_TRUE(equalsIgnoreCase(q.systemDirectory(), std::string(windows) + "\\system32"));
+    EXPECT_TRUE(endsWith(vbLCase(m->programPath()), "backend_test.exe"));
+}
+
+} // namespace
+} // namespace korva
