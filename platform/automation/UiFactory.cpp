@@ -24,6 +24,9 @@ UiKind chooseUi() {
     std::string_view choice = ui ? ui : "";
     if (choice == "headless")
         return UiKind::Headless;
+#ifdef _WIN32
+    return UiKind::Qt; // Windows always has its screen: the windowed back end
+#endif
     if (choice == "qt" || isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM"))
         return UiKind::Qt;
     return UiKind::Headless;

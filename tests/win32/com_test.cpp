@@ -5,6 +5,7 @@
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
 #include "korvalib/clsKORVALib.h"
+#include "tests/win32/Regsvr32.h"
 
 #include <gtest/gtest.h>
 
@@ -15,28 +16,10 @@
 namespace korva {
 namespace {
 
-// The library beside this test program, as the build puts them together.
-std::string libraryPath() {
-    char exe[MAX_PATH + 1] = {};
-    GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    std::string p = exe;
-    return p.substr(0, p.find_last_of('\\')) + "\\KORVALib.dll";
-}
+using korva::testing::regsvr32;
 
-// regsvr32's exit code; the system's own regsvr32, as Setup's script calls it.
-DWORD regsvr32(const std::string& options) {
-    std::string line = "regsvr32.exe " + options + " \"" + libraryPath() + "\"";
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return GetLastError() | 0x80000000u;
-    WaitForSingleObject(pi.hProcess, 60000);
-    DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return code;
+std::string libraryPath() {
+    return korva::testing::libraryBesideTest();
 }
 
 std::optional<std::string> classesText(const std::string& key, const char* name = nullptr) {

@@ -6,6 +6,8 @@
 
 #ifdef KORVA_HAVE_QT
 #include "platform/qt/QtUi.h"
+#elif defined(KORVA_HAVE_WIN32UI)
+#include "platform/win32ui/Win32Ui.h"
 #endif
 
 #include <iostream>
@@ -29,6 +31,8 @@ inline std::unique_ptr<Ui> createProgramUi(Machine& machine, int& argc, char** a
                                            const std::string& title) {
 #ifdef KORVA_HAVE_QT
     auto ui = createUi(machine, argc, argv, createQtUi);
+#elif defined(KORVA_HAVE_WIN32UI)
+    auto ui = createUi(machine, argc, argv, createWin32Ui); // Windows' controls in Qt's place
 #else
     auto ui = createUi(machine, argc, argv, nullptr);
 #endif

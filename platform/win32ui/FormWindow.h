@@ -1,0 +1,94 @@
+#pragma once
+// The window of one Form, drawn with Windows' own controls: one child window per control,
+// laid out from the model's containers and creation order (the model has no positions), kept
+// in step with the model through its observer, turning control notifications into the model's
+// events. Layout rules, as the Qt window's: inside a frame, on a tab page or on the window,
+// every label starts a row; buttons, one-line text boxes and drive lists join the row of the
+// label before them at its right; a label ending in ':' takes the short labels after it as
+// table cells; frames, the tab control, multi-line text boxes and lists take a full row;
+// window-level controls made after the tab control sit below it at the right; invisible
+// controls and labels without text take no space.
+#include "korva/platform/Form.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace korva {
+
+class FormWindow {
+public:
+    struct Hooks {
+        std::function<void(Form&)> close;                           // title-bar close
+        std::function<void(const std::function<void()>&)> dispatch; // every model event
+        std::function<bool()> timersLive;                           // whether timers tick now
+        std::function<bool()> busy;                                 // the hourglass is up
+    };
+
+    FormWindow(Form& form, Hooks hooks, HWND owner);
+    ~FormWindow();
+    FormWindow(const FormWindow&) = delete;
+    FormWindow& operator=(const FormWindow&) = delete;
+
+    Form& form() const { return m_form; }
+    HWND hwnd() const { return m_hwnd; }
+    HWND handleOf(const Control& c) const;
+    // Stops observing the form and raising its events.
+    void detach();
+    // Escape: a dialog closes as by its title bar; the main window stays.
+    bool closesOnEscape() const;
+    // Shows a page of the first tab control without raising the model's Click (screenshots).
+    void showPage(int page);
+    // The picture of the window's client area as the screen shows it, as a PNG; false when it
+    // cannot write.
+    bool saveScreenshot(const std::string& pngPath);
+
+private:
+    static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT handle(UINT msg, WPARAM wp, LPARAM lp);
+    static LRESULT CALLBACK frameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data);
+    // The system colour beneath a control: its tab page's or the window's.
+    int backgroundOf(HWND control) const;
+    void create(Control& c, int id);
+    void layout();
+    int layoutList(const std::vector<Control*>& list, int x, int y, int width, bool shown, bool alignRight);
+    std::vector<Control*> children(const Control* container, int page) const;
+    void place(Control& c, int x, int y, int w, int h, bool shown);
+    // The text's size in the control font; width > 0 wraps it at that width.
+    SIZE measure(const std::string& text, bool bold, int width) const;
+    void apply(Control* c, Property p);
+    void applyItems(Control& c);
+    void requestLayout();
+    // Whether the control shows now: it and its frames visible, on the page selected.
+    bool onScreen(const Control& c) const;
+    void applyTimer(Control& c);
+    void applyTabs(Control& c);
+    void fire(const std::function<void()>& event);
+    Control* controlOf(int id) const;
+    int px(int logical) const { return MulDiv(logical, m_dpi, 96); }
+
+    Form& m_form;
+    Hooks m_hooks;
+    HWND m_hwnd = nullptr;
+    HWND m_tooltip = nullptr;
+    HFONT m_font = nullptr, m_bold = nullptr;
+    int m_dpi = 96;
+    int m_observer = 0;
+    bool m_detached = false;
+    bool m_sized = false;
+    bool m_layoutPending = false;
+    int m_applying = 0; // > 0 while the model's state is written to a control: no echo back
+    Control* m_tabs = nullptr;
+    int m_shownPage = -1;        // showPage's page; -1: the model's
+    std::vector<HWND> m_handles; // by control index
+    std::map<const Control*, int> m_index;
+    std::map<HWND, RECT> m_placed;
+    std::map<const Control*, bool> m_ticking;
+    mutable std::map<std::tuple<std::string, bool, int>, SIZE> m_measured;
+};
+
+} // namespace korva

@@ -1,0 +1,238 @@
+#include "platform/win32ui/Win32Ui.h"
+
+#include "platform/win32ui/FormWindow.h"
+
+#include <commctrl.h>
+#include <windows.h>
+
+#include <algorithm>
+
+namespace korva {
+
+namespace {
+
+UINT buttonsFlag(MsgButtons b) {
+    switch (b) {
+    case MsgButtons::OK:
+        return MB_OK;
+    case MsgButtons::OKCancel:
+        return MB_OKCANCEL;
+    case MsgButtons::AbortRetryIgnore:
+        return MB_ABORTRETRYIGNORE;
+    case MsgButtons::YesNoCancel:
+        return MB_YESNOCANCEL;
+    case MsgButtons::YesNo:
+        return MB_YESNO;
+    case MsgButtons::RetryCancel:
+        return MB_RETRYCANCEL;
+    }
+    return MB_OK;
+}
+
+UINT iconFlag(MsgIcon i) {
+    switch (i) {
+    case MsgIcon::Critical:
+        return MB_ICONERROR;
+    case MsgIcon::Question:
+        return MB_ICONQUESTION;
+    case MsgIcon::Exclamation:
+        return MB_ICONWARNING;
+    case MsgIcon::Information:
+        return MB_ICONINFORMATION;
+    case MsgIcon::None:
+        break;
+    }
+    return 0;
+}
+
+MsgResult resultOf(int id) {
+    switch (id) {
+    case IDCANCEL:
+        return MsgResult::Cancel;
+    case IDABORT:
+        return MsgResult::Abort;
+    case IDRETRY:
+        return MsgResult::Retry;
+    case IDIGNORE:
+        return MsgResult::Ignore;
+    case IDYES:
+        return MsgResult::Yes;
+    case IDNO:
+        return MsgResult::No;
+    default:
+        return MsgResult::OK;
+    }
+}
+
+} // namespace
+
+Win32Ui::Win32Ui() {
+    SetProcessDPIAware(); // the manifest says so too; measured fonts and pixels, not stretched
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_TAB_CLASSES | ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+    InitCommonControlsEx(&icc);
+}
+
+Win32Ui::~Win32Ui() {
+    for (auto& [form, window] : m_windows)
+        window->detach();
+    m_windows.clear();
+    m_closing.clear();
+}
+
+FormWindow* Win32Ui::windowOf(const Form& form) const {
+    auto it = m_windows.find(&form);
+    return it == m_windows.end() ? nullptr : it->second.get();
+}
+
+void Win32Ui::dispatch(const std::function<void()>& event) {
+    ++m_running;
+    struct Down {
+        int& n;
+        ~Down() { --n; }
+    } down{m_running};
+    event();
+}
+
+bool Win32Ui::route(void* raw) {
+    MSG& msg = *static_cast<MSG*>(raw);
+    HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    FormWindow* window = nullptr;
+    for (auto& [form, w] : m_windows)
+        if (w->hwnd() == root)
+            window = w.get();
+    if (window && msg.message == WM_CHAR) {
+        // The form's KeyPress (and through it the focused control's), as VB raises it.
+        const int ascii = static_cast<int>(msg.wParam & 0xFF);
+        Form& form = window->form();
+        dispatch([&form, ascii] { form.keyPress(ascii); });
+    }
+    // Tab, Shift+Tab, access keys, Enter and Escape, as in a dialog.
+    if (window && IsDialogMessageA(window->hwnd(), &msg))
+        return true;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+    return true;
+}
+
+void Win32Ui::pump(const std::function<bool()>& done) {
+    m_bases.push_back(m_running);
+    while (!done() && !ended()) {
+        MSG msg;
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            route(&msg);
+            if (m_running == 0)
+                m_closing.clear();
+            continue;
+        }
+        if (m_running == m_bases.back() && wantsIdle()) {
+            bool ran = false;
+            dispatch([&] { ran = idle(); });
+            if (!ran) // the automation could not act yet: try again shortly
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+            continue;
+        }
+        WaitMessage();
+    }
+    m_bases.pop_back();
+}
+
+MsgResult Win32Ui::presentMsgBox(const MsgBoxRequest& request) {
+    HWND owner = nullptr;
+    if (Form* active = activeForm())
+        if (FormWindow* w = windowOf(*active); w && IsWindowVisible(w->hwnd()))
+            owner = w->hwnd();
+    const int def = std::clamp(request.defaultButton, 1, 3) - 1;
+    const UINT flags = buttonsFlag(request.buttons) | iconFlag(request.icon) |
+                       static_cast<UINT>(def * MB_DEFBUTTON2) | (owner ? MB_APPLMODAL : MB_TASKMODAL);
+    // The hourglass belongs to the work, not to the question.
+    HCURSOR was = busy() ? SetCursor(LoadCursorA(nullptr, IDC_ARROW)) : nullptr;
+    const std::string& title = request.title.empty() ? appTitle() : request.title;
+    const int id = MessageBoxA(owner, request.text.c_str(), title.c_str(), flags);
+    if (busy())
+        SetCursor(was);
+    return resultOf(id);
+}
+
+void Win32Ui::runModalLoop(Form& form) {
+    // Other windows wait while a modal form is up.
+    std::vector<HWND> disabled;
+    for (auto& [f, w] : m_windows)
+        if (f != &form && IsWindowEnabled(w->hwnd())) {
+            EnableWindow(w->hwnd(), FALSE);
+            disabled.push_back(w->hwnd());
+        }
+    pump([&] { return !form.loaded(); });
+    for (HWND h : disabled)
+        if (IsWindow(h))
+            EnableWindow(h, TRUE);
+}
+
+void Win32Ui::runMainLoop() {
+    pump([this] {
+        const auto& forms = loadedForms();
+        return std::none_of(forms.begin(), forms.end(), [](const Form* f) { return f->visible(); });
+    });
+}
+
+void Win32Ui::processPendingEvents() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        route(&msg);
+}
+
+void Win32Ui::formShown(Form& form) {
+    FormWindow* w = windowOf(form);
+    if (!w) {
+        FormWindow::Hooks hooks;
+        hooks.close = [this](Form& f) {
+            if (f.queryUnload())
+                unloadForm(f);
+        };
+        hooks.dispatch = [this](const std::function<void()>& e) { dispatch(e); };
+        // While control lines remain, only they tick the timers: the run stays repeatable.
+        hooks.timersLive = [this] { return !wantsIdle(); };
+        hooks.busy = [this] { return busy(); };
+        HWND owner = nullptr;
+        if (Form* active = activeForm(); active && active != &form)
+            if (FormWindow* o = windowOf(*active))
+                owner = isShownModal(form) ? o->hwnd() : nullptr;
+        auto window = std::make_unique<FormWindow>(form, std::move(hooks), owner);
+        w = window.get();
+        m_windows[&form] = std::move(window);
+    }
+    ShowWindow(w->hwnd(), SW_SHOW);
+    SetForegroundWindow(w->hwnd());
+}
+
+void Win32Ui::formHidden(Form& form) {
+    if (FormWindow* w = windowOf(form))
+        ShowWindow(w->hwnd(), SW_HIDE);
+}
+
+void Win32Ui::formUnloaded(Form& form) {
+    auto it = m_windows.find(&form);
+    if (it == m_windows.end())
+        return;
+    // Its own message may be what unloaded the form: the window goes once that has returned.
+    std::unique_ptr<FormWindow> gone = std::move(it->second);
+    m_windows.erase(it);
+    gone->detach();
+    ShowWindow(gone->hwnd(), SW_HIDE);
+    m_closing.push_back(std::move(gone));
+    PostMessageA(nullptr, WM_NULL, 0, 0);
+}
+
+void Win32Ui::formBroughtToFront(Form& form) {
+    if (FormWindow* w = windowOf(form); w && IsWindowVisible(w->hwnd()))
+        SetForegroundWindow(w->hwnd());
+}
+
+void Win32Ui::busyChanged(bool busy) {
+    SetCursor(LoadCursorA(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+}
+
+std::unique_ptr<BasicUi> createWin32Ui(int&, char**) {
+    return std::make_unique<Win32Ui>();
+}
+
+} // namespace korva
