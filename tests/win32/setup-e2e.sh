@@ -11,7 +11,7 @@ if [ ! -e "$build/dist/Setup.exe" ]; then
   echo "$build/dist is not built: run scripts/build-windows.sh (scripts/test.sh does)"
   exit 77
 fi
-export WINEDEBUG=-all WINEDLLOVERRIDES="winebrowser.exe,winemenubuilder.exe=d"
+export WINEDEBUG=-all WINEDLLOVERRIDES="winebrowser.exe,winemenubuilder.exe,winedbg.exe=d"
 WINEPREFIX=$(bash "$(dirname "$0")/../../scripts/wine-prefix.sh" "$prefix")
 export WINEPREFIX
 rm -rf "$work"

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# ui-e2e.sh PREFIX WINDOWS_BUILD WORKDIR: the sample walk through the suite run twice under Wine,
+# headless and with Windows' windows on a virtual screen: the two transcripts (every box, start
+# and dumped control) must be the same, so drawing the forms changes nothing in the model.
+# Exit 77 (skipped) when the Windows build is not there.
+set -euo pipefail
+prefix=$1 build=$2 work=$3
+here=$(cd "$(dirname "$0")" && pwd)
+if [ ! -e "$build/dist/Support_Files/suiterun.exe" ]; then
+  echo "$build/dist is not built: run scripts/build-windows.sh (scripts/test.sh does)"
+  exit 77
+fi
+export WINEDEBUG=-all WINEDLLOVERRIDES="winebrowser.exe,winemenubuilder.exe,winedbg.exe=d"
+WINEPREFIX=$(bash "$here/../../scripts/wine-prefix.sh" "$prefix")
+export WINEPREFIX
+rm -rf "$work"
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+winpath() { local p=${1//\//\\}; echo "Z:$p"; }
+lib=$(winpath "$build/dist/data/KORVALib.dll")
+cleanup() {
+  wine taskkill /f /im suiterun.exe >/dev/null 2>&1 || true
+  wine regsvr32 /u /s "$lib" >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+wine regsvr32 /s "$lib"
+cp "$here/../../examples/walk.ctl" "$work/walk.ctl"
+
+run() {
+  local name=$1
+  shift
+  (cd "$build/dist/Support_Files" && KORVA_CONTROL="$(winpath "$work/walk.ctl")" \
+    KORVA_TRANSCRIPT="$(winpath "$work/$name.txt")" timeout 120 "$@" suiterun.exe) >"$work/$name.log" 2>&1 ||
+    { echo "$name run failed: $(cat "$work/$name.log")"; exit 1; }
+}
+run headless env KORVA_UI=headless wine
+run windows bash "$here/wine-ui.sh"
+# Available memory is the one figure that moves between two runs.
+for t in headless windows; do
+  sed -E 's/^(control AutoLoad.lblAvailMemory caption=")[0-9]+/\1N/' "$work/$t.txt" >"$work/$t.cmp"
+done
+if ! diff -u "$work/headless.cmp" "$work/windows.cmp"; then
+  echo "FAIL: the windowed run differs from the headless one"
+  exit 1
+fi
+grep -q '^control AutoLoad.cmdTestMySQL ' "$work/windows.txt" || { echo "FAIL: no dump in the run"; exit 1; }
+tail -1 "$work/windows.txt" | grep -qx end || { echo "FAIL: the windowed run did not end"; exit 1; }
+echo "passed: $(grep -c '^control ' "$work/windows.txt") controls dumped alike"
