@@ -13,5 +13,11 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(nproc)"
 for n in "${names[@]}"; do
   echo "== $n"
-  "$build/bin/bench_$n" --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+  run=("$build/bin/bench_$n" --benchmark_repetitions=10 --benchmark_report_aggregates_only=true)
+  if [ "$n" = startup ]; then
+    # The Windows build's start under Wine, with its windows on a virtual screen.
+    bash scripts/build-windows.sh >/dev/null
+    [ -n "${DISPLAY:-}" ] || run=(xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}")
+  fi
+  "${run[@]}"
 done

@@ -1,6 +1,9 @@
 // From process start to the main window shown and idle, on a fresh sample machine: suiterun
 // headless and with Qt offscreen, against an empty Qt Widgets program started the same way
-// (this program itself with --empty-qt-window). Prints the ratio of the medians at the end.
+// (this program itself with --empty-qt-window). With the Windows build there (build-windows/,
+// or KORVA_WINDOWS_BUILD) and a display: suiterun.exe with its windows under Wine against an
+// empty Win32 window program, both started by wine on one virtual desktop. Prints the ratios of
+// the medians at the end.
 #include <benchmark/benchmark.h>
 
 #ifdef KORVA_HAVE_QT
@@ -34,6 +37,13 @@ struct Sample {
     std::string self;
 };
 Sample g_sample; // set once in main before any benchmark runs
+
+// The Windows build under Wine; empty when it is not there.
+struct WineSample {
+    fs::path bin, suite;
+    std::vector<std::string> env;
+};
+WineSample g_wine;
 
 // Starts argv with the environment changed by overrides ("NAME=value"; "NAME=" removes it) and
 // waits for its end. False when it did not end with status 0.
@@ -102,6 +112,56 @@ void BM_EmptyQtWindow(benchmark::State& state) {
 }
 #endif
 
+std::string windowsPath(const fs::path& p) {
+    std::string s = "Z:" + p.string();
+    for (char& c : s)
+        if (c == '/')
+            c = '\\';
+    return s;
+}
+
+void runWine(benchmark::State& state, const fs::path& exe, const std::string& argument) {
+    std::vector<std::string> env = g_wine.env;
+    env.push_back("KORVA_CONTROL=" + windowsPath(g_sample.control));
+    env.push_back("KORVA_TRANSCRIPT=" + windowsPath(g_sample.transcript));
+    std::vector<std::string> argv = {"/usr/bin/wine", "explorer", "/desktop=korva,1200x900",
+                                     windowsPath(exe)};
+    if (!argument.empty())
+        argv.push_back(argument);
+    for (auto _ : state)
+        if (!runProcess(argv, env)) {
+            state.SkipWithError("the Wine run failed");
+            return;
+        }
+}
+void BM_SuiteWin32Wine(benchmark::State& state) {
+    runWine(state, g_wine.suite, "3"); // straight to the main window, as the Linux runs
+}
+void BM_EmptyWin32Window(benchmark::State& state) {
+    runWine(state, g_wine.bin / "empty_window.exe", "");
+}
+
+// A private prefix with the library registered, when the Windows build and a display are there.
+bool makeWineSample() {
+    const char* build = std::getenv("KORVA_WINDOWS_BUILD");
+    const fs::path windows = build && *build ? fs::path(build) : fs::path(KORVA_SOURCE_DIR) / "build-windows";
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display || !fs::exists(windows / "bin/empty_window.exe"))
+        return false;
+    g_wine.bin = windows / "bin";
+    g_wine.suite = windows / "dist/Support_Files/suiterun.exe";
+    const fs::path prefix = g_sample.dir / "wine";
+    const std::string cmd = "bash '" KORVA_SOURCE_DIR "/scripts/wine-prefix.sh' '" + prefix.string() +
+                            "' >/dev/null && WINEPREFIX='" + prefix.string() +
+                            "' WINEDEBUG=-all wine regsvr32 /s '" +
+                            windowsPath(windows / "dist/data/KORVALib.dll") + "'";
+    if (std::system(cmd.c_str()) != 0)
+        return false;
+    g_wine.env = {"WINEPREFIX=" + prefix.string(), "WINEDEBUG=-all",
+                  "KORVA_UI=", "WINEDLLOVERRIDES=winebrowser.exe,winemenubuilder.exe,winedbg.exe=d"};
+    return true;
+}
+
 void registerStartup(const char* name, void (*fn)(benchmark::State&)) {
     benchmark::RegisterBenchmark(name, fn)
         ->Unit(benchmark::kMillisecond)
@@ -160,6 +220,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     registerStartup("BM_SuiteHeadless", BM_SuiteHeadless);
+    const bool wine = makeWineSample();
+    if (wine) {
+        registerStartup("BM_SuiteWin32Wine", BM_SuiteWin32Wine);
+        registerStartup("BM_EmptyWin32Window", BM_EmptyWin32Window);
+    }
 #ifdef KORVA_HAVE_QT
     registerStartup("BM_SuiteQtOffscreen", BM_SuiteQtOffscreen);
     registerStartup("BM_EmptyQtWindow", BM_EmptyQtWindow);
@@ -174,6 +239,12 @@ int main(int argc, char** argv) {
             for (const char* name : {"BM_SuiteHeadless", "BM_SuiteQtOffscreen"})
                 if (m.count(name))
                     std::cout << name << " / " << base << " (medians): " << m.at(name) / m.at(base) << '\n';
+    if (m.count("BM_EmptyWin32Window") && m.at("BM_EmptyWin32Window") > 0 && m.count("BM_SuiteWin32Wine"))
+        std::cout << "BM_SuiteWin32Wine / BM_EmptyWin32Window (medians): "
+                  << m.at("BM_SuiteWin32Wine") / m.at("BM_EmptyWin32Window") << '\n';
+    if (wine)
+        std::system(
+            ("WINEPREFIX='" + (g_sample.dir / "wine").string() + "' wineserver -k 2>/dev/null").c_str());
     fs::remove_all(g_sample.dir);
     return 0;
 }
