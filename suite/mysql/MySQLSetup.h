@@ -28,8 +28,9 @@ void txtPortNumber_LostFocus(Suite& s);
 bool RefuseBadFolder(Suite& s, const std::string& folder);
 
 // Tuning.
-bool CreateFileMyVariables(Suite& s);
-bool getMaxMySQLMemoryGB(Suite& s);
+// Both return true when the query script started; ended: it also ended within the wait.
+bool CreateFileMyVariables(Suite& s, bool& ended);
+bool getMaxMySQLMemoryGB(Suite& s, bool& ended);
 bool OptimizeConfig(Suite& s);
 void cmdTuneMySQL_Click(Suite& s);
 
