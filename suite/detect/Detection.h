@@ -1,6 +1,6 @@
 #pragma once
 // Registry-based detection of MySQL 5.1 / 5.0, the JDK, Query Browser and ODBC.
-#include "suite/shell/Suite.h"
+#include "suite/core/Suite.h"
 
 #include <string>
 

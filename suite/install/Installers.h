@@ -1,7 +1,7 @@
 #pragma once
 // Installers, documents, the KORVA configuration and Windows integration.
+#include "suite/core/Suite.h"
 #include "suite/scripts/Utility.h" // startThroughLibrary
-#include "suite/shell/Suite.h"
 
 #include <string>
 
@@ -26,6 +26,6 @@ void cmdInstallBrowser_Click(Suite& s);
 void cmdInstallODBC_Click(Suite& s);
 void cmdInstallKORVA_Click(Suite& s);
 void cmdTestKORVA_Click(Suite& s);
-void cmdRemoveMySQL5027_Click(Suite& s); // suite/detect/OlderMySQL.cpp
+void cmdRemoveMySQL5027_Click(Suite& s); // suite/install/OlderMySQL.cpp
 
 } // namespace korva

@@ -1,9 +1,9 @@
 #include "korva/platform/Text.h"
+#include "suite/core/ErrorReport.h"
+#include "suite/core/Forms.h"
 #include "suite/detect/KORVASearch.h"
 #include "suite/install/Installers.h"
 #include "suite/shell/AutoLoadWiring.h"
-#include "suite/shell/ErrorReport.h"
-#include "suite/shell/Forms.h"
 
 #include <exception>
 #include <vector>

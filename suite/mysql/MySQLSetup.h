@@ -1,7 +1,7 @@
 #pragma once
 // MySQL set-up on tab 3: install, directories and port, configuration, test, tuning. Button
 // handlers are attached by wireMySQLTab (suite/shell/AutoLoadWiring.h).
-#include "suite/shell/Suite.h"
+#include "suite/core/Suite.h"
 
 #include <string>
 

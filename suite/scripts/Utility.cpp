@@ -3,7 +3,7 @@
 #include "clsKORVALib.h"
 #include "korva/platform/Text.h"
 #include "korva/platform/VbConvert.h"
-#include "suite/shell/ErrorReport.h"
+#include "suite/core/ErrorReport.h"
 
 #include <cmath>
 #include <exception>

@@ -2,7 +2,7 @@
 // Common helpers of module Utility: text files, line search, waiting for a file, path
 // tidying, the numeric test and the registry wrappers over clsKORVALib.
 #include "korva/platform/Variant.h"
-#include "suite/shell/Suite.h"
+#include "suite/core/Suite.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // makeAutoLoad creates every control of the main window, then each folder attaches the
 // handlers of the buttons it owns.
 #include "korva/platform/Form.h"
-#include "suite/shell/Suite.h"
+#include "suite/core/Suite.h"
 
 namespace korva {
 

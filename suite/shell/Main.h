@@ -1,6 +1,6 @@
 #pragma once
 // Entry of suiterun: run mode, home directory, and the main window's public procedures.
-#include "suite/shell/Suite.h"
+#include "suite/core/Suite.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
 // Re-running the component checks: RefreshKORVASystemInfo and the "Refresh" button.
+#include "suite/core/ErrorReport.h"
+#include "suite/core/Forms.h"
 #include "suite/detect/DefaultDatabase.h"
 #include "suite/detect/Detection.h"
 #include "suite/detect/KORVASearch.h"
 #include "suite/install/Installers.h"
-#include "suite/shell/ErrorReport.h"
-#include "suite/shell/Forms.h"
 #include "suite/sysinfo/SystemInformation.h"
 
 #include <exception>

@@ -1,6 +1,6 @@
 #pragma once
 // The component status record's setters and the System Information tab.
-#include "suite/shell/Suite.h"
+#include "suite/core/Suite.h"
 
 #include <string>
 

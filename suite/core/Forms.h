@@ -2,7 +2,7 @@
 // The suite's forms. Each is made on first use by its owner's factory (declared below, defined
 // next to the form's handlers) and lives as long as the Suite, like a VB form's instance.
 #include "korva/platform/Form.h"
-#include "suite/shell/Suite.h"
+#include "suite/core/Suite.h"
 
 #include <functional>
 #include <memory>
