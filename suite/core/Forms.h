@@ -16,6 +16,10 @@ std::unique_ptr<Form> makefrmSelectKORVADirectory(Suite& s); // suite/detect/frm
 std::unique_ptr<Form> makefrmSelectDirectory(Suite& s);      // suite/mysql/frmSelectDirectory.cpp
 std::unique_ptr<Form> makefrmSelectDataDirectory(Suite& s);  // suite/mysql/frmSelectDataDirectory.cpp
 
+// The main window's Unload event (suite/shell/AutoLoadUnload.cpp): clean-up, the restart that
+// gRestartCode asks for, the end. The flows that restart the suite end it through this.
+void AutoLoad_Unload(Suite& s);
+
 struct Suite::FormSet {
     explicit FormSet(Suite& s) : suite(s) {}
     Suite& suite;

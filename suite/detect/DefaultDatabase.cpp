@@ -4,9 +4,9 @@
 #include "suite/core/ErrorReport.h"
 #include "suite/core/Forms.h"
 #include "suite/detect/KORVASearch.h"
-#include "suite/install/Installers.h"
 #include "suite/scripts/ScriptCatalogue.h"
 #include "suite/scripts/ScriptTexts.h"
+#include "suite/scripts/Utility.h"
 #include "suite/sysinfo/SystemInformation.h"
 
 #include <array>

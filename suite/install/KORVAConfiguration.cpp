@@ -8,7 +8,6 @@
 #include "suite/install/Installers.h"
 #include "suite/scripts/ScriptCatalogue.h"
 #include "suite/scripts/ScriptTexts.h"
-#include "suite/shell/Main.h"
 #include "suite/sysinfo/SystemInformation.h"
 
 #include <exception>

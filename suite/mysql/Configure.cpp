@@ -5,7 +5,6 @@
 #include "suite/mysql/MySQLSetup.h"
 #include "suite/scripts/ScriptCatalogue.h"
 #include "suite/scripts/Utility.h"
-#include "suite/shell/Main.h"
 #include "suite/sysinfo/SystemInformation.h"
 
 #include <utility>

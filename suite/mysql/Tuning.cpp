@@ -10,7 +10,6 @@
 #include "suite/mysql/ScriptRun.h"
 #include "suite/scripts/ScriptCatalogue.h"
 #include "suite/scripts/ScriptTexts.h"
-#include "suite/shell/Main.h"
 
 #include <cmath>
 #include <map>

@@ -2,9 +2,10 @@
 #include "korva/platform/Text.h"
 #include "suite/core/ErrorReport.h"
 #include "suite/detect/Detection.h"
-#include "suite/install/Installers.h"
+#include "suite/mysql/MySQLSetup.h"
 #include "suite/scripts/ScriptCatalogue.h"
 #include "suite/scripts/ScriptTexts.h"
+#include "suite/scripts/Utility.h"
 #include "suite/sysinfo/SystemInformation.h"
 
 #include <exception>

@@ -2,6 +2,7 @@
 #include "clsKORVALib.h"
 #include "suite/core/ErrorReport.h"
 #include "suite/core/Forms.h"
+#include "suite/install/Installers.h"
 #include "suite/scripts/ScriptCatalogue.h"
 #include "suite/scripts/Utility.h"
 #include "suite/shell/AutoLoad.h"

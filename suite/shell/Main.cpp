@@ -59,21 +59,4 @@ void Main(Suite& s, const std::string& commandLine) {
     }
 }
 
-std::string getHomeDir(Suite& s) {
-    std::string home;
-    try {
-        const std::string folder = DeleteLastBackSlash(s, vbTrim(s.machine.programFolder()));
-        const std::string support = "Support_Files";
-        if (folder.find(support) != std::string::npos)
-            home = DeleteLastBackSlash(s, folder.substr(0, folder.size() - support.size()));
-        else if (CheckDirectoryExists(s, folder + "\\" + support))
-            home = folder;
-        else
-            home = "Stop";
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "getHomeDir", "Utility");
-    }
-    return home;
-}
-
 } // namespace korva

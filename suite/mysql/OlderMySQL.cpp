@@ -3,7 +3,8 @@
 #include "suite/core/ErrorReport.h"
 #include "suite/core/Forms.h"
 #include "suite/detect/Detection.h"
-#include "suite/install/Installers.h"
+#include "suite/mysql/MySQLSetup.h"
+#include "suite/scripts/Utility.h"
 
 #include <exception>
 
