@@ -5,8 +5,12 @@
 #include "Win32Util.h"
 #include "korva/platform/Text.h"
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace korva {
 
@@ -104,7 +108,9 @@ bool FileSystem::fileExists(std::string_view winPath) const noexcept {
     }
 }
 
-std::vector<DirEntry> FileSystem::listFolder(std::string_view winDir, bool details) const {
+namespace {
+
+std::vector<DirEntry> listWindowsFolder(std::string_view winDir, bool details) {
     std::string dir = absolutePath(winDir);
     if (dir.back() != '\\')
         dir += '\\';
@@ -143,6 +149,143 @@ std::vector<DirEntry> FileSystem::listFolder(std::string_view winDir, bool detai
     std::sort(entries.begin(), entries.end(),
               [](const DirEntry& a, const DirEntry& b) { return lessIgnoreCase(a.name, b.name); });
     return entries;
+}
+
+// A folder's handle, as a C runtime descriptor (what an open folder keeps). Throws VbError.
+int openDirectory(const std::string& path) {
+    NoDiskDialogs quiet;
+    HANDLE h = CreateFileA(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        throw VbError(error == ERROR_FILE_NOT_FOUND ? vberr::PathNotFound : win32::vbErrorOf(error));
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY);
+    if (fd < 0) {
+        CloseHandle(h);
+        throw VbError(vberr::PathFileAccessError);
+    }
+    return fd;
+}
+
+HANDLE handleOf(int fd) {
+    return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
+// The Windows path of an open folder ("C:"), as Windows names it now.
+std::string pathOf(int fd) {
+    char buffer[4 * MAX_PATH] = {};
+    const DWORD n = GetFinalPathNameByHandleA(handleOf(fd), buffer, sizeof buffer, FILE_NAME_NORMALIZED);
+    if (n == 0 || n >= sizeof buffer)
+        throw VbError(vberr::PathFileAccessError);
+    std::string p(buffer, n);
+    constexpr std::string_view unc = "\\\\?\\UNC\\", local = "\\\\?\\";
+    if (startsWith(p, unc))
+        return std::string(2, '\\') + p.substr(unc.size());
+    if (startsWith(p, local))
+        return p.substr(local.size());
+    return p;
+}
+
+// A folder path with the name of an entry in it.
+std::string within(std::string folder, std::string_view name) {
+    if (folder.empty() || folder.back() != '\\')
+        folder += '\\';
+    return folder + std::string(name);
+}
+
+} // namespace
+
+std::vector<DirEntry> FileSystem::listFolder(std::string_view winDir, bool details) const {
+    return listWindowsFolder(winDir, details);
+}
+
+OpenFolder FileSystem::openFolder(std::string_view winDir) const {
+    const std::string dir = absolutePath(winDir);
+    const DWORD a = attributesOf(dir);
+    if (a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY))
+        throw VbError(vberr::PathNotFound);
+    return OpenFolder(openDirectory(dir), false);
+}
+
+OpenFolder::OpenFolder(OpenFolder&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_link(other.m_link), m_listed(other.m_listed),
+      m_identityKnown(other.m_identityKnown), m_identity(other.m_identity) {}
+
+OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
+    if (this != &other) {
+        release();
+        m_fd = std::exchange(other.m_fd, -1);
+        m_link = other.m_link;
+        m_listed = other.m_listed;
+        m_identityKnown = other.m_identityKnown;
+        m_identity = other.m_identity;
+    }
+    return *this;
+}
+
+OpenFolder::~OpenFolder() {
+    release();
+}
+
+void OpenFolder::release() noexcept {
+    if (m_fd >= 0)
+        _close(m_fd); // closes the folder's handle too
+    m_fd = -1;
+}
+
+const OpenFolder::Identity& OpenFolder::identity() const {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!m_identityKnown && m_fd >= 0 && GetFileInformationByHandle(handleOf(m_fd), &info)) {
+        m_identity = {info.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+        m_identityKnown = true;
+    }
+    return m_identity;
+}
+
+void OpenFolder::close() {
+    identity();
+    release();
+}
+
+std::vector<DirEntry> OpenFolder::listNames() const {
+    if (m_fd < 0)
+        throw VbError(vberr::PathNotFound);
+    std::vector<DirEntry> entries = listWindowsFolder(pathOf(m_fd), false);
+    // A name without a code-page form comes back with '?', which no path can hold.
+    std::erase_if(entries, [](const DirEntry& e) { return e.name.find('?') != std::string::npos; });
+    return entries;
+}
+
+OpenFolder OpenFolder::open(std::string_view name) const {
+    if (m_fd < 0)
+        throw VbError(vberr::PathNotFound);
+    const std::string path = within(pathOf(m_fd), name);
+    const DWORD a = attributesOf(path);
+    if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY))
+        throw VbError(a == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_ACCESS_DENIED
+                          ? vberr::PermissionDenied
+                          : vberr::PathNotFound);
+    return OpenFolder(openDirectory(path), (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0);
+}
+
+std::optional<OpenFolder> OpenFolder::openParent(const Identity& expected) const {
+    if (m_fd < 0)
+        return std::nullopt;
+    try {
+        const std::string path = pathOf(m_fd);
+        const std::size_t slash = path.find_last_of('\\', path.size() > 3 ? path.size() - 2 : 0);
+        if (path.size() <= 3 || slash == std::string::npos)
+            return std::nullopt;
+        OpenFolder parent(openDirectory(slash == 2 ? path.substr(0, 3) : path.substr(0, slash)), false);
+        if (!(parent.identity() == expected))
+            return std::nullopt;
+        return parent;
+    } catch (const VbError&) {
+        return std::nullopt;
+    }
 }
 
 std::vector<DirEntry> FileSystem::list(std::string_view winDir) const {

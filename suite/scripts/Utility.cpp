@@ -3,16 +3,14 @@
 #include "clsKORVALib.h"
 #include "korva/platform/Text.h"
 #include "korva/platform/VbConvert.h"
-#include "suite/shell/ErrorReport.h"
+#include "suite/core/ErrorReport.h"
+#include "suite/sysinfo/SystemInformation.h"
 
 #include <cmath>
 #include <exception>
 
 namespace korva {
 
-namespace {
-
-// Line ends of files produced by scripts: CR LF on Windows, but a lone CR or LF also ends a line.
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::string line;
@@ -34,6 +32,8 @@ std::vector<std::string> splitLines(const std::string& text) {
         lines.push_back(line);
     return lines;
 }
+
+namespace {
 
 // One pause of CheckFileExists: until the seconds reach the noted second + 2, or the minute turns.
 void pauseAboutTwoSeconds(Clock& clock) {
@@ -218,6 +218,23 @@ bool SetRegValue(Suite& s, const std::string& key, const std::string& name, cons
         reportError(s.ui, e, "SetRegValue", "- Utility.");
         return false;
     }
+}
+
+std::string getHomeDir(Suite& s) {
+    std::string home;
+    try {
+        const std::string folder = DeleteLastBackSlash(s, vbTrim(s.machine.programFolder()));
+        const std::string support = "Support_Files";
+        if (folder.find(support) != std::string::npos)
+            home = DeleteLastBackSlash(s, folder.substr(0, folder.size() - support.size()));
+        else if (CheckDirectoryExists(s, folder + "\\" + support))
+            home = folder;
+        else
+            home = "Stop";
+    } catch (const std::exception& e) {
+        reportError(s.ui, e, "getHomeDir", "Utility");
+    }
+    return home;
 }
 
 } // namespace korva

@@ -121,6 +121,40 @@ TEST_F(Win32Machine, ListingIsSortedIgnoringCaseWithAttributesAndErrorsAsVisualB
     EXPECT_TRUE(files.list(t.path + "\\b\\deep").empty());
 }
 
+TEST_F(Win32Machine, AnOpenFolderWalksDownAndBackUpByIdentity) {
+    TempFolder t;
+    FileSystem& files = m->files();
+    files.createDirectory(t.path + "\\Outer\\Inner");
+    files.writeFileAtomic(t.path + "\\Outer\\file.txt", "x");
+    OpenFolder top = files.openFolder(t.path);
+    OpenFolder outer = top.open("Outer");
+    const auto names = outer.listNames();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0].name, "file.txt");
+    EXPECT_EQ(names[1].name, "Inner");
+    EXPECT_TRUE(names[1].isDirectory);
+    OpenFolder inner = outer.open("Inner");
+    EXPECT_FALSE(inner.isLink());
+    EXPECT_FALSE(inner.identity() == outer.identity());
+    auto back = inner.openParent(outer.identity());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->identity(), outer.identity());
+    EXPECT_FALSE(inner.openParent(top.identity())) << "the parent is not the folder named";
+    const auto kept = outer.identity();
+    outer.close();
+    EXPECT_EQ(outer.identity(), kept);
+    auto vbNumber = [](auto&& call) {
+        try {
+            call();
+        } catch (const VbError& e) {
+            return e.number();
+        }
+        return 0;
+    };
+    EXPECT_EQ(vbNumber([&] { top.open("missing"); }), vberr::PathNotFound);
+    EXPECT_EQ(vbNumber([&] { files.openFolder(t.path + "\\Outer\\file.txt"); }), vberr::PathNotFound);
+}
+
 TEST_F(Win32Machine, DrivesListTheSystemDriveAsFixedAndReady) {
     bool sawC = false;
     for (const auto& d : m->files().drives())

@@ -4,8 +4,8 @@
 #include "korva/platform/Machine.h"
 #include "platform/win32ui/FormWindow.h"
 #include "platform/win32ui/Win32Ui.h"
-#include "suite/shell/Forms.h"
-#include "suite/shell/Suite.h"
+#include "suite/core/Forms.h"
+#include "suite/core/Suite.h"
 #include "tests/win32/Regsvr32.h"
 
 #include <gtest/gtest.h>

@@ -26,13 +26,14 @@ inline constexpr const char* kInstalled = "Installed";
 inline constexpr const char* kUnknown = "Unknown";
 
 // Settings an administrator may change; defaults here, overridable by the environment
-// (see suite/shell/Settings.cpp).
+// (see suite/core/Settings.cpp).
 struct SuiteSettings {
     std::string agencyWebPage = "http://www.telma.gov/korva/";
     std::string supportEmail = "korva-support@telma.gov";
     int scriptWaitSeconds = 60; // how long Test MySQL / Tune MySQL wait for their scripts
 };
-// Overrides from the environment: KORVA_AGENCY_URL replaces agencyWebPage. Main applies them.
+// Overrides from the environment: KORVA_AGENCY_URL replaces agencyWebPage, KORVA_SCRIPT_WAIT
+// (whole seconds above 0) scriptWaitSeconds. Main applies them.
 void applyEnvironmentSettings(SuiteSettings& settings);
 
 // The component status record. Field names are the record's keys.
