@@ -113,6 +113,46 @@ TEST_F(Win32Forms, EveryControlHasAWindowThatFollowsTheModel) {
     }
 }
 
+// Keys as the user presses them, through the program's own message handling.
+void press(Win32Ui& ui, UINT down, WPARAM key, LPARAM flags = 0) {
+    HWND focus = GetFocus();
+    PostMessageA(focus, down, key, flags | 1);
+    if (down == WM_KEYDOWN)
+        PostMessageA(focus, WM_KEYUP, key, flags | 0xC0000001);
+    for (int i = 0; i < 3; ++i)
+        ui.doEvents();
+}
+
+TEST_F(Win32Forms, TabMovesTheFocusEnterAndAccessKeysClickEscapeClosesADialog) {
+    Form f("frmKeys", "Keys");
+    Control& name = f.add("txtName", ControlKind::TextBox);
+    Control& first = f.add("cmdFirst", ControlKind::CommandButton, "&First");
+    Control& second = f.add("cmdSecond", ControlKind::CommandButton, "&Second");
+    int firstClicks = 0, secondClicks = 0;
+    first.onClick = [&] { ++firstClicks; };
+    second.onClick = [&] { ++secondClicks; };
+    FormWindow& w = shown(f);
+    name.setFocus();
+    ui->doEvents();
+    ASSERT_EQ(GetFocus(), w.handleOf(name));
+
+    press(*ui, WM_KEYDOWN, VK_TAB);
+    EXPECT_EQ(f.focus(), &first);
+    EXPECT_EQ(GetFocus(), w.handleOf(first));
+    press(*ui, WM_KEYDOWN, VK_RETURN);
+    EXPECT_EQ(firstClicks, 1);
+    press(*ui, WM_KEYDOWN, VK_TAB);
+    EXPECT_EQ(f.focus(), &second);
+    press(*ui, WM_KEYDOWN, VK_TAB, static_cast<LPARAM>(0)); // round to the text box
+    EXPECT_EQ(f.focus(), &name);
+    press(*ui, WM_SYSCHAR, 's', 1 << 29); // Alt+S
+    EXPECT_EQ(secondClicks, 1);
+    EXPECT_EQ(firstClicks, 1);
+
+    press(*ui, WM_KEYDOWN, VK_ESCAPE);
+    EXPECT_FALSE(f.loaded()) << "Escape closes a dialog as its title bar does";
+}
+
 TEST_F(Win32Forms, ScreenshotsOfEveryForm) {
     if (g_pictures.empty())
         GTEST_SKIP() << "no folder for the pictures given";
