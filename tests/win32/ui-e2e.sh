@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# ui-e2e.sh PREFIX WINDOWS_BUILD WORKDIR: the sample walk through the suite run twice under Wine,
-# headless and with Windows' windows on a virtual screen: the two transcripts (every box, start
-# and dumped control) must be the same, so drawing the forms changes nothing in the model.
+# ui-e2e.sh PREFIX WINDOWS_BUILD WORKDIR [LINUX_BUILD]: the sample walk through the suite run twice
+# under Wine, headless and with Windows' windows on a virtual screen: the two transcripts (every
+# box, start and dumped control) must be the same, so drawing the forms changes nothing in the
+# model. With LINUX_BUILD, the walk also runs on a sample machine given the Wine machine's facts
+# (folders, processor): every control it dumps must read as on Windows.
 # Exit 77 (skipped) when the Windows build is not there.
 set -euo pipefail
-prefix=$1 build=$2 work=$3
+prefix=$1 build=$2 work=$3 linux=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 if [ ! -e "$build/dist/Support_Files/suiterun.exe" ]; then
   echo "$build/dist is not built: run scripts/build-windows.sh (scripts/test.sh does)"
@@ -42,6 +44,29 @@ done
 if ! diff -u "$work/headless.cmp" "$work/windows.cmp"; then
   echo "FAIL: the windowed run differs from the headless one"
   exit 1
+fi
+
+if [ -n "$linux" ] && [ -x "$linux/bin/suiterun" ]; then
+  KORVA_BUILD="$linux" bash "$here/../../examples/new-machine" "$work/machine" >/dev/null
+  fact() {
+    local v
+    v=$(grep -o "^control AutoLoad.$1 caption=\"[^\"]*" "$work/windows.txt" | sed 's/.*caption="//')
+    echo "${v//\\/\\\\}"
+  }
+  sed -i -E "s|^directory=.*|directory=$(fact lblWindowsdirectory)|
+s|^system_directory=.*|system_directory=$(fact lblWindowsSysDir)|
+s|^ProcessorType=.*|ProcessorType=$(fact lblCPU)|
+s|^NumberOfProcessors=.*|NumberOfProcessors=$(fact lblNumberProcessor)|" "$work/machine/machine.ini"
+  (cd "$work" && env -u KORVA_MACHINE KORVA_UI=headless KORVA_CONTROL="$work/walk.ctl" \
+    KORVA_TRANSCRIPT="$work/linux.txt" timeout 60 "$work/machine/drives/D/Support_Files/suiterun.exe") \
+    >"$work/linux.log" 2>&1 || { echo "Linux run failed: $(cat "$work/linux.log")"; exit 1; }
+  for t in linux windows; do
+    grep '^control ' "$work/$t.txt" | sed -E 's/^(control AutoLoad.lblAvailMemory caption=")[0-9]+/\1N/' >"$work/$t.controls"
+  done
+  if ! diff -u "$work/linux.controls" "$work/windows.controls"; then
+    echo "FAIL: the Windows build's controls differ from the Linux build's"
+    exit 1
+  fi
 fi
 grep -q '^control AutoLoad.cmdTestMySQL ' "$work/windows.txt" || { echo "FAIL: no dump in the run"; exit 1; }
 tail -1 "$work/windows.txt" | grep -qx end || { echo "FAIL: the windowed run did not end"; exit 1; }

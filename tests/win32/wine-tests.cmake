@@ -12,7 +12,7 @@ add_test(NAME win32_setup_e2e COMMAND bash ${win32_tests}/setup-e2e.sh ${KORVA_W
 add_test(NAME win32_forms_test COMMAND bash ${win32_tests}/wine-run.sh --ui ${KORVA_WINEPREFIX}
                                        ${KORVA_WINDOWS_BUILD}/bin/forms_test.exe ${CMAKE_BINARY_DIR}/screenshots)
 add_test(NAME win32_ui_e2e COMMAND bash ${win32_tests}/ui-e2e.sh ${KORVA_WINEPREFIX} ${KORVA_WINDOWS_BUILD}
-                                   ${CMAKE_BINARY_DIR}/wine/ui-e2e)
+                                   ${CMAKE_BINARY_DIR}/wine/ui-e2e ${CMAKE_BINARY_DIR})
 set(wine_tests win32_backend_test win32_com_test win32_setup_e2e win32_forms_test win32_ui_e2e)
 set_tests_properties(${wine_tests} PROPERTIES FIXTURES_REQUIRED WinePrefix LABELS wine SKIP_RETURN_CODE 77
                                               TIMEOUT 240)
