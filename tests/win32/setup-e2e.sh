@@ -86,6 +86,8 @@ wine reg add "$mysql_key" /v Version /d 5.1.32 /f >/dev/null
 wine reg add "$mysql_key" /v DataLocation /d 'C:\MySQL' /f >/dev/null
 
 # 3. An ordinary start: splash, announcement, the System Information of this Wine, Configure.
+# The run ends without closing the window: closing starts the clean-up script, which would race
+# the control script for the scripts it calls.
 run start 'answer No "requires that a KORVA library"
 answer No "Would you like to view information on how to turn off UAC?"
 answer No "more thorough seach"
@@ -100,9 +102,7 @@ dump lblTotalMemory
 dump lblMySQLDirectory
 tab 3
 click cmdConfigureStartMySQL
-close
-dump SSTabMain
-' 3
+' 2
 t=$work/start.txt
 expect "$t" 'show frmSplash'
 expect "$t" 'show frmMsg'
@@ -122,9 +122,6 @@ mb=$(awk '/MemTotal/ { printf "%.0f", $2 / 1024 }' /proc/meminfo)
 shown=$(grep -o 'lblTotalMemory caption="[0-9]*' "$t" | grep -o '[0-9]*$' || echo 0)
 [ $((shown - mb)) -le 1 ] && [ $((mb - shown)) -le 1 ] || fail "total memory $shown MB, the host has $mb MB"
 expect "$t" "start \"$mysql_dir\\x_ControlFile.bat\" \"\" -> 0"
-expect "$t" "start \"$(winpath "$work/dist")\\Support_Files\\suiterun.exe\" \"3\" -> 0"
-expect "$t" 'control AutoLoad.SSTabMain'
-grep 'control AutoLoad.SSTabMain' "$t" | tail -1 | grep -qF ' tab=3' || fail "the restarted suite is not on the MySQL tab"
 grep -qF 'port=3306' "$c/MySQL/KORVA.ini" 2>/dev/null || fail "no option file C:\\MySQL\\KORVA.ini"
 # Wine's cmd.exe ran the control script, which calls the service script: it makes the data folders.
 for _ in $(seq 100); do
@@ -132,6 +129,21 @@ for _ in $(seq 100); do
   sleep 0.2
 done
 [ -d "$c/MySQL/data/mysql" ] && [ -d "$c/MySQL/temp" ] || fail "the service script did not run"
+
+# 4. Configure set the restart code: closing the window restarts the suite on the MySQL tab.
+run restart 'answer No "requires that a KORVA library"
+answer No "Would you like to view information on how to turn off UAC?"
+answer No "more thorough seach"
+key
+tick TimerMsg 31
+tab 3
+click cmdConfigureStartMySQL
+close
+dump SSTabMain
+' 3
+t=$work/restart.txt
+expect "$t" "start \"$(winpath "$work/dist")\\Support_Files\\suiterun.exe\" \"3\" -> 0"
+grep 'control AutoLoad.SSTabMain' "$t" | tail -1 | grep -qF ' tab=3' || fail "the restarted suite is not on the MySQL tab"
 if grep -q '^box.*-> unanswered\|^error\|^exit [1-9]' "$work"/*.txt; then
   fail "a run ended early: $(grep -h '^box.*-> unanswered\|^error\|^exit [1-9]' "$work"/*.txt)"
 fi
