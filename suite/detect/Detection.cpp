@@ -327,36 +327,4 @@ bool CheckMySQLFilesExist(Suite& s, const std::string& directory, bool bSuppress
     }
 }
 
-bool FindAFile(Suite& s, const std::string& directory, const std::string& fileName, bool bSuppressErrMsg) {
-    std::vector<DirEntry> entries;
-    try {
-        entries = s.machine.files().list(directory);
-    } catch (const VbError& e) {
-        if (e.number() == vberr::DiskNotReady)
-            inform(s, bSuppressErrMsg, "Error: Specified drive or directory not ready or missing.",
-                   MsgIcon::Critical);
-        else if (e.number() == vberr::PathNotFound)
-            inform(s, bSuppressErrMsg,
-                   "Error: Specified path '" + directory + "' not found. Please select again.",
-                   MsgIcon::Critical);
-        else
-            inform(s, bSuppressErrMsg, "Error: " + e.description() + " in FindAFile of module Utility.",
-                   MsgIcon::Critical);
-        return false;
-    } catch (const std::exception& e) {
-        inform(s, bSuppressErrMsg, "Error: " + errorDescription(e) + " in FindAFile of module Utility.",
-               MsgIcon::Critical);
-        return false;
-    }
-    // A file list shows normal, read-only and archive files; hidden and system files are not listed.
-    const std::string wanted = vbUCase(fileName);
-    for (const DirEntry& e : entries) {
-        if (e.isDirectory || (e.attributes & (fileattr::Hidden | fileattr::System)) != 0)
-            continue;
-        if (vbUCase(vbTrim(e.name)) == wanted)
-            return true;
-    }
-    return false;
-}
-
 } // namespace korva

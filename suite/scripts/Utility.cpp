@@ -48,6 +48,11 @@ void pauseAboutTwoSeconds(Clock& clock) {
     }
 }
 
+void tellUnlessSilent(Suite& s, bool silent, const std::string& text, MsgIcon icon) {
+    if (!silent)
+        s.ui.msgBox(text, MsgButtons::OK, icon);
+}
+
 bool presentInListing(Suite& s, const std::string& folder, const std::string& fileName) {
     try {
         const std::string wanted = vbUCase(fileName);
@@ -236,6 +241,40 @@ std::string getHomeDir(Suite& s) {
         reportError(s.ui, e, "getHomeDir", "Utility");
     }
     return home;
+}
+
+bool FindAFile(Suite& s, const std::string& directory, const std::string& fileName, bool bSuppressErrMsg) {
+    std::vector<DirEntry> entries;
+    try {
+        entries = s.machine.files().list(directory);
+    } catch (const VbError& e) {
+        if (e.number() == vberr::DiskNotReady)
+            tellUnlessSilent(s, bSuppressErrMsg, "Error: Specified drive or directory not ready or missing.",
+                             MsgIcon::Critical);
+        else if (e.number() == vberr::PathNotFound)
+            tellUnlessSilent(s, bSuppressErrMsg,
+                             "Error: Specified path '" + directory + "' not found. Please select again.",
+                             MsgIcon::Critical);
+        else
+            tellUnlessSilent(s, bSuppressErrMsg,
+                             "Error: " + e.description() + " in FindAFile of module Utility.",
+                             MsgIcon::Critical);
+        return false;
+    } catch (const std::exception& e) {
+        tellUnlessSilent(s, bSuppressErrMsg,
+                         "Error: " + errorDescription(e) + " in FindAFile of module Utility.",
+                         MsgIcon::Critical);
+        return false;
+    }
+    // A file list shows normal, read-only and archive files; hidden and system files are not listed.
+    const std::string wanted = vbUCase(fileName);
+    for (const DirEntry& e : entries) {
+        if (e.isDirectory || (e.attributes & (fileattr::Hidden | fileattr::System)) != 0)
+            continue;
+        if (vbUCase(vbTrim(e.name)) == wanted)
+            return true;
+    }
+    return false;
 }
 
 } // namespace korva

@@ -1,4 +1,5 @@
 // Tab 0, "System Information": the Windows panel and the component status record.
+#include "suite/install/Installers.h"
 #include "suite/shell/AutoLoad.h"
 
 namespace korva {
@@ -16,7 +17,7 @@ void componentRow(const Place& frame, const std::string& heading, const std::str
 
 } // namespace
 
-void defineSystemInformationTab(Suite& /*s*/, Place page) {
+void defineSystemInformationTab(Suite& s, Place page) {
     Place win = page.frame("FrameWin", "Windows System Information ");
     win.label("lblWindowsVersionCaption", "Windows version:");
     win.label("lblWindowsVersion", kUnknown);
@@ -56,7 +57,9 @@ void defineSystemInformationTab(Suite& /*s*/, Place page) {
     componentRow(korva, "lblMySQLODBCHeading", "MySQL ODBC 3.51:", "lblMySQLODBCdirectory",
                  "lblMySQLODBCVersion", "lblStatusMySQLODBCdirectory");
     korva.label("lblRefreshHint", "Click 'Refresh' after installing a component to see its new state.");
-    korva.button("cmdFresh", "Refresh", "Refresh the KORVA System Information");
+    korva.button("cmdFresh", "Refresh", "Refresh the KORVA System Information").onClick = [&s] {
+        cmdFresh_Click(s);
+    };
 }
 
 } // namespace korva
