@@ -11,15 +11,8 @@ namespace {
 
 constexpr const char* kModule = "modRegisterMSOCX.";
 
-std::string description(const std::exception& e) {
-    if (const auto* vb = dynamic_cast<const VbError*>(&e))
-        return vb->description();
-    return e.what();
-}
-
 void warn(Setup& s, const std::exception& e, const std::string& procedure) {
-    s.ui.msgBox("Error: " + description(e) + " in " + procedure + " of module " + kModule, MsgButtons::OK,
-                MsgWarning);
+    s.ui.msgBox(errorReportText(errorDescription(e), procedure, kModule), MsgButtons::OK, MsgWarning);
 }
 
 std::string quoted(const std::string& path) {
@@ -93,8 +86,8 @@ bool FindAFile(Setup& s, const std::string& directory, const std::string& fileNa
             s.ui.msgBox("Error: Specified path '" + directory + "' not found. Please select again.",
                         MsgButtons::OK, MsgIcon::Critical);
         else
-            s.ui.msgBox("Error: " + description(e) + " in FindAFile of module " + kModule, MsgButtons::OK,
-                        MsgIcon::Critical);
+            s.ui.msgBox("Error: " + errorDescription(e) + " in FindAFile of module " + kModule,
+                        MsgButtons::OK, MsgIcon::Critical);
         return false;
     }
 }
@@ -111,7 +104,7 @@ bool CreateATextFile(Setup& s, const std::string& fileName, const std::string& f
         s.machine.files().writeFileAtomic(path, bytes);
         return true;
     } catch (const std::exception& e) {
-        s.ui.msgBox("Error: " + description(e) + " in CreateATextFile of module " + kModule +
+        s.ui.msgBox("Error: " + errorDescription(e) + " in CreateATextFile of module " + kModule +
                         std::string(vbCrLf) + "       Failed to create " + path + ". Program aborted.",
                     MsgButtons::OK, MsgIcon::Critical);
         return false;
