@@ -34,12 +34,7 @@ std::string batchPath(const std::string& path) {
 
 std::string DeleteLastBackSlash(Setup& s, const std::string& path) {
     try {
-        std::string p = vbTrim(path);
-        if (!p.empty() && p.back() == '\\') {
-            p.pop_back();
-            p = vbTrim(p);
-        }
-        return p;
+        return withoutLastBackslash(path);
     } catch (const std::exception& e) {
         warn(s, e, "DeleteLastBackSlash");
         return {};

@@ -161,12 +161,7 @@ bool CheckFileExists(Suite& s, const std::string& folder, const std::string& fil
 
 std::string DeleteLastBackSlash(Suite& s, const std::string& path) {
     try {
-        std::string p = vbTrim(path);
-        if (!p.empty() && p.back() == '\\') {
-            p.pop_back();
-            p = vbTrim(p);
-        }
-        return p;
+        return withoutLastBackslash(path);
     } catch (const std::exception& e) {
         reportError(s.ui, e, "DeleteLastBackSlash", "Utility");
         return "";
