@@ -3,6 +3,7 @@
 // order, each tested before the walk descends into it, one yield to the user interface per
 // folder entered. It keeps its own stack, so the depth of a tree is no limit, and it does not
 // follow a folder link back into one of its own ancestors.
+#include "korva/platform/Clock.h"
 #include "korva/platform/Files.h"
 #include "korva/platform/Ui.h"
 
@@ -39,21 +40,22 @@ private:
     Ui& m_ui;
 };
 
-// Lets a live display follow a long walk at a rate a person can read, not once per file.
+// Lets a live display follow a long walk at a rate a person can read, not once per file; the
+// interval runs on the machine's clock.
 class ProgressThrottle {
 public:
+    explicit ProgressThrottle(const Clock& clock) : m_clock(clock) {}
     // True when the next item may be shown; shown() starts the next interval.
-    bool due() const {
-        return !m_shown || std::chrono::steady_clock::now() - m_last >= std::chrono::milliseconds(50);
-    }
+    bool due() const { return !m_shown || m_clock.uptime() - m_last >= std::chrono::milliseconds(50); }
     void shown() {
         m_shown = true;
-        m_last = std::chrono::steady_clock::now();
+        m_last = m_clock.uptime();
     }
 
 private:
+    const Clock& m_clock;
     bool m_shown = false;
-    std::chrono::steady_clock::time_point m_last;
+    std::chrono::milliseconds m_last{0};
 };
 
 } // namespace korva

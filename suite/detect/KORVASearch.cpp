@@ -228,7 +228,7 @@ bool SearchAfileRecursive(Suite& s, const std::string& folder, const std::string
     const std::string expectedUpper = vbUCase(expected);
     Control* display =
         showProgress ? &s.forms().frmSelectKORVADirectory().ctl("txtDisplaySearchPath") : nullptr;
-    ProgressThrottle throttle;
+    ProgressThrottle throttle(s.machine.clock());
 
     FolderWalk walk(s.machine.files(), s.ui);
     walk.stopRequested = [&s] { return s.gbStopSearch; };
