@@ -3,6 +3,8 @@
 // the main window are defined with it, each by the folder that owns its flow.
 #include "korva/platform/Form.h"
 
+#include <functional>
+#include <initializer_list>
 #include <string>
 
 namespace korva {
@@ -32,5 +34,12 @@ struct Place {
         return Place{form, &add(name, ControlKind::Frame, caption), -1};
     }
 };
+
+// Marks labels as one row of a table, one column each, in the order given.
+inline void tableRow(std::initializer_list<std::reference_wrapper<Control>> cells) {
+    int cell = 0;
+    for (Control& c : cells)
+        c.setTableCell(cell++);
+}
 
 } // namespace korva

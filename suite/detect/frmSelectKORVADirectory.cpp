@@ -163,7 +163,7 @@ std::unique_ptr<Form> makefrmSelectKORVADirectory(Suite& s) {
     auto form = std::make_unique<Form>("frmSelectKORVADirectory", title);
     Form& f = *form;
     f.centred = true;
-    f.add("lblTitle", ControlKind::Label);
+    f.add("lblTitle", ControlKind::Label).setTextStyle(TextStyle::Title);
     auto& frameSearch =
         f.add("FrameSearch", ControlKind::Frame, "Choose one of the two methods listed below to search");
     f.add("Label1", ControlKind::Label,

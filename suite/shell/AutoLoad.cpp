@@ -33,7 +33,7 @@ std::unique_ptr<Form> makeAutoLoad(Suite& s) {
     f.height = 720;
     const Place window{f};
 
-    window.label("lblSuiteTitle", "KORVA Installation Suite");
+    window.label("lblSuiteTitle", "KORVA Installation Suite").setTextStyle(TextStyle::Title);
     window.label("lblSPVersion").setVisible(false);
     window.label("lblSuiteReleasedate").setVisible(false);
     window.label("LabelInstruction1",
