@@ -80,57 +80,47 @@ void SetupInstallPrograms(Suite& s) {
 }
 
 void cmdInstalljava_Click(Suite& s) {
-    try {
+    guarded(s, "cmdInstalljava_Click", kModule, [&] {
         const std::string folder = s.gHomeDir + "\\Java_" + gJavaVersion;
         startFoundFile(s, folder, kJavaSetup,
                        "Error: Java install program '" + folder + "\\" + kJavaSetup +
                            "' not found. Error in cmdInstalljava_Click of module " + kModule,
                        std::string("Error: failed to start ") + kJavaSetup +
                            ". Error occurred in cmdInstalljava_Click of module " + kModule);
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "cmdInstalljava_Click", kModule);
-    }
-    s.ui.setBusy(false);
+    });
 }
 
 void cmdInstallBrowser_Click(Suite& s) {
-    try {
+    guarded(s, "cmdInstallBrowser_Click", kModule, [&] {
         const std::string folder = s.gHomeDir + "\\MySQL_Query_Browser";
         startFoundFile(s, folder, kBrowserSetup,
                        std::string("Error: KORVA install program '\\MySQL_Query_Browser\\") + kBrowserSetup +
                            "' not found. Error in cmdInstallBrowser_Click of module " + kModule + ".",
                        "Error: failed to start KORVA install program '" + folder + "\\" + kBrowserSetup +
                            "'. Error occurred in cmdInstallBrowser_Click of module " + kModule);
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "cmdInstallBrowser_Click", kModule);
-    }
-    s.ui.setBusy(false);
+    });
 }
 
 void cmdInstallODBC_Click(Suite& s) {
-    try {
+    guarded(s, "cmdInstallODBC_Click", kModule, [&] {
         const std::string& setup = s.status.gODBCInstaller;
         startFoundFile(s, s.gHomeDir + "\\ODBC_3.51", setup,
                        "Error: KORVA install program '\\ODBC_3.51\\" + setup +
                            "' not found. Error in cmdInstallODBC_Click of module " + kModule + ".",
                        "Error: failed to start KORVA install program '" + setup +
                            "'. Error occurred in cmdInstallODBC_Click of module " + kModule + ".");
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "cmdInstallODBC_Click", kModule);
-    }
-    s.ui.setBusy(false);
+    });
 }
 
 void cmdInstallKORVA_Click(Suite& s) {
     Form& f = s.forms().AutoLoad();
-    try {
+    guarded(s, "cmdInstallKORVA_Click", kModule, [&] {
         const std::string java = gJavaVersion, mysql = gMySQLVersion;
         if (vbTrim(f.ctl("lblStatusJavaDirectory").caption()) != kInstalled ||
             vbTrim(f.ctl("lblStatusMySQLDirectory").caption()) != kInstalled) {
             s.ui.msgBox("Warning: Both Java " + java + " and MySQL " + mysql +
                             " must be installed before installing KORVA application.",
                         MsgButtons::OK, MsgIcon::Critical);
-            s.ui.setBusy(false);
             return;
         }
         if (CheckUpdateMySQL51(s, true))
@@ -144,7 +134,6 @@ void cmdInstallKORVA_Click(Suite& s) {
                           "  - that it's been installed and configured successfully, and",
                           "  - that it's been started and is running."}),
                 MsgButtons::OK, MsgIcon::Critical);
-            s.ui.setBusy(false);
             return;
         }
         const std::string package = s.gHomeDir + "\\KORVA\\KORVAInstallationPackage.jar";
@@ -152,7 +141,6 @@ void cmdInstallKORVA_Click(Suite& s) {
             s.ui.msgBox("Error: KORVA install program '" + package +
                             "' not found. Error in cmdInstallKORVA_Click of module " + kModule + ".",
                         MsgButtons::OK, MsgIcon::Critical);
-            s.ui.setBusy(false);
             return;
         }
         showInstallLocationAdvice(s);
@@ -166,7 +154,6 @@ void cmdInstallKORVA_Click(Suite& s) {
                      "manually install KORVA application.",
                      "  " + package}),
                 MsgButtons::OK, MsgIcon::Information);
-            s.ui.setBusy(false);
             return;
         }
         s.ui.doEvents();
@@ -187,10 +174,7 @@ void cmdInstallKORVA_Click(Suite& s) {
                             "'. Error occurred in cmdInstallKORVA_Click of module " + kModule + ".",
                         MsgButtons::OK, MsgIcon::Critical);
         }
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "cmdInstallKORVA_Click", kModule);
-    }
-    s.ui.setBusy(false);
+    });
 }
 
 } // namespace korva

@@ -241,7 +241,7 @@ void configure(Suite& s, Form& main) {
 } // namespace
 
 void cmdConfigureStartMySQL_Click(Suite& s) {
-    try {
+    guarded(s, "cmdConfigureStartMySQL_Click", kForm, [&] {
         if (s.gRestartCode != 0) {
             AutoLoad_Unload(s);
             return;
@@ -250,10 +250,7 @@ void cmdConfigureStartMySQL_Click(Suite& s) {
         Form& main = s.forms().AutoLoad();
         configure(s, main);
         main.ctl("Timer1").setEnabled(false);
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "cmdConfigureStartMySQL_Click", kForm);
-    }
-    s.ui.setBusy(false);
+    });
 }
 
 } // namespace korva

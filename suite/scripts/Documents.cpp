@@ -22,15 +22,12 @@ bool startFoundFile(Suite& s, const std::string& folder, const std::string& file
 }
 
 void OpenAFile(Suite& s, const std::string& folder, const std::string& fileName, const char* module) {
-    try {
+    guarded(s, "OpenAFile", module, [&] {
         const std::string name = vbTrim(fileName);
         startFoundFile(
             s, folder, name, "Error: '" + fileName + "' not found. Error in OpenAFile of module " + module,
             "Error: failed to start " + name + ". Error occurred in OpenAFile of module " + module);
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "OpenAFile", module);
-    }
-    s.ui.setBusy(false);
+    });
 }
 
 Control& documentButton(Suite& s, const Place& place, const std::string& name, const std::string& caption,

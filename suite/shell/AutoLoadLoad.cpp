@@ -232,7 +232,7 @@ void setMySQLVersionLine(Suite& s) {
 
 void AutoLoad_Load(Suite& s) {
     Form& f = s.forms().AutoLoad();
-    try {
+    guarded(s, "Form_Load", kModule, [&] {
         s.bTuningPending = true;
         s.bKORVAConfigPending = false;
         s.gRememberedDrive.clear();
@@ -286,10 +286,7 @@ void AutoLoad_Load(Suite& s) {
 
         s.ui.bringToFront(f);
         f.ctl("SSTabMain").setTab(s.gStartTab);
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "Form_Load", kModule);
-    }
-    s.ui.setBusy(false);
+    });
 }
 
 } // namespace korva
