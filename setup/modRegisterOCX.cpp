@@ -61,14 +61,7 @@ std::string SystemDirectory(Setup& s) {
 
 bool FindAFile(Setup& s, const std::string& directory, const std::string& fileName, bool bSuppressErrMsg) {
     try {
-        const std::string wanted = vbUCase(fileName);
-        for (const auto& entry : s.machine.files().list(directory)) {
-            if (entry.isDirectory || (entry.attributes & (fileattr::Hidden | fileattr::System)) != 0)
-                continue;
-            if (vbUCase(vbTrim(entry.name)) == wanted)
-                return true;
-        }
-        return false;
+        return listsFile(s.machine.files().list(directory), fileName);
     } catch (const std::exception& e) {
         if (bSuppressErrMsg)
             return false;
@@ -108,13 +101,7 @@ bool CreateATextFile(Setup& s, const std::string& fileName, const std::string& f
 
 std::int16_t RunBatch(Setup& s, const std::string& commandLine, const std::string& parameters) {
     try {
-        const int code = s.machine.shell().execute(commandLine, parameters);
-        if (code > 32)
-            return 0;
-        if (code == shellcode::FileNotFound || code == shellcode::AccessDenied ||
-            code == shellcode::NoAssociation)
-            return -1;
-        return -2;
+        return runBatchResult(s.machine.shell().execute(commandLine, parameters));
     } catch (const std::exception&) {
         return -2;
     }

@@ -55,13 +55,7 @@ void tellUnlessSilent(Suite& s, bool silent, const std::string& text, MsgIcon ic
 
 bool presentInListing(Suite& s, const std::string& folder, const std::string& fileName) {
     try {
-        const std::string wanted = vbUCase(fileName);
-        for (const DirEntry& e : s.machine.files().list(folder)) {
-            if (e.isDirectory || (e.attributes & (fileattr::Hidden | fileattr::System)) != 0)
-                continue;
-            if (vbUCase(vbTrim(e.name)) == wanted)
-                return true;
-        }
+        return listsFile(s.machine.files().list(folder), fileName);
     } catch (const VbError&) {
         // A folder that cannot be listed finds nothing; the open below decides.
     }
@@ -261,15 +255,7 @@ bool FindAFile(Suite& s, const std::string& directory, const std::string& fileNa
                          MsgIcon::Critical);
         return false;
     }
-    // A file list shows normal, read-only and archive files; hidden and system files are not listed.
-    const std::string wanted = vbUCase(fileName);
-    for (const DirEntry& e : entries) {
-        if (e.isDirectory || (e.attributes & (fileattr::Hidden | fileattr::System)) != 0)
-            continue;
-        if (vbUCase(vbTrim(e.name)) == wanted)
-            return true;
-    }
-    return false;
+    return listsFile(entries, fileName);
 }
 
 } // namespace korva
