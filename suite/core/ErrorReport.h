@@ -26,4 +26,17 @@ template <class Body> void guarded(Suite& s, const char* procedure, const char* 
     s.ui.setBusy(false);
 }
 
+// Runs a check's body: a failure is reported as procedure of module unless silent, and makes
+// the check false.
+template <class Body>
+bool guardedCheck(Suite& s, bool silent, const char* procedure, const char* module, Body&& body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        if (!silent)
+            reportError(s.ui, e, procedure, module);
+        return false;
+    }
+}
+
 } // namespace korva

@@ -122,7 +122,7 @@ bool IfProceedToConfigure(Suite& s, bool silent) {
 }
 
 bool CreateScripts(Suite& s, bool silent) {
-    try {
+    return guardedCheck(s, silent, "CreateScripts", kForm, [&] {
         struct Request {
             const char* name;
             const char* failure;
@@ -150,11 +150,7 @@ bool CreateScripts(Suite& s, bool silent) {
             return false;
         }
         return true;
-    } catch (const std::exception& e) {
-        if (!silent)
-            reportError(s.ui, e, "CreateScripts", kForm);
-        return false;
-    }
+    });
 }
 
 void ExecuteConfigMySQL(Suite& s) {
