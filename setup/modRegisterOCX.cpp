@@ -15,6 +15,16 @@ void warn(Setup& s, const std::exception& e, const std::string& procedure) {
     s.ui.msgBox(errorReportText(errorDescription(e), procedure, kModule), MsgButtons::OK, MsgWarning);
 }
 
+// A text function's body: a failure is warned about and gives the empty text.
+template <class Body> std::string textOrWarning(Setup& s, const char* procedure, Body&& body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        warn(s, e, procedure);
+        return {};
+    }
+}
+
 std::string quoted(const std::string& path) {
     return "\"" + path + "\"";
 }
@@ -33,30 +43,15 @@ std::string batchPath(const std::string& path) {
 } // namespace
 
 std::string DeleteLastBackSlash(Setup& s, const std::string& path) {
-    try {
-        return withoutLastBackslash(path);
-    } catch (const std::exception& e) {
-        warn(s, e, "DeleteLastBackSlash");
-        return {};
-    }
+    return textOrWarning(s, "DeleteLastBackSlash", [&] { return withoutLastBackslash(path); });
 }
 
 std::string WindowsDirectory(Setup& s) {
-    try {
-        return s.machine.system().windowsDirectory();
-    } catch (const std::exception& e) {
-        warn(s, e, "WindowsDirectory");
-        return {};
-    }
+    return textOrWarning(s, "WindowsDirectory", [&] { return s.machine.system().windowsDirectory(); });
 }
 
 std::string SystemDirectory(Setup& s) {
-    try {
-        return s.machine.system().systemDirectory();
-    } catch (const std::exception& e) {
-        warn(s, e, "SystemDirectory");
-        return {};
-    }
+    return textOrWarning(s, "SystemDirectory", [&] { return s.machine.system().systemDirectory(); });
 }
 
 bool FindAFile(Setup& s, const std::string& directory, const std::string& fileName, bool bSuppressErrMsg) {
