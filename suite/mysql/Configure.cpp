@@ -194,12 +194,12 @@ void configure(Suite& s, Form& main) {
 
     Control& dataDirBox = main.ctl("txtMySQLDataDir");
     if (vbTrim(dataDirBox.text()) == s.status.strMySQLDataDirectory) {
-        s.gResetMySQLData = true;
+        s.mysql.gResetMySQLData = true;
     } else {
         s.ui.showForm(s.forms().frmSelectDataDirectory(), true);
         const std::string chosen = vbTrim(dataDirBox.text());
         if (chosen == s.status.strMySQLDataDirectory) {
-            s.gResetMySQLData = false;
+            s.mysql.gResetMySQLData = false;
         } else {
             // The box may hold a refused folder; it must reach neither the registry nor a script.
             if (RefuseBadFolder(s, chosen))
@@ -210,12 +210,12 @@ void configure(Suite& s, Form& main) {
                 const bool plain = UpdateRegDataLocation(s, kPlainKey, "DataLocation", chosen);
                 const bool wow = UpdateRegDataLocation(s, kWowKey, "DataLocation", chosen);
                 if (!plain && !wow) {
-                    s.gResetMySQLData = false;
+                    s.mysql.gResetMySQLData = false;
                     return;
                 }
             }
             fillKORVAInfo(s, "strMySQLDataDirectory", chosen);
-            s.gResetMySQLData = true;
+            s.mysql.gResetMySQLData = true;
         }
     }
 

@@ -99,10 +99,10 @@ void defineSetupMySQLTab(Suite& s, Place page) {
     browseData.onClick = [&s] { cmdBrowseDataDirectory_Click(s); };
     Control& yes = hidden(setup.button("cmdYesMySQLData", "Yes"));
     yes.setEnabled(false);
-    yes.onClick = [&s] { s.gResetMySQLData = true; };
+    yes.onClick = [&s] { s.mysql.gResetMySQLData = true; };
     Control& no = hidden(setup.button("cmdNoMySQLData", "No"));
     no.setEnabled(false);
-    no.onClick = [&s] { s.gResetMySQLData = false; };
+    no.onClick = [&s] { s.mysql.gResetMySQLData = false; };
     Control& port = hidden(setup.text("txtPortNumber", "3306"));
     port.setLocked(true);
     port.setToolTip("The port number that MySQL is using. ");

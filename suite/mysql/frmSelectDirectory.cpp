@@ -62,7 +62,7 @@ std::unique_ptr<Form> makefrmSelectDirectory(Suite& s) {
             const std::string drive = f.ctl("DrvList").caption();
             main.ctl("DrvList").setCaption(drive);
             main.ctl("txtDirectory").setText(f.ctl("txtDirectory").text());
-            s.gRememberedDrive = drive;
+            s.mysql.gRememberedDrive = drive;
             s.ui.unloadForm(f);
         });
     };
