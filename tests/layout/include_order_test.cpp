@@ -94,8 +94,10 @@ std::vector<std::string> layoutFaults(const fs::path& root) {
                 const std::string target = roomOf(includedFolder(header));
                 if (target.empty() || target == room || room.empty())
                     continue;
+                // A program's Windows-only part (korvalib/win32) works with the Windows back end.
+                const bool windowsPair = target == "platform/win32" && folder.ends_with("/win32");
                 if (!room.starts_with("platform") && target.starts_with("platform/") &&
-                    target != "platform/include")
+                    target != "platform/include" && !windowsPair)
                     fault("outside the platform only its public headers");
                 else if (levelOf(target) >= levelOf(room))
                     fault(target + " is not below " + room);
@@ -143,9 +145,14 @@ TEST(IncludeOrder, FindsEveryKindOfFault) {
     write("platform/include/korva/platform/Start.h", "#include \"platform/qt/QtUi.h\"\n");
     write("setup/main.cpp", "#include \"suite/core/Suite.h\"\n#include \"setup/modRegisterOCX.h\"\n");
     write("suite/main.cpp", "#include \"suite/shell/Main.h\"\n");
+    write("korvalib/win32/Server.cpp",
+          "#include \"platform/win32/Bridge.h\"\n#include \"korvalib/clsKORVALib.h\"\n");
+    write("korvalib/Registration.cpp", "#include \"platform/win32/Bridge.h\"\n");
 
     EXPECT_EQ(
         joined(layoutFaults(root)),
+        "korvalib/Registration.cpp: includes platform/win32/Bridge.h (outside the platform only its public "
+        "headers)\n"
         "platform/include/korva/platform/Start.h: includes platform/qt/QtUi.h (platform/qt is not below "
         "platform/include)\n"
         "platform/machine/Shell.cpp: includes platform/forms/Form.h (platform/forms is not below "
