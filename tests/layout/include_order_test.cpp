@@ -161,9 +161,9 @@ TEST(IncludeOrder, FindsEveryKindOfFault) {
         "platform/machine)\n"
         "setup/main.cpp: includes suite/core/Suite.h (suite/core is not below setup)\n"
         "suite/detect/Side.h: includes QString (suite code calls the platform, not Qt or POSIX)\n"
-        "suite/detect/Side.h: includes sys/stat.h (suite code calls the platform, not Qt or POSIX)\n"
         "suite/detect/Side.h: includes filesystem (suite code asks the machine's FileSystem, not the "
         "host's)\n"
+        "suite/detect/Side.h: includes sys/stat.h (suite code calls the platform, not Qt or POSIX)\n"
         "suite/mysql/Qt.cpp: includes platform/qt/QtUi.h (outside the platform only its public headers)\n"
         "suite/scripts/Up.cpp: includes suite/mysql/MySQLSetup.h (suite/mysql is not below suite/scripts)\n");
 }
