@@ -12,6 +12,8 @@ namespace {
 // Windows gives up on nested CALLs long before its stack runs out; ours stops earlier still,
 // with Windows' message.
 constexpr int kMaxCallDepth = 400;
+// Windows reads at most this many characters of a line.
+constexpr std::size_t kMaxLine = 8191;
 
 bool isLabelBlank(char c) {
     return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '=';
@@ -113,6 +115,16 @@ void Interpreter::runBatchLines(Io io) {
         }
         if (labelOf(*raw))
             continue;
+        if (raw->size() > kMaxLine) {
+            // As a line that cannot be parsed: the batch files end.
+            line(io.err, "The input line is too long.");
+            m_errorLevel = 1;
+            while (!m_batches.empty()) {
+                endBatchScopes();
+                m_batches.pop_back();
+            }
+            continue;
+        }
         MoreLines more = [this]() -> std::optional<std::string> {
             bool gone = false;
             if (m_batches.empty())

@@ -284,8 +284,11 @@ private:
                 for (const char* o : {"EQU", "NEQ", "LSS", "LEQ", "GTR", "GEQ"})
                     if (equalsIgnoreCase(op, o))
                         node->op = o;
-                if (node->op.empty())
-                    unexpected(op.empty() ? std::string(1, peek()) : op);
+                if (node->op.empty()) {
+                    if (op.empty())
+                        throw SyntaxError(kSyntax);
+                    unexpected(op);
+                }
             }
             skipBlanks();
             node->right = word(false);

@@ -123,12 +123,10 @@ int Interpreter::runProgram(const std::string& word, const std::string& args, Io
         return *code;
     }
     if (ext == ".exe" || ext == ".com") {
-        // A placeholder that is no program the machine can run.
-        line(io.err, "This version of " + path +
-                         " is not compatible with the version of Windows you're running. Check your "
-                         "computer's system information and then contact the software publisher.");
-        m_errorLevel = 216;
-        return 216;
+        // A placeholder that is no program the machine can run (ERROR_BAD_EXE_FORMAT).
+        line(io.err, path + " is not a valid Win32 application.");
+        m_errorLevel = 193;
+        return 193;
     }
     // A document: the machine's shell opens it with its program and does not wait.
     const int code = m_machine.shell().execute("\"" + path + "\"", args);

@@ -104,7 +104,8 @@ std::string commandLine(int argc, char** argv, int from) {
         const std::string arg = korva::cp1252FromUtf8(argv[i]);
         if (!line.empty())
             line += ' ';
-        const bool quote = arg.empty() || arg.find_first_of(" \t") != std::string::npos;
+        // A word that was one argument stays one: quoted, its blanks and ^ & | < > ( ) are text.
+        const bool quote = arg.empty() || arg.find_first_of(" \t^&|<>()") != std::string::npos;
         line += quote && arg.find('"') == std::string::npos ? "\"" + arg + "\"" : arg;
     }
     return line;
