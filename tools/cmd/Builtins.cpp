@@ -2,6 +2,7 @@
 // SHIFT and the small ones. ERRORLEVEL follows Windows: a failure sets it, and only some
 // commands clear it when they succeed.
 #include "Interpreter.h"
+#include "Words.h"
 
 #include "korva/platform/Text.h"
 
@@ -11,26 +12,6 @@
 namespace korva::cmd {
 
 namespace {
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string trimmed(std::string_view s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && isBlank(s[a]))
-        ++a;
-    while (b > a && isBlank(s[b - 1]))
-        --b;
-    return std::string(s.substr(a, b - a));
-}
-
-std::string leftTrimmed(std::string_view s) {
-    std::size_t a = 0;
-    while (a < s.size() && (isBlank(s[a]) || s[a] == ',' || s[a] == ';' || s[a] == '='))
-        ++a;
-    return std::string(s.substr(a));
-}
 
 // A switch such as /b at the start of args (ignoring case); it is taken off args.
 bool takeSwitch(std::string& args, std::string_view sw) {

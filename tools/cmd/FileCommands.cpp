@@ -2,6 +2,7 @@
 // work on the machine's files only, hidden and read-only attributes honoured, and report
 // failures with Windows' texts on the error stream.
 #include "Interpreter.h"
+#include "Words.h"
 
 #include "korva/platform/Text.h"
 #include "korva/platform/VbError.h"
@@ -12,18 +13,6 @@
 namespace korva::cmd {
 
 namespace {
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string unquote(std::string_view s) {
-    std::string out;
-    for (char c : s)
-        if (c != '"')
-            out += c;
-    return out;
-}
 
 // The words of a file command: switches (/q, also run together as /q/s) and names.
 struct Words {

@@ -1,6 +1,7 @@
 // Running the parsed form: operators, blocks, redirections, pipes, and the split of a
 // command line into its command word and the rest.
 #include "Interpreter.h"
+#include "Words.h"
 
 #include "korva/platform/Text.h"
 #include "korva/platform/VbError.h"
@@ -13,18 +14,6 @@
 namespace korva::cmd {
 
 namespace {
-
-bool isDelimiter(char c) {
-    return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '=';
-}
-
-std::string unquote(std::string_view s) {
-    std::string out;
-    for (char c : s)
-        if (c != '"')
-            out += c;
-    return out;
-}
 
 bool isDevice(std::string_view name, const char* device) {
     return equalsIgnoreCase(name, device);

@@ -1,6 +1,7 @@
 // IF and FOR. FOR runs its command once per value, with the variable (and its %~ forms)
 // substituted into the parsed command, so a value holding & or > stays one argument.
 #include "Interpreter.h"
+#include "Words.h"
 
 #include "korva/platform/Text.h"
 
@@ -13,14 +14,6 @@ namespace korva::cmd {
 
 namespace {
 
-std::string unquote(std::string_view s) {
-    std::string out;
-    for (char c : s)
-        if (c != '"')
-            out += c;
-    return out;
-}
-
 // Decimal, 0x hex or leading-zero octal, as IF compares numbers.
 std::optional<long long> number(const std::string& s) {
     if (s.empty())
@@ -32,21 +25,17 @@ std::optional<long long> number(const std::string& s) {
     return v;
 }
 
-bool isSetDelimiter(char c) {
-    return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '=';
-}
-
 std::vector<std::string> setItems(const std::string& set) {
     std::vector<std::string> out;
     std::size_t i = 0;
     while (i < set.size()) {
-        while (i < set.size() && isSetDelimiter(set[i]))
+        while (i < set.size() && isDelimiter(set[i]))
             ++i;
         if (i >= set.size())
             break;
         std::string item;
         bool quoted = false;
-        while (i < set.size() && (quoted || !isSetDelimiter(set[i]))) {
+        while (i < set.size() && (quoted || !isDelimiter(set[i]))) {
             if (set[i] == '"')
                 quoted = !quoted;
             item += set[i++];
@@ -220,9 +209,9 @@ int Interpreter::executeFor(const Node& node, Io io) {
         std::string text;
         const std::string set = [&] {
             std::size_t a = 0, b = node.set.size();
-            while (a < b && isSetDelimiter(node.set[a]))
+            while (a < b && isDelimiter(node.set[a]))
                 ++a;
-            while (b > a && isSetDelimiter(node.set[b - 1]))
+            while (b > a && isDelimiter(node.set[b - 1]))
                 --b;
             return node.set.substr(a, b - a);
         }();
