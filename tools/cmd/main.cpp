@@ -97,15 +97,17 @@ std::string startFolder(korva::Machine& machine) {
     return machine.system().windowsDirectory().substr(0, 2) + "\\";
 }
 
-// The command line after /c or /k, put together again from its words.
+// The command line after /c or /k, put together again from its words. The parent's quotes are
+// gone: a word with blanks was quoted; so was a command word holding ^ & | < > ( ), which
+// would otherwise no longer name its file.
 std::string commandLine(int argc, char** argv, int from) {
     std::string line;
     for (int i = from; i < argc; ++i) {
         const std::string arg = korva::cp1252FromUtf8(argv[i]);
         if (!line.empty())
             line += ' ';
-        // A word that was one argument stays one: quoted, its blanks and ^ & | < > ( ) are text.
-        const bool quote = arg.empty() || arg.find_first_of(" \t^&|<>()") != std::string::npos;
+        const char* special = i == from ? " \t^&|<>()" : " \t";
+        const bool quote = arg.empty() || arg.find_first_of(special) != std::string::npos;
         line += quote && arg.find('"') == std::string::npos ? "\"" + arg + "\"" : arg;
     }
     return line;
