@@ -6,8 +6,8 @@
 
 #include "korva/platform/Text.h"
 
+#include "korva/platform/Handles.h"
 #include <cctype>
-#include <unistd.h>
 
 namespace korva::cmd {
 
@@ -191,23 +191,14 @@ int Interpreter::cmdSet(const std::string& argsIn, Io io) {
             return 1;
         }
         write(io.out, args.substr(eq + 1));
-        std::string input;
-        char c;
-        bool any = false;
-        while (::read(io.in, &c, 1) == 1) {
-            any = true;
-            if (c == '\n')
-                break;
-            if (c != '\r')
-                input += c;
-        }
-        if (!any)
+        const std::optional<std::string> input = readHandleLine(io.in);
+        if (!input)
             return 1; // nothing to read: the variable keeps its value
         const std::string name = args.substr(0, eq);
-        if (input.empty())
+        if (input->empty())
             m_env.erase(name);
         else
-            m_env[name] = input;
+            m_env[name] = *input;
         return 0;
     }
     if (!args.empty() && args[0] == '"') {
@@ -297,7 +288,7 @@ int Interpreter::cmdCall(const std::string& argsIn, Io io) {
         }
     }
     for (int fd : opened)
-        ::close(fd);
+        closeHandle(fd);
     return result;
 }
 
@@ -380,8 +371,7 @@ int Interpreter::cmdShift(const std::string& args) {
 
 int Interpreter::cmdPause(Io io) {
     write(io.out, "Press any key to continue . . . ");
-    char c;
-    (void)::read(io.in, &c, 1);
+    readHandleChar(io.in);
     write(io.out, "\r\n");
     return 0;
 }

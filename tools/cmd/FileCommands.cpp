@@ -7,8 +7,8 @@
 #include "korva/platform/Text.h"
 #include "korva/platform/VbError.h"
 
+#include "korva/platform/Handles.h"
 #include <cctype>
-#include <unistd.h>
 
 namespace korva::cmd {
 
@@ -100,11 +100,7 @@ const char* const kDenied = "Access is denied.";
 // An answer to a question on the console; no answer is no.
 static bool confirm(Io io, const std::string& question) {
     Interpreter::write(io.out, question);
-    std::string answer;
-    char c;
-    while (::read(io.in, &c, 1) == 1 && c != '\n')
-        if (c != '\r')
-            answer += c;
+    const std::string answer = readHandleLine(io.in).value_or("");
     return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y' || answer[0] == 'a' || answer[0] == 'A');
 }
 

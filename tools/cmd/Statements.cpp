@@ -5,10 +5,9 @@
 
 #include "korva/platform/Text.h"
 
+#include "korva/platform/Handles.h"
 #include <cctype>
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace korva::cmd {
 
@@ -221,11 +220,9 @@ int Interpreter::executeFor(const Node& node, Io io) {
             text = set.substr(1, set.size() - 2);
         } else if (set.size() >= 2 && set.front() == command && set.back() == command) {
             // The command's output, run as by a pipe: its changes to the environment are lost.
-            char name[] = "/tmp/korva-for-XXXXXX";
-            const int fd = ::mkostemp(name, O_CLOEXEC);
+            const Handle fd = openScratchHandle();
             if (fd < 0)
                 return 1;
-            ::unlink(name);
             const Environment env = m_env;
             const std::string cwd = m_cwd;
             Io sub = io;
@@ -234,12 +231,9 @@ int Interpreter::executeFor(const Node& node, Io io) {
             m_env = env;
             m_cwd = cwd;
             m_flow = Flow::Next;
-            ::lseek(fd, 0, SEEK_SET);
-            char buf[4096];
-            ssize_t n;
-            while ((n = ::read(fd, buf, sizeof buf)) > 0)
-                text.append(buf, static_cast<std::size_t>(n));
-            ::close(fd);
+            rewindHandle(fd);
+            text = readHandleAll(fd);
+            closeHandle(fd);
         } else {
             for (const std::string& item : setItems(set)) {
                 const std::string path = fullPath(unquote(item));

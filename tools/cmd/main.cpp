@@ -4,12 +4,11 @@
 #include "Interpreter.h"
 
 #include "korva/platform/ChildProcess.h"
+#include "korva/platform/Handles.h"
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
 
-#include <filesystem>
 #include <iostream>
-#include <system_error>
 
 namespace {
 
@@ -83,17 +82,10 @@ Environment machineEnvironment(korva::Machine& machine) {
     return env;
 }
 
-// The current folder: the host's, when it lies on the machine's drives.
+// The current folder: the parent's, when it lies on the machine's drives.
 std::string startFolder(korva::Machine& machine) {
-    std::error_code ec;
-    const auto here = std::filesystem::current_path(ec);
-    if (!ec)
-        if (auto win = machine.files().windowsPath(here)) {
-            std::string w = *win;
-            if (w.size() == 2)
-                w += '\\';
-            return w;
-        }
+    if (auto here = korva::currentMachineFolder(machine.files()))
+        return *here;
     return machine.system().windowsDirectory().substr(0, 2) + "\\";
 }
 
