@@ -103,6 +103,7 @@ int Interpreter::runProgram(const std::string& word, const std::string& args, Io
             start.directory = m_files.hostPath(m_cwd);
         } catch (const std::exception&) {
         }
+        start.machine = m_machine.folder();
         start.input = io.in;
         start.output = io.out;
         start.error = io.err;
