@@ -56,6 +56,8 @@ public:
     void interactive(Io io);
 
     int errorLevel() const { return m_errorLevel; }
+    // Whether the word names a program or batch file that can be started from here.
+    bool namesProgram(const std::string& word) const { return findProgram(word).has_value(); }
     bool exitRequested() const { return m_flow == Flow::ExitProcess; }
     void setEcho(bool on) { m_echo = on; }
     void setDelayed(bool on) { m_delayed = on; }
