@@ -93,8 +93,7 @@ private:
     void endBatchScopes();
 
     // --- Builtins.cpp
-    int builtin(const std::string& name, const std::string& args, const std::string& text, Io io,
-                bool& handled);
+    int builtin(const std::string& name, const std::string& args, Io io, bool& handled);
     int cmdEcho(const std::string& args, Io io);
     int cmdSet(const std::string& args, Io io);
     int cmdSetArithmetic(const std::string& expr, Io io);
@@ -109,7 +108,7 @@ private:
     int executeFor(const Node& node, Io io);
 
     // --- FileCommands.cpp
-    int cmdCd(const std::string& args, Io io, bool showOnly);
+    int cmdCd(const std::string& args, Io io);
     int cmdMd(const std::string& args, Io io);
     int cmdRd(const std::string& args, Io io);
     int cmdDel(const std::string& args, Io io);
