@@ -330,9 +330,10 @@ std::vector<BatchCase> batchCases() {
                     "cmd /c exit 3", "echo %errorlevel%", "cmd /c echo %%FOO%%"},
          .out = "bar\r\n3\r\ninner\r\n"},
         {.name = "machine_environment",
-         .script = {"@echo off", "echo %SystemRoot% %windir% %ComSpec%", "echo %Path%", "echo %PATHEXT%"},
+         .script = {"@echo off", "echo %SystemRoot% %windir% %ComSpec%", "echo %Path%", "echo %PATHEXT%",
+                    "echo %TEMP%"},
          .out = "C:\\Windows C:\\Windows C:\\Windows\\system32\\cmd.exe\r\n"
-                "C:\\Windows\\system32;C:\\Windows\r\n.COM;.EXE;.BAT;.CMD\r\n",
+                "C:\\Windows\\system32;C:\\Windows\r\n.COM;.EXE;.BAT;.CMD\r\nC:\\Windows\\TEMP\r\n",
          .wineDiffers = "Wine's environment is its prefix's, not the case machine's registry"},
         {.name = "pause_title_cls_ver",
          .script = {"@echo off", "title x", "pause", "echo after", "ver"},
