@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Cross-compiles Setup.exe, suiterun.exe and KORVALib.dll with mingw-w64 into build-windows/
-# (or $KORVA_WINDOWS_BUILD), lays out the distribution in build-windows/dist/ and zips it.
+# (or $KORVA_WINDOWS_BUILD), lays out the distribution in build-windows/dist/ and zips it;
+# KORVA_WERROR=1 makes warnings errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$(pwd)
 build=${KORVA_WINDOWS_BUILD:-build-windows}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
+werror=OFF
+[[ ${KORVA_WERROR:-0} == 1 ]] && werror=ON
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=$werror \
   -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
