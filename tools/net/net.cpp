@@ -53,7 +53,7 @@ int helpMessage(const std::string& text, int number) {
 }
 
 int syntax(const std::string& verb) {
-    std::cout << "The syntax of this command is:\r\n\r\nNET " << verb
+    std::cout << "The syntax of this command is:\r\n\r\nNET" << (verb.empty() ? "" : " " + verb)
               << (verb.empty()
                       ? "\r\n    [ ACCOUNTS | COMPUTER | CONFIG | CONTINUE | FILE | GROUP | HELP |\r\n"
                         "      HELPMSG | LOCALGROUP | PAUSE | SESSION | SHARE | START |\r\n"
@@ -191,7 +191,7 @@ bool isHostProgram(const fs::path& p) {
 }
 
 int start(Machine& machine, const std::string& name) {
-    const fs::path folder = fs::absolute(machine.folder());
+    const fs::path folder = fs::absolute(machine.folder()).lexically_normal();
     const Registry& reg = machine.registry();
     const std::string shown = services::displayName(reg, name);
     if (services::runningPid(folder, name))
@@ -265,7 +265,7 @@ int start(Machine& machine, const std::string& name) {
 }
 
 int stop(Machine& machine, const std::string& name) {
-    const fs::path folder = fs::absolute(machine.folder());
+    const fs::path folder = fs::absolute(machine.folder()).lexically_normal();
     const std::string shown = services::displayName(machine.registry(), name);
     const auto pid = services::runningPid(folder, name);
     if (!pid) {

@@ -18,7 +18,7 @@ std::string serviceKey(std::string_view name) {
 }
 
 fs::path stateFolder(const fs::path& machineFolder) {
-    return fs::absolute(machineFolder) / "services";
+    return fs::absolute(machineFolder).lexically_normal() / "services";
 }
 
 fs::path pidFile(const fs::path& machineFolder, std::string_view name) {
