@@ -68,12 +68,10 @@ int install(Machine& machine, const Options& o) {
     Registry& reg = machine.registry();
     const std::string key = services::serviceKey(o.service);
     if (const auto existing = services::findService(reg, o.service)) {
-        const auto image = reg.queryValue(services::serviceKey(*existing), "ImagePath", RegView::Native);
-        std::string text = image ? image->data : std::string();
-        while (!text.empty() && text.back() == '\0')
-            text.pop_back();
         std::cout << "The service already exists!\n"
-                  << "The current server installed: " << utf8FromCp1252(text) << '\n';
+                  << "The current server installed: "
+                  << utf8FromCp1252(services::storedText(reg, services::serviceKey(*existing), "ImagePath"))
+                  << '\n';
         return 1;
     }
     if (machine.programPath().empty()) {
@@ -107,11 +105,8 @@ int remove(Machine& machine, const Options& o) {
 }
 
 std::string computerName(const Registry& reg) {
-    const auto v = reg.queryValue("SYSTEM\\CurrentControlSet\\Control\\ComputerName\\ComputerName",
-                                  "ComputerName", RegView::Native);
-    std::string name = v ? v->data : std::string();
-    while (!name.empty() && name.back() == '\0')
-        name.pop_back();
+    const std::string name = services::storedText(
+        reg, "SYSTEM\\CurrentControlSet\\Control\\ComputerName\\ComputerName", "ComputerName");
     return name.empty() ? "mysqld" : utf8FromCp1252(name);
 }
 

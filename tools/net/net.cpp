@@ -62,14 +62,6 @@ int syntax(const std::string& verb) {
     return 1;
 }
 
-std::string stored(const Registry& reg, const std::string& key, const char* name) {
-    const auto v = reg.queryValue(key, name, RegView::Native);
-    std::string text = v ? v->data : std::string();
-    while (!text.empty() && text.back() == '\0')
-        text.pop_back();
-    return text;
-}
-
 int listStarted(const fs::path& folder, const Registry& reg) {
     out("These Windows services are started:\r\n\r\n");
     for (const auto& name : services::runningServices(folder))
@@ -198,7 +190,7 @@ int start(Machine& machine, const std::string& name) {
         return helpMessage("The requested service has already been started.", 2182);
     services::removePidFile(folder, name); // stale: its process has ended
 
-    const std::string image = stored(reg, services::serviceKey(name), "ImagePath");
+    const std::string image = services::storedText(reg, services::serviceKey(name), "ImagePath");
     std::vector<std::string> words = Shell::splitCommandLine(image);
     if (words.empty())
         return helpMessage("System error 2 has occurred.\r\n\r\nThe system cannot find the file specified.",

@@ -25,9 +25,7 @@ fs::path pidFile(const fs::path& machineFolder, std::string_view name) {
     return stateFolder(machineFolder) / (utf8FromCp1252(name) + ".pid");
 }
 
-namespace {
-
-std::string textValue(const Registry& registry, const std::string& key, std::string_view value) {
+std::string storedText(const Registry& registry, const std::string& key, std::string_view value) {
     const auto v = registry.queryValue(key, value, RegView::Native);
     if (!v)
         return {};
@@ -36,6 +34,8 @@ std::string textValue(const Registry& registry, const std::string& key, std::str
         text.pop_back();
     return text;
 }
+
+namespace {
 
 std::optional<int> readPid(const fs::path& file) {
     std::ifstream in(file);
@@ -54,13 +54,13 @@ std::optional<std::string> findService(const Registry& registry, std::string_vie
         if (equalsIgnoreCase(name, nameOrDisplay))
             return name;
     for (const auto& name : names)
-        if (equalsIgnoreCase(textValue(registry, root + "\\" + name, "DisplayName"), nameOrDisplay))
+        if (equalsIgnoreCase(storedText(registry, root + "\\" + name, "DisplayName"), nameOrDisplay))
             return name;
     return std::nullopt;
 }
 
 std::string displayName(const Registry& registry, const std::string& name) {
-    std::string shown = textValue(registry, serviceKey(name), "DisplayName");
+    std::string shown = storedText(registry, serviceKey(name), "DisplayName");
     return shown.empty() ? name : shown;
 }
 
