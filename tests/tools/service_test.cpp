@@ -190,23 +190,30 @@ TEST(MySQLService, RefusedStartLeavesNothingBehind) {
     }
 }
 
-// A pid file whose server died is no running service: stop says so, start starts.
-TEST(MySQLService, StalePidFileOfADeadServer) {
-    ServerBed bed;
+// A pid file whose server died, or whose process id now belongs to a stranger, is no running
+// service: the list leaves it out, stop says so, start starts.
+TEST(MySQLService, StalePidFile) {
     const pid_t dead = ::fork();
     if (dead == 0)
         ::_exit(0);
     ::waitpid(dead, nullptr, 0);
-    std::filesystem::create_directories(bed.pidFile().parent_path());
-    std::ofstream(bed.pidFile()) << dead << "\n";
-    EXPECT_EQ(bed.net({"start"}).out, "These Windows services are started:\r\n\r\n\r\nThe command completed "
-                                      "successfully.\r\n\r\n");
-    EXPECT_EQ(bed.net({"stop", "MySQL"}).status, 2);
-    EXPECT_FALSE(std::filesystem::exists(bed.pidFile()));
-    std::ofstream(bed.pidFile()) << dead << "\n";
-    auto start = bed.net({"start", "MySQL"});
-    EXPECT_EQ(start.status, 0) << start.err << bed.errorLog();
-    EXPECT_EQ(bed.mysql({"-e", "select 1;"}).status, 0);
+    for (const int pid : {static_cast<int>(dead), static_cast<int>(::getpid())}) {
+        ServerBed bed;
+        auto writeStale = [&] {
+            std::filesystem::create_directories(bed.pidFile().parent_path());
+            std::ofstream(bed.pidFile()) << pid << "\n";
+        };
+        writeStale();
+        EXPECT_EQ(bed.net({"start"}).out,
+                  "These Windows services are started:\r\n\r\n\r\nThe command completed "
+                  "successfully.\r\n\r\n");
+        EXPECT_EQ(bed.net({"stop", "MySQL"}).status, 2);
+        EXPECT_FALSE(std::filesystem::exists(bed.pidFile()));
+        writeStale();
+        auto start = bed.net({"start", "MySQL"});
+        EXPECT_EQ(start.status, 0) << start.err << bed.errorLog();
+        EXPECT_EQ(bed.mysql({"-e", "select 1;"}).status, 0);
+    }
 }
 
 // Two machines side by side, one of them so deep that its socket could not lie in its folder:

@@ -66,7 +66,7 @@ std::string displayName(const Registry& registry, const std::string& name) {
 
 std::optional<int> runningPid(const fs::path& machineFolder, std::string_view name) {
     const auto pid = readPid(pidFile(machineFolder, name));
-    if (pid && processAlive(*pid))
+    if (pid && processAlive(*pid) && processOfFolder(*pid, stateFolder(machineFolder).parent_path().string()))
         return pid;
     return std::nullopt;
 }
