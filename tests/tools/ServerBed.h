@@ -1,7 +1,9 @@
 #pragma once
 // A machine with MySQL 5.1 placed as its package installs it, a data folder C:\MySQL prepared
 // as the service script prepares it (the distribution's system tables, the suite's KORVA.ini)
-// and the service installed. Whatever it started is stopped when it goes, also after a failure.
+// and the service installed. The test machine stops what it started when it goes, also after
+// a failure.
+#include "platform/machine/MachineProcesses.h"
 #include "platform/testing/MySQLPrograms.h"
 #include "tests/suite/SuiteFixture.h"
 #include "tests/tools/ProgramRun.h"
@@ -28,7 +30,7 @@ public:
     };
     explicit ServerBed(MachineBuilder builder = MachineBuilder().win7x64())
         : ServerBed(std::move(builder), Options{}) {}
-    ServerBed(MachineBuilder builder, Options o) : SuiteBed(std::move(builder)) {
+    ServerBed(MachineBuilder builder, Options o) : SuiteBed(std::move(builder.windowsPrograms())) {
         placeMySQL51(machine());
         auto& files = machine().files();
         files.createDirectory(std::string(kDataFolder) + "\\data\\test");
@@ -45,8 +47,6 @@ public:
             EXPECT_EQ(mysqld({"--install", "MySQL", "--defaults-file=C:\\MySQL\\KORVA.ini"}).status, 0);
         }
     }
-    ~ServerBed() { stopServices(test().folder()); }
-
     std::filesystem::path host(const std::string& winPath) { return machine().files().hostPath(winPath); }
     std::string optionFile() { return machine().files().readFile(std::string(kDataFolder) + "\\KORVA.ini"); }
     void writeOptionFile(const std::string& text) {

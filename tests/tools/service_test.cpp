@@ -230,6 +230,8 @@ TEST(MySQLService, TwoMachinesSideBySideOneWithAShortSocket) {
     }
     auto deep = Machine::open(deepFolder);
     placeMySQL51(*deep);
+    std::filesystem::copy_file(near.host("C:\\Windows\\system32\\net.exe"),
+                               deep->files().hostPath("C:\\Windows\\system32\\net.exe"));
     auto& files = deep->files();
     files.createDirectory("C:\\MySQL\\data\\test");
     files.createDirectory("C:\\MySQL\\temp");
@@ -253,7 +255,7 @@ TEST(MySQLService, TwoMachinesSideBySideOneWithAShortSocket) {
     EXPECT_THAT(deepDatabases.out, Not(HasSubstr("only_near")));
 
     EXPECT_EQ(runProgram(deepNet, {"stop", "MySQL"}).status, 0);
-    stopServices(deepFolder);
+    stopMachine(deepFolder);
     EXPECT_TRUE(machineProcesses(deepFolder).empty());
     deep.reset();
     std::filesystem::remove_all(deepFolder.parent_path());
