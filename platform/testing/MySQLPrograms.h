@@ -10,10 +10,13 @@
 namespace korva::testing {
 
 struct MySQLPlacement {
-    std::string folder = "C:\\Program Files\\MySQL\\MySQL Server 5.1";
+    std::string folder; // empty: where the 32-bit package goes on the machine
     std::string dataLocation = "C:\\MySQL\\";
     std::string version = "5.1.32";
 };
+
+// C:\Program Files\MySQL\MySQL Server 5.1, or under C:\Program Files (x86) on 64-bit Windows.
+std::string defaultMySQLFolder(const Machine& machine);
 
 void placeMySQL51(Machine& machine, const MySQLPlacement& placement = {});
 

@@ -31,7 +31,7 @@ public:
     explicit ServerBed(MachineBuilder builder = MachineBuilder().win7x64())
         : ServerBed(std::move(builder), Options{}) {}
     ServerBed(MachineBuilder builder, Options o) : SuiteBed(std::move(builder.windowsPrograms())) {
-        placeMySQL51(machine());
+        placeMySQL51(machine(), {.folder = kServerFolder});
         auto& files = machine().files();
         files.createDirectory(std::string(kDataFolder) + "\\data\\test");
         files.createDirectory(std::string(kDataFolder) + "\\temp");

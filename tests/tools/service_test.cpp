@@ -33,7 +33,7 @@ TEST(MySQLService, InstallAndRemoveAsTheServerPrintsThem) {
     const std::string install = "--defaults-file=C:\\MySQL\\KORVA.ini";
     auto first = bed.mysqld({"--install", "MySQL", install});
     EXPECT_EQ(first.status, 0);
-    EXPECT_EQ(first.out, "Service successfully installed.\n");
+    EXPECT_EQ(first.out, "Service successfully installed.\r\n");
     const std::string image = "\"C:\\Program Files\\MySQL\\MySQL Server 5.1\\bin\\mysqld.exe\" "
                               "--defaults-file=\"C:\\MySQL\\KORVA.ini\" MySQL";
     EXPECT_EQ(serviceValue(bed.machine(), "ImagePath"), image + std::string(1, '\0'));
@@ -44,15 +44,15 @@ TEST(MySQLService, InstallAndRemoveAsTheServerPrintsThem) {
 
     auto again = bed.mysqld({"--install", "mysql", install});
     EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(again.out, "The service already exists!\nThe current server installed: " + image + "\n");
+    EXPECT_EQ(again.out, "The service already exists!\r\nThe current server installed: " + image + "\r\n");
 
     auto removed = bed.mysqld({"--remove", "MySQL"});
     EXPECT_EQ(removed.status, 0);
-    EXPECT_EQ(removed.out, "Service successfully removed.\n");
+    EXPECT_EQ(removed.out, "Service successfully removed.\r\n");
     EXPECT_EQ(serviceValue(bed.machine(), "ImagePath"), "(none)");
     auto missing = bed.mysqld({"--remove", "MySQL"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.out, "The service doesn't exist!\n");
+    EXPECT_EQ(missing.out, "The service doesn't exist!\r\n");
     EXPECT_EQ(bed.net({"start", "MySQL"}).err,
               "The service name is invalid.\r\n\r\nMore help is available by typing "
               "NET HELPMSG 2185.\r\n\r\n");
@@ -229,7 +229,7 @@ TEST(MySQLService, TwoMachinesSideBySideOneWithAShortSocket) {
         std::filesystem::copy(deepMachine->folder(), deepFolder, std::filesystem::copy_options::recursive);
     }
     auto deep = Machine::open(deepFolder);
-    placeMySQL51(*deep);
+    placeMySQL51(*deep, {.folder = kServerFolder});
     std::filesystem::copy_file(near.host("C:\\Windows\\system32\\net.exe"),
                                deep->files().hostPath("C:\\Windows\\system32\\net.exe"));
     auto& files = deep->files();

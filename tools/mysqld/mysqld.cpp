@@ -3,7 +3,7 @@
 //   mysqld --remove [NAME]                        deletes it
 //   mysqld [--defaults-file=F] [--console] [NAME] runs the server: the host's, on an option file
 //                                                 translated from F, in place of this process
-// Exit status 0 done, 1 failed.
+// Exit status 0 done, 1 failed. Its texts end in CR LF, as a Windows console program writes them.
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
 #include "korva/platform/VbError.h"
@@ -68,14 +68,14 @@ int install(Machine& machine, const Options& o) {
     Registry& reg = machine.registry();
     const std::string key = services::serviceKey(o.service);
     if (const auto existing = services::findService(reg, o.service)) {
-        std::cout << "The service already exists!\n"
+        std::cout << "The service already exists!\r\n"
                   << "The current server installed: "
                   << utf8FromCp1252(services::storedText(reg, services::serviceKey(*existing), "ImagePath"))
-                  << '\n';
+                  << "\r\n";
         return 1;
     }
     if (machine.programPath().empty()) {
-        std::cout << "Failed to install the service: this program does not lie on the machine's drives.\n";
+        std::cout << "Failed to install the service: this program does not lie on the machine's drives.\r\n";
         return 1;
     }
     std::string image = "\"" + machine.programPath() + "\"";
@@ -89,18 +89,18 @@ int install(Machine& machine, const Options& o) {
     reg.setValue(key, "ImagePath", RegValue::text(image, regtype::REG_EXPAND_SZ), RegView::Native);
     reg.setValue(key, "DisplayName", RegValue::text(o.service), RegView::Native);
     reg.setValue(key, "ObjectName", RegValue::text("LocalSystem"), RegView::Native);
-    std::cout << "Service successfully installed.\n";
+    std::cout << "Service successfully installed.\r\n";
     return 0;
 }
 
 int remove(Machine& machine, const Options& o) {
     const auto existing = services::findService(machine.registry(), o.service);
     if (!existing) {
-        std::cout << "The service doesn't exist!\n";
+        std::cout << "The service doesn't exist!\r\n";
         return 1;
     }
     machine.registry().deleteKey(services::serviceKey(*existing), RegView::Native);
-    std::cout << "Service successfully removed.\n";
+    std::cout << "Service successfully removed.\r\n";
     return 0;
 }
 
@@ -151,8 +151,8 @@ int run(Machine& machine, const Options& o) {
         try {
             windowsFile = machine.files().readFile(o.defaultsFile);
         } catch (const std::exception&) {
-            std::cerr << "Could not open required defaults file: " << utf8FromCp1252(o.defaultsFile) << '\n'
-                      << "Fatal error in defaults handling. Program aborted\n";
+            std::cerr << "Could not open required defaults file: " << utf8FromCp1252(o.defaultsFile) << "\r\n"
+                      << "Fatal error in defaults handling. Program aborted\r\n";
             return 1;
         }
     }
