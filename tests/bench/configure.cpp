@@ -1,6 +1,7 @@
-// "Configure" to the "Test MySQL" result on a fresh sample machine with MySQL in place, in one
-// run of the suite, and where that time goes: the suite's own start, the service's start alone
-// (net start MySQL) and a Test MySQL on a running server. Wall time of real processes.
+// "Configure" to the "Test MySQL" result on a fresh sample machine with MySQL in place, and
+// where that time goes: the suite's own start (headless, to its first wait), the service's
+// start alone (net start MySQL) and a Test MySQL on a running server. Wall time of real
+// processes.
 #include "tests/e2e/ServerRun.h"
 
 #include <benchmark/benchmark.h>
@@ -14,8 +15,6 @@ using korva::testing::ServerRun;
 
 const std::string kStart = "answer No \"Would you like to view information on how to turn off UAC?\"\n"
                            "answer No \"desktop icon\"\n";
-const std::string kConfigureAndTest =
-    "click cmdConfigureStartMySQL\nwait\nclick cmdTestMySQL\nclick cmdTestMySQL\nclick cmdClose\n";
 const std::string kPassed = "\"MySQL has been installed on your machine.\" -> OK";
 
 int g_machines = 0;
@@ -27,8 +26,11 @@ std::unique_ptr<ServerRun> freshMachine(benchmark::State& state) {
     return run;
 }
 
+// Configure; once its scripts have ended, Test MySQL in a new run of the suite.
 bool configure(benchmark::State& state, ServerRun& run) {
-    if (run.suite(kStart + kConfigureAndTest) != 0 || run.transcript().find(kPassed) == std::string::npos) {
+    if (run.suite(kStart + "click cmdConfigureStartMySQL\n") != 0 || !run.awaitScripts() ||
+        run.suite(kStart + "click cmdTestMySQL\n") != 0 ||
+        run.transcript().find(kPassed) == std::string::npos) {
         state.SkipWithError(("Configure did not end in a passed test:\n" + run.transcript()).c_str());
         return false;
     }
@@ -49,15 +51,15 @@ void BM_ConfigureToTestResult(benchmark::State& state) {
 }
 BENCHMARK(BM_ConfigureToTestResult)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-void BM_SuiteStartAndExit(benchmark::State& state) {
+void BM_SuiteStart(benchmark::State& state) {
     auto run = freshMachine(state);
     for (auto _ : state)
-        if (run->suite(kStart + "click cmdClose\n") != 0) {
+        if (run->suite(kStart) != 0) {
             state.SkipWithError("the suite did not end");
             break;
         }
 }
-BENCHMARK(BM_SuiteStartAndExit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SuiteStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_ServiceStart(benchmark::State& state) {
     auto run = freshMachine(state);
@@ -80,7 +82,7 @@ void BM_TestMySQLOnARunningServer(benchmark::State& state) {
     if (!configure(state, *run))
         return;
     for (auto _ : state)
-        if (run->suite(kStart + "click cmdTestMySQL\nclick cmdClose\n") != 0 ||
+        if (run->suite(kStart + "click cmdTestMySQL\n") != 0 ||
             run->transcript().find(kPassed) == std::string::npos) {
             state.SkipWithError("Test MySQL did not pass");
             break;
