@@ -22,6 +22,11 @@ namespace {
 constexpr std::string_view kContinued = "# continued by a started program";
 constexpr std::string_view kControlVariable = "KORVA_CONTROL";
 
+// An editor's UTF-8 byte-order mark is no part of the first line.
+std::string withoutByteOrderMark(std::string text) {
+    return startsWith(text, "\xEF\xBB\xBF") ? text.substr(3) : text;
+}
+
 std::string stripQuotes(std::string s) {
     if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
         return s.substr(1, s.size() - 2);
@@ -80,7 +85,7 @@ std::unique_ptr<Automation> Automation::fromEnvironment(BasicUi& ui) {
             why = std::string("cannot read the control file ") + control;
         } else {
             try {
-                lines = parseControlFile(cp1252FromUtf8(text.str()));
+                lines = parseControlFile(cp1252FromUtf8(withoutByteOrderMark(text.str())));
             } catch (const ControlFileError& e) {
                 why = std::string(control) + ": " + e.what();
             }

@@ -71,7 +71,7 @@ TestMachine::~TestMachine() {
 }
 
 MachineBuilder::MachineBuilder() {
-    m_facts.memory = MemoryStatus{4ull << 30, 2ull << 30};
+    memory(4ull << 30, 2ull << 30);
     m_drives = {{'C', DriveType::Fixed, true, {}}, {'D', DriveType::CdRom, true, {}}};
 }
 
@@ -89,12 +89,13 @@ MachineBuilder& MachineBuilder::bits(int b) {
 }
 
 MachineBuilder& MachineBuilder::memory(uint64 total, uint64 avail) {
-    m_facts.memory = MemoryStatus{total, avail};
+    m_facts.totalMemory = MemoryFigure::number(total);
+    m_facts.availableMemory = MemoryFigure::number(avail);
     return *this;
 }
 
 MachineBuilder& MachineBuilder::noMemory() {
-    m_facts.memory.reset();
+    m_facts.totalMemory = m_facts.availableMemory = MemoryFigure::failing();
     return *this;
 }
 
@@ -236,10 +237,13 @@ std::string MachineBuilder::machineIni() const {
         {"Reserved", s.Reserved}};
     for (auto& [name, value] : fields)
         ini += std::string(name) + "=" + std::to_string(value) + "\n";
-    ini += "\n[memory]\n";
-    if (f.memory)
-        ini += "total_bytes=" + std::to_string(f.memory->totalPhys) +
-               "\navailable_bytes=" + std::to_string(f.memory->availPhys) + "\n";
+    auto figure = [](const MemoryFigure& m) {
+        return m.source == MemoryFigure::Source::Number ? std::to_string(m.bytes)
+               : m.source == MemoryFigure::Source::Fail ? std::string("fail")
+                                                        : std::string("host");
+    };
+    ini += "\n[memory]\ntotal_bytes=" + figure(f.totalMemory) +
+           "\navailable_bytes=" + figure(f.availableMemory) + "\n";
     ini += "\n[drives]\n";
     for (const DriveInfo& d : m_drives)
         ini += std::string(1, d.letter) + "=" + driveTypeName(d.type) + "\n";

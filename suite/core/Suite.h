@@ -32,7 +32,8 @@ struct SuiteSettings {
     std::string supportEmail = "korva-support@telma.gov";
     int scriptWaitSeconds = 60; // how long Test MySQL / Tune MySQL wait for their scripts
 };
-// Overrides from the environment: KORVA_AGENCY_URL replaces agencyWebPage. Main applies them.
+// Overrides from the environment: KORVA_AGENCY_URL replaces agencyWebPage, KORVA_SCRIPT_WAIT
+// (whole seconds above 0) scriptWaitSeconds. Main applies them.
 void applyEnvironmentSettings(SuiteSettings& settings);
 
 // The component status record. Field names are the record's keys.

@@ -41,8 +41,9 @@ void cmdRemoveMySQL5027_Click(Suite& s);
 void wireMySQLTab(Suite& s, Form& autoLoad);
 
 // Tuning.
-bool CreateFileMyVariables(Suite& s);
-bool getMaxMySQLMemoryGB(Suite& s);
+// Both return true when the query script started; ended: it also ended within the wait.
+bool CreateFileMyVariables(Suite& s, bool& ended);
+bool getMaxMySQLMemoryGB(Suite& s, bool& ended);
 bool OptimizeConfig(Suite& s);
 void cmdTuneMySQL_Click(Suite& s);
 

@@ -11,9 +11,6 @@
 
 namespace korva {
 
-namespace {
-
-// Line ends of files produced by scripts: CR LF on Windows, but a lone CR or LF also ends a line.
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::string line;
@@ -35,6 +32,8 @@ std::vector<std::string> splitLines(const std::string& text) {
         lines.push_back(line);
     return lines;
 }
+
+namespace {
 
 // One pause of CheckFileExists: until the seconds reach the noted second + 2, or the minute turns.
 void pauseAboutTwoSeconds(Clock& clock) {

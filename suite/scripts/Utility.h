@@ -12,6 +12,8 @@ namespace korva {
 
 using LineList = std::vector<std::string>;
 
+// Lines of a file that a script or a person wrote: CR LF ends a line, and so does a lone CR or LF.
+std::vector<std::string> splitLines(const std::string& text);
 bool CreateATextFile(Suite& s, const std::string& fileName, const std::string& folder, const LineList& lines);
 std::string ReplaceCharacter(Suite& s, const std::string& text, const std::string& find,
                              const std::string& replacement);

@@ -304,6 +304,25 @@ TEST(AutomationHandOff, TheStartedProgramTakesUpItsFileAndKeepsItsOwn) {
         ::setenv("KORVA_CONTROL", saved.c_str(), 1);
 }
 
+TEST(AutomationHandOff, AControlFileWithAByteOrderMarkReadsAsWithout) {
+    const fs::path file = fs::temp_directory_path() / ("korva-bom-" + std::to_string(::getpid()));
+    std::ofstream(file, std::ios::binary) << "\xEF\xBB\xBF"
+                                          << "answer Yes \"Restart\"\nclick cmdAsk\n";
+    // A file the runner refuses ends the program, hence the child process.
+    EXPECT_EXIT(
+        {
+            ::setenv("KORVA_CONTROL", file.c_str(), 1);
+            ::unsetenv("KORVA_TRANSCRIPT");
+            HeadlessUi ui;
+            auto a = Automation::fromEnvironment(ui);
+            const bool pending = a && a->pending();
+            a.reset();
+            std::exit(pending ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    fs::remove(file);
+}
+
 // Setup starts the suite in the distribution's folder: a transcript named relative to the
 // administrator's folder must still be the one the suite appends to.
 TEST(AutomationHandOff, ARelativeTranscriptIsHandedOnAsAnAbsolutePath) {

@@ -208,6 +208,10 @@ TEST(PortBox, RangeAndInvalidNumbers) {
         {"33a6", "3306",
          "Error: Invalid port number - '33a6'. Default 3306 will be used. Type mismatch in "
          "txtPortNumber_LostFocus of module AutoLoad.frm"},
+        // Beyond a Double: the number test overflows, so the text is no port at all.
+        {"1.7976931348623157e309", "3306",
+         "Error: Invalid port number - '1.7976931348623157e309'. Default 3306 will be used. Overflow in "
+         "txtPortNumber_LostFocus of module AutoLoad.frm"},
         {"", "", "Error: Type mismatch in txtPortNumber_LostFocus of module AutoLoad.frm"},
     };
     for (const auto& c : cases) {

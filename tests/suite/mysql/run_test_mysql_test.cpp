@@ -5,6 +5,8 @@
 #include "suite/mysql/MySQLSetup.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <utility>
 
 using namespace korva;
 using namespace korva::testing;
@@ -132,6 +134,34 @@ TEST(RunTestMySQL, GivesUpAfterTheConfiguredWait) {
     EXPECT_FALSE(RunTestMySQL(bed.suite, true));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
     EXPECT_EQ(bed.suite.status.gMySQLTestMessage.substr(0, 7), "Fail 4:");
+}
+
+// The list is complete, but the script never ends: nothing it wrote counts.
+TEST(RunTestMySQL, AScriptThatHasNotEndedFails) {
+    Bed bed(answering("printf 'information_schema\\nmysql\\ntest\\n' > xtestMySQL.txt; sleep 2"));
+    bed.suite.settings.scriptWaitSeconds = 1;
+    EXPECT_FALSE(RunTestMySQL(bed.suite, false));
+    EXPECT_FALSE(bed.suite.status.gMySQLWorks);
+    EXPECT_EQ(bed.suite.status.gMySQLTestMessage,
+              kFail4 + "information_schema: not found.; mysql: not found.; test: not found.");
+    ASSERT_EQ(bed.ui.boxes().size(), 1u);
+    EXPECT_EQ(bed.ui.boxes()[0].icon, MsgWarning);
+}
+
+TEST(ScriptWait, TakenFromTheEnvironment) {
+    const std::pair<const char*, int> cases[] = {
+        {"5", 5}, {"120", 120}, {"", 60}, {"0", 60}, {"-3", 60}, {"ten", 60}, {"5s", 60}, {"99999999999", 60},
+    };
+    for (const auto& [text, seconds] : cases) {
+        ::setenv("KORVA_SCRIPT_WAIT", text, 1);
+        SuiteSettings settings;
+        applyEnvironmentSettings(settings);
+        EXPECT_EQ(settings.scriptWaitSeconds, seconds) << text;
+    }
+    ::unsetenv("KORVA_SCRIPT_WAIT");
+    SuiteSettings unset;
+    applyEnvironmentSettings(unset);
+    EXPECT_EQ(unset.scriptWaitSeconds, 60);
 }
 
 } // namespace
