@@ -2,35 +2,16 @@
 // SHIFT and the small ones. ERRORLEVEL follows Windows: a failure sets it, and only some
 // commands clear it when they succeed.
 #include "Interpreter.h"
+#include "Words.h"
 
 #include "korva/platform/Text.h"
 
+#include "korva/platform/Handles.h"
 #include <cctype>
-#include <unistd.h>
 
 namespace korva::cmd {
 
 namespace {
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string trimmed(std::string_view s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && isBlank(s[a]))
-        ++a;
-    while (b > a && isBlank(s[b - 1]))
-        --b;
-    return std::string(s.substr(a, b - a));
-}
-
-std::string leftTrimmed(std::string_view s) {
-    std::size_t a = 0;
-    while (a < s.size() && (isBlank(s[a]) || s[a] == ',' || s[a] == ';' || s[a] == '='))
-        ++a;
-    return std::string(s.substr(a));
-}
 
 // A switch such as /b at the start of args (ignoring case); it is taken off args.
 bool takeSwitch(std::string& args, std::string_view sw) {
@@ -210,23 +191,14 @@ int Interpreter::cmdSet(const std::string& argsIn, Io io) {
             return 1;
         }
         write(io.out, args.substr(eq + 1));
-        std::string input;
-        char c;
-        bool any = false;
-        while (::read(io.in, &c, 1) == 1) {
-            any = true;
-            if (c == '\n')
-                break;
-            if (c != '\r')
-                input += c;
-        }
-        if (!any)
+        const std::optional<std::string> input = readHandleLine(io.in);
+        if (!input)
             return 1; // nothing to read: the variable keeps its value
         const std::string name = args.substr(0, eq);
-        if (input.empty())
+        if (input->empty())
             m_env.erase(name);
         else
-            m_env[name] = input;
+            m_env[name] = *input;
         return 0;
     }
     if (!args.empty() && args[0] == '"') {
@@ -316,7 +288,7 @@ int Interpreter::cmdCall(const std::string& argsIn, Io io) {
         }
     }
     for (int fd : opened)
-        ::close(fd);
+        closeHandle(fd);
     return result;
 }
 
@@ -399,8 +371,7 @@ int Interpreter::cmdShift(const std::string& args) {
 
 int Interpreter::cmdPause(Io io) {
     write(io.out, "Press any key to continue . . . ");
-    char c;
-    (void)::read(io.in, &c, 1);
+    readHandleChar(io.in);
     write(io.out, "\r\n");
     return 0;
 }

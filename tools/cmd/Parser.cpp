@@ -2,6 +2,7 @@
 // Precedence as Windows has it: | binds tightest, then && and ||, then & (and a new line
 // inside a block). IF and FOR take the rest of the line as their command.
 #include "Syntax.h"
+#include "Words.h"
 
 #include "korva/platform/Text.h"
 
@@ -13,13 +14,7 @@ namespace {
 
 const char* const kSyntax = "The syntax of the command is incorrect.";
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
 // Delimiters between the words of IF and FOR, and before a command.
-bool isDelimiter(char c) {
-    return isBlank(c) || c == ',' || c == ';' || c == '=';
-}
 
 class Parser {
 public:
@@ -284,8 +279,11 @@ private:
                 for (const char* o : {"EQU", "NEQ", "LSS", "LEQ", "GTR", "GEQ"})
                     if (equalsIgnoreCase(op, o))
                         node->op = o;
-                if (node->op.empty())
-                    unexpected(op.empty() ? std::string(1, peek()) : op);
+                if (node->op.empty()) {
+                    if (op.empty())
+                        throw SyntaxError(kSyntax);
+                    unexpected(op);
+                }
             }
             skipBlanks();
             node->right = word(false);

@@ -2,6 +2,7 @@
 // one), a program of the machine (waited for, its exit code the new ERRORLEVEL), or a
 // document, which the machine's shell opens.
 #include "Interpreter.h"
+#include "Words.h"
 
 #include "korva/platform/Shell.h"
 #include "korva/platform/Text.h"
@@ -9,14 +10,6 @@
 namespace korva::cmd {
 
 namespace {
-
-std::string unquote(std::string_view s) {
-    std::string out;
-    for (char c : s)
-        if (c != '"')
-            out += c;
-    return out;
-}
 
 std::string extensionOf(const std::string& name) {
     const std::size_t dot = name.find_last_of('.');
@@ -110,6 +103,7 @@ int Interpreter::runProgram(const std::string& word, const std::string& args, Io
             start.directory = m_files.hostPath(m_cwd);
         } catch (const std::exception&) {
         }
+        start.machine = m_machine.folder();
         start.input = io.in;
         start.output = io.out;
         start.error = io.err;
@@ -123,12 +117,10 @@ int Interpreter::runProgram(const std::string& word, const std::string& args, Io
         return *code;
     }
     if (ext == ".exe" || ext == ".com") {
-        // A placeholder that is no program the machine can run.
-        line(io.err, "This version of " + path +
-                         " is not compatible with the version of Windows you're running. Check your "
-                         "computer's system information and then contact the software publisher.");
-        m_errorLevel = 216;
-        return 216;
+        // A placeholder that is no program the machine can run (ERROR_BAD_EXE_FORMAT).
+        line(io.err, path + " is not a valid Win32 application.");
+        m_errorLevel = 193;
+        return 193;
     }
     // A document: the machine's shell opens it with its program and does not wait.
     const int code = m_machine.shell().execute("\"" + path + "\"", args);

@@ -4,12 +4,11 @@
 #include "Interpreter.h"
 
 #include "korva/platform/ChildProcess.h"
+#include "korva/platform/Handles.h"
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
 
-#include <filesystem>
 #include <iostream>
-#include <system_error>
 
 namespace {
 
@@ -83,28 +82,24 @@ Environment machineEnvironment(korva::Machine& machine) {
     return env;
 }
 
-// The current folder: the host's, when it lies on the machine's drives.
+// The current folder: the parent's, when it lies on the machine's drives.
 std::string startFolder(korva::Machine& machine) {
-    std::error_code ec;
-    const auto here = std::filesystem::current_path(ec);
-    if (!ec)
-        if (auto win = machine.files().windowsPath(here)) {
-            std::string w = *win;
-            if (w.size() == 2)
-                w += '\\';
-            return w;
-        }
+    if (auto here = korva::currentMachineFolder(machine.files()))
+        return *here;
     return machine.system().windowsDirectory().substr(0, 2) + "\\";
 }
 
-// The command line after /c or /k, put together again from its words.
+// The command line after /c or /k, put together again from its words. The parent's quotes are
+// gone: a word with blanks was quoted; so was a command word holding ^ & | < > ( ), which
+// would otherwise no longer name its file.
 std::string commandLine(int argc, char** argv, int from) {
     std::string line;
     for (int i = from; i < argc; ++i) {
         const std::string arg = korva::cp1252FromUtf8(argv[i]);
         if (!line.empty())
             line += ' ';
-        const bool quote = arg.empty() || arg.find_first_of(" \t") != std::string::npos;
+        const char* special = i == from ? " \t^&|<>()" : " \t";
+        const bool quote = arg.empty() || arg.find_first_of(special) != std::string::npos;
         line += quote && arg.find('"') == std::string::npos ? "\"" + arg + "\"" : arg;
     }
     return line;
