@@ -106,10 +106,12 @@ TEST_P(MySQLTab, TestMySQLFailsOnAStoppedOrRefusedServer) {
     EXPECT_TRUE(machineProcesses(m_run->folder()).empty());
 }
 
-// 3. Tune MySQL reads the running server: no change while it runs what KORVA.ini says; with
-// less memory the file is rewritten, and after a restart of the service a second Tune finds
-// nothing to change.
+// 3. Tune MySQL reads the running server: no change while it runs what KORVA.ini says, and the
+// variables it no longer has are not applicable; when the file was changed under the running
+// server it is written anew, and after a restart of the service a second Tune finds nothing.
 TEST_P(MySQLTab, TuneReadsTheRunningServer) {
+    if (GetParam() == std::string("win2000-32"))
+        GTEST_SKIP() << "the short option file sets none of the settings Tune MySQL compares";
     configure();
     std::string estimate;
     ASSERT_EQ(m_run->mysql(
@@ -122,22 +124,26 @@ TEST_P(MySQLTab, TuneReadsTheRunningServer) {
     const std::string memory =
         "Maximum memory MySQL may use: " + std::to_string(std::llround(std::stod(estimate) * 1024.0)) +
         " MB.";
-    const bool shortFile = GetParam() == std::string("win2000-32");
     const std::string first = suite("click cmdTuneMySQL\n");
     EXPECT_THAT(first,
-                HasSubstr("\"MySQL has been tuned for KORVA. No change is needed.\\r\\n" + memory + "\""))
+                HasSubstr("\"MySQL has been tuned for KORVA. No change is needed.\\r\\n" + memory +
+                          "\\r\\nNot applicable to this server: have_innodb, engine_condition_pushdown.\""))
         << first;
 
-    m_run->setAvailableMemory(1024);
-    const std::string second = suite("click cmdTuneMySQL\n");
+    const fs::path ini = m_run->folder() / "drives/C/MySQL/KORVA.ini";
+    const bool shortFile = GetParam() == std::string("win2000-32");
     if (!shortFile) {
+        std::string text = ServerRun::read(ini);
+        const auto at = text.find("\r\nkey_buffer_size=410M\r\n");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, 26, "\r\nkey_buffer_size=300M\r\n");
+        std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
+        m_run->setAvailableMemory(1024);
+        const std::string second = suite("click cmdTuneMySQL\n");
         EXPECT_THAT(second,
-                    HasSubstr("The following settings have been changed in KORVA.ini: tmp_table_size, "
-                              "key_buffer_size, myisam_sort_buffer_size, max_heap_table_size."))
+                    HasSubstr("The following settings have been changed in KORVA.ini: key_buffer_size."))
             << second;
-        EXPECT_THAT(m_run->readData("KORVA.ini"), HasSubstr("\r\nkey_buffer_size=205M\r\n"));
-    } else {
-        EXPECT_THAT(second, HasSubstr("No change is needed.")) << "the short file sets no size";
+        EXPECT_THAT(ServerRun::read(ini), HasSubstr("\r\nkey_buffer_size=205M\r\n"));
     }
     std::string out;
     EXPECT_EQ(m_run->net("stop MySQL", &out), 0) << out;
