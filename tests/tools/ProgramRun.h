@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,8 +23,10 @@ struct ProgramRun {
 inline ProgramRun runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                              const std::filesystem::path& input = "/dev/null") {
     namespace fs = std::filesystem;
-    const fs::path outFile = fs::temp_directory_path() / ("korva-run-" + std::to_string(::getpid()) + ".out");
-    const fs::path errFile = fs::temp_directory_path() / ("korva-run-" + std::to_string(::getpid()) + ".err");
+    static std::atomic<int> runs{0};
+    const std::string name = "korva-run-" + std::to_string(::getpid()) + "-" + std::to_string(++runs);
+    const fs::path outFile = fs::temp_directory_path() / (name + ".out");
+    const fs::path errFile = fs::temp_directory_path() / (name + ".err");
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int in = ::open(input.c_str(), O_RDONLY);

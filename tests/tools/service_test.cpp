@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <thread>
 
 using namespace korva;
 using namespace korva::testing;
@@ -275,6 +276,21 @@ TEST(MySQLService, SocketInUseByARunningServer) {
     EXPECT_EQ(second.err, kNotStarted);
     EXPECT_THAT(bed.errorLog(), HasSubstr("Do you already have another server running on socket"));
     EXPECT_EQ(bed.mysql({"-e", "select 1;"}).status, 0);
+}
+
+// Two starts at once take turns: one starts the server, the other finds it started.
+TEST(MySQLService, ConcurrentStartsGiveOneServer) {
+    ServerBed bed;
+    ProgramRun a, b;
+    std::thread other([&] { a = bed.net({"start", "MySQL"}); });
+    b = bed.net({"start", "MySQL"});
+    other.join();
+    EXPECT_EQ(a.status + b.status, 2) << a.err << b.err;
+    EXPECT_THAT(a.err + b.err, HasSubstr("The requested service has already been started."));
+    int servers = 0;
+    for (int pid : machineProcesses(bed.test().folder()))
+        servers += readHostFile("/proc/" + std::to_string(pid) + "/comm").rfind("mariadbd", 0) == 0;
+    EXPECT_EQ(servers, 1);
 }
 
 // The short option file of Windows 2000 also gives a server that starts.

@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -174,16 +175,39 @@ bool isHostProgram(const fs::path& p) {
     FILE* f = std::fopen(p.c_str(), "rb");
     if (!f)
         return false;
-    const bool elf = std::fread(magic, 1, 4, f) == 4 && std::memcmp(magic,
-                                                                    "\x7f"
-                                                                    "ELF",
-                                                                    4) == 0;
+    const bool elf =
+        std::fread(magic, 1, 4, f) == 4 && magic[0] == 0x7f && std::memcmp(magic + 1, "ELF", 3) == 0;
     std::fclose(f);
     return elf && ::access(p.c_str(), X_OK) == 0;
 }
 
+// Held while a service is started or stopped, so that two net commands of one machine take
+// turns: the second sees the state the first left. A lock on the state folder itself leaves no
+// file behind.
+class StateLock {
+public:
+    explicit StateLock(const fs::path& machineFolder) {
+        const fs::path state = services::stateFolder(machineFolder);
+        fs::create_directories(state);
+        m_fd = ::open(state.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd >= 0)
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~StateLock() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    StateLock(const StateLock&) = delete;
+    StateLock& operator=(const StateLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 int start(Machine& machine, const std::string& name) {
     const fs::path folder = fs::absolute(machine.folder()).lexically_normal();
+    const StateLock lock(folder);
     const Registry& reg = machine.registry();
     const std::string shown = services::displayName(reg, name);
     if (services::runningPid(folder, name))
@@ -192,9 +216,10 @@ int start(Machine& machine, const std::string& name) {
 
     const std::string image = services::storedText(reg, services::serviceKey(name), "ImagePath");
     std::vector<std::string> words = Shell::splitCommandLine(image);
+    const std::string notFound =
+        "System error 2 has occurred.\r\n\r\nThe system cannot find the file specified.\r\n\r\n";
     if (words.empty())
-        return helpMessage("System error 2 has occurred.\r\n\r\nThe system cannot find the file specified.",
-                           2);
+        return fail(notFound);
     std::string file = words.front();
     if (!machine.files().fileExists(file) && machine.files().fileExists(file + ".exe"))
         file += ".exe"; // as Windows completes a program name
@@ -204,7 +229,7 @@ int start(Machine& machine, const std::string& name) {
     } catch (const std::exception&) {
     }
     if (!program || !machine.files().fileExists(file))
-        return fail("System error 2 has occurred.\r\n\r\nThe system cannot find the file specified.\r\n\r\n");
+        return fail(notFound);
     if (!isHostProgram(*program))
         return fail("System error 193 has occurred.\r\n\r\n" + file +
                     " is not a valid Win32 application.\r\n\r\n");
@@ -219,7 +244,6 @@ int start(Machine& machine, const std::string& name) {
             "System error 1053 has occurred.\r\n\r\nThe service did not respond to the start or control "
             "request in a timely fashion.\r\n\r\n");
     const fs::path state = services::stateFolder(folder);
-    fs::create_directories(state);
     fs::path work = "/";
     try {
         work = machine.files().hostPath(machine.system().systemDirectory());
@@ -258,6 +282,7 @@ int start(Machine& machine, const std::string& name) {
 
 int stop(Machine& machine, const std::string& name) {
     const fs::path folder = fs::absolute(machine.folder()).lexically_normal();
+    const StateLock lock(folder);
     const std::string shown = services::displayName(machine.registry(), name);
     const auto pid = services::runningPid(folder, name);
     if (!pid) {
