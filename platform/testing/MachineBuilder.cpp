@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -324,11 +323,11 @@ std::unique_ptr<TestMachine> MachineBuilder::build() {
         fs::path host = files.hostPath(*m_korvaLib);
         fs::copy_file(built, host, fs::copy_options::overwrite_existing);
         std::shared_ptr<void>& lib = machine->loadedLibrary(host.string());
-        void* handle = ::dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            throw std::runtime_error(std::string("MachineBuilder::registerKORVALib: ") + ::dlerror());
-        lib = std::shared_ptr<void>(handle, [](void* h) { ::dlclose(h); });
-        auto reg = reinterpret_cast<ComRegisterFunction>(::dlsym(handle, "DllRegisterServer"));
+        std::string why;
+        lib = loadLibrary(host.string(), &why);
+        if (!lib)
+            throw std::runtime_error("MachineBuilder::registerKORVALib: " + why);
+        auto reg = libraryEntry<ComRegisterFunction>(lib, "DllRegisterServer");
         if (!reg)
             throw std::runtime_error("MachineBuilder::registerKORVALib: no DllRegisterServer in " +
                                      host.string());

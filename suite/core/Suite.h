@@ -58,6 +58,16 @@ struct ComponentStatus {
     std::string gInnoDBEnabled = kUnknown;
 };
 
+// The MySQL set-up's state: tab 3 and its dialogs answer into it, the script dispatcher writes
+// the set-up's scripts from it.
+struct MySQLSetupState {
+    bool gResetMySQLData = true;      // existing-data answer
+    std::string gNewDataFolder;       // folder MDMySQL.bat creates
+    std::string gMySQLBatchDirectory; // folder of the configuration scripts
+    std::string gRememberedDrive;     // drive remembered by the MySQL directory dialog
+    bool gbDataInitialise = false;    // data-initialisation flag of the script dispatcher
+};
+
 class Suite {
 public:
     Suite(Machine& machine, Ui& ui);
@@ -95,12 +105,7 @@ public:
     bool gbStopSearch = false;    // set by "Stop" of the search form
     std::string gstrSearchMode = "Drive";
 
-    // MySQL set-up.
-    bool gResetMySQLData = true;      // existing-data answer
-    std::string gNewDataFolder;       // folder MDMySQL.bat creates
-    std::string gMySQLBatchDirectory; // folder of the configuration scripts
-    std::string gRememberedDrive;     // drive remembered by the MySQL directory dialog
-    bool gbDataInitialise = false;    // data-initialisation flag of the script dispatcher
+    MySQLSetupState mysql;
 
     // Forms, made on first use (see Forms.h for their types and accessors).
     struct FormSet;

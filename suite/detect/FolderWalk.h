@@ -5,6 +5,7 @@
 // neither the depth of a tree is a limit nor does a step cost more deep down; it does not follow
 // a folder link back into one of its own ancestors. A folder that the machine cannot name (see
 // OpenFolder::listNames) is passed over silently.
+#include "korva/platform/Clock.h"
 #include "korva/platform/Files.h"
 #include "korva/platform/Ui.h"
 
@@ -41,21 +42,22 @@ private:
     Ui& m_ui;
 };
 
-// Lets a live display follow a long walk at a rate a person can read, not once per file.
+// Lets a live display follow a long walk at a rate a person can read, not once per file; the
+// interval runs on the machine's clock.
 class ProgressThrottle {
 public:
+    explicit ProgressThrottle(const Clock& clock) : m_clock(clock) {}
     // True when the next item may be shown; shown() starts the next interval.
-    bool due() const {
-        return !m_shown || std::chrono::steady_clock::now() - m_last >= std::chrono::milliseconds(50);
-    }
+    bool due() const { return !m_shown || m_clock.uptime() - m_last >= std::chrono::milliseconds(50); }
     void shown() {
         m_shown = true;
-        m_last = std::chrono::steady_clock::now();
+        m_last = m_clock.uptime();
     }
 
 private:
+    const Clock& m_clock;
     bool m_shown = false;
-    std::chrono::steady_clock::time_point m_last;
+    std::chrono::milliseconds m_last{0};
 };
 
 } // namespace korva

@@ -3,6 +3,7 @@
 #include "tests/suite/SuiteFixture.h"
 
 #include "korva/platform/Files.h"
+#include "suite/detect/FolderWalk.h"
 #include "suite/detect/KORVASearch.h"
 
 #include <fcntl.h>
@@ -453,4 +454,16 @@ TEST(GetKORVAHomeDir, PackageFolderGivesTheRoot) {
     EXPECT_EQ(getKORVAHomeDir(bed.suite, "C:\\Missing"), "");
     EXPECT_EQ(getKORVAHomeDir(bed.suite, "C:\\K\\GOV\\telma\\vask\\korva\\x"),
               ""); // the package test is exact
+}
+
+TEST(ProgressThrottle, ShowsAtMostOneItemPer50MsOfTheMachinesClock) {
+    ManualClock clock;
+    ProgressThrottle throttle(clock);
+    EXPECT_TRUE(throttle.due()) << "the first item";
+    throttle.shown();
+    EXPECT_FALSE(throttle.due());
+    clock.advance(std::chrono::milliseconds(49));
+    EXPECT_FALSE(throttle.due());
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(throttle.due());
 }

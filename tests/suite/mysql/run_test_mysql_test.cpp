@@ -117,13 +117,16 @@ TEST(RunTestMySQL, ScriptNotWritten) {
     EXPECT_EQ(bed.ui.boxes().back().icon, MsgIcon::Critical);
 }
 
+// The script is a host process, so its 0.3 s are real; what the test asks is that the wait ends
+// with the script, not with the wait's limit, however busy the host is.
 TEST(RunTestMySQL, WaitsForTheScriptWhileTheWindowStaysResponsive) {
     Bed bed(answering("sleep 0.3; printf 'information_schema\\nmysql\\ntest\\n' > xtestMySQL.txt"));
+    bed.suite.settings.scriptWaitSeconds = 20;
     const auto started = std::chrono::steady_clock::now();
     EXPECT_TRUE(RunTestMySQL(bed.suite, true));
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_GE(took, std::chrono::milliseconds(300));
-    EXPECT_LT(took, std::chrono::milliseconds(300 + 250));
+    EXPECT_LT(took, std::chrono::seconds(10));
     EXPECT_GT(bed.ui.doEventsCount(), 5);
 }
 

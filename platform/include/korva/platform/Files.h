@@ -4,6 +4,8 @@
 // extended attribute user.dosattrib as letters HSR. Failures throw VbError:
 // 76 path not found (also a path outside any drive), 71 disk not ready (a drive without a
 // folder), 53 file not found, 70 permission denied, 61 disk full, 75 path/file access error.
+#include "korva/platform/Text.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -28,6 +30,17 @@ struct DirEntry {
     unsigned attributes = fileattr::Normal; // ReadOnly | Hidden | System (| Directory)
     std::uint64_t size = 0;
 };
+
+// Whether a listing shows fileName as a file list control does: normal, read-only and archive
+// files only (no folders, hidden or system files), names trimmed and compared ignoring case.
+inline bool listsFile(const std::vector<DirEntry>& entries, std::string_view fileName) {
+    const std::string wanted = vbUCase(fileName);
+    for (const DirEntry& e : entries)
+        if (!e.isDirectory && (e.attributes & (fileattr::Hidden | fileattr::System)) == 0 &&
+            vbUCase(vbTrim(e.name)) == wanted)
+            return true;
+    return false;
+}
 
 enum class DriveType { Removable, Fixed, Remote, CdRom, RamDisk };
 

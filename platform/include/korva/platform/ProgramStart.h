@@ -1,12 +1,9 @@
 #pragma once
 // What every program's main() does first: open the machine it runs on and make its Ui.
-// Inline, because whether the Qt back end is linked is the program's build choice.
+// The windowed back end is the one the program links (WindowedUi.h).
 #include "korva/platform/Machine.h"
 #include "korva/platform/UiFactory.h"
-
-#ifdef KORVA_HAVE_QT
-#include "platform/qt/QtUi.h"
-#endif
+#include "korva/platform/WindowedUi.h"
 
 #include <iostream>
 #include <memory>
@@ -27,11 +24,7 @@ inline std::unique_ptr<Machine> openProgramMachine(const std::string& program) {
 // The Ui chosen by the environment, titled with the program's name.
 inline std::unique_ptr<Ui> createProgramUi(Machine& machine, int& argc, char** argv,
                                            const std::string& title) {
-#ifdef KORVA_HAVE_QT
-    auto ui = createUi(machine, argc, argv, createQtUi);
-#else
-    auto ui = createUi(machine, argc, argv, nullptr);
-#endif
+    auto ui = createUi(machine, argc, argv, createWindowedUi);
     ui->setAppTitle(title);
     return ui;
 }
