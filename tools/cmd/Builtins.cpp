@@ -26,8 +26,7 @@ bool takeSwitch(std::string& args, std::string_view sw) {
 
 } // namespace
 
-int Interpreter::builtin(const std::string& name, const std::string& args, const std::string& /*text*/, Io io,
-                         bool& handled) {
+int Interpreter::builtin(const std::string& name, const std::string& args, Io io, bool& handled) {
     handled = true;
     auto is = [&](const char* n) { return equalsIgnoreCase(name, n); };
     // Commands that set ERRORLEVEL 0 when they succeed.
@@ -94,7 +93,7 @@ int Interpreter::builtin(const std::string& name, const std::string& args, const
         return 0;
     }
     if (is("cd") || is("chdir"))
-        return clearing(cmdCd(args, io, false));
+        return clearing(cmdCd(args, io));
     if (is("md") || is("mkdir"))
         return clearing(cmdMd(args, io));
     if (is("rd") || is("rmdir"))
@@ -116,14 +115,14 @@ int Interpreter::builtin(const std::string& name, const std::string& args, const
         const std::string target = trimmed(args);
         if (target.empty())
             return 0;
-        const int r = cmdCd("/d " + target, io, false);
+        const int r = cmdCd("/d " + target, io);
         if (r == 0)
             m_dirStack.push_back(saved);
         return clearing(r);
     }
     if (is("popd")) {
         if (!m_dirStack.empty()) {
-            cmdCd("/d \"" + m_dirStack.back() + "\"", io, false);
+            cmdCd("/d \"" + m_dirStack.back() + "\"", io);
             m_dirStack.pop_back();
         }
         return 0;

@@ -128,7 +128,7 @@ bool Interpreter::switchDrive(char letter, Io io) {
     return true;
 }
 
-int Interpreter::cmdCd(const std::string& argsIn, Io io, bool) {
+int Interpreter::cmdCd(const std::string& argsIn, Io io) {
     std::string args = argsIn;
     std::size_t a = 0;
     while (a < args.size() && isBlank(args[a]))

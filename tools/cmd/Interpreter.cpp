@@ -297,13 +297,13 @@ int Interpreter::executeText(std::string text, Io io, bool viaCall) {
                                                         "goto",  "ver", "cls",   "title"};
             for (const char* internal : withSeparator)
                 if (equalsIgnoreCase(name, internal)) {
-                    const int r = builtin(name, args, text, io, handled);
+                    const int r = builtin(name, args, io, handled);
                     if (handled)
                         return r;
                 }
         }
         bool handled = false;
-        const int r = builtin(word, rest, text, io, handled);
+        const int r = builtin(word, rest, io, handled);
         if (handled)
             return r;
     }

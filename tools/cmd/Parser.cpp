@@ -13,6 +13,8 @@ namespace korva::cmd {
 namespace {
 
 const char* const kSyntax = "The syntax of the command is incorrect.";
+// Blocks nest no deeper than this; a file of nothing but ( would otherwise exhaust the stack.
+constexpr int kMaxDepth = 200;
 
 // Delimiters between the words of IF and FOR, and before a command.
 
@@ -184,7 +186,8 @@ private:
 
     NodePtr parseBlock() {
         ++m_i; // (
-        ++m_depth;
+        if (++m_depth > kMaxDepth)
+            throw SyntaxError(kSyntax);
         auto block = std::make_unique<Node>();
         block->kind = Node::Block;
         NodePtr body = parseSequence(nullptr);

@@ -89,18 +89,20 @@ std::string startFolder(korva::Machine& machine) {
     return machine.system().windowsDirectory().substr(0, 2) + "\\";
 }
 
-// The command line after /c or /k, put together again from its words. The parent's quotes are
-// gone: a word with blanks was quoted; so was a command word holding ^ & | < > ( ), which
-// would otherwise no longer name its file.
-std::string commandLine(int argc, char** argv, int from) {
+// The command line after /c or /k, put together again from its words; the parent's quotes
+// are gone. A first word that names a program or batch file was quoted as a name and stays
+// so; any other first word was a whole quoted command line, whose quotes Windows strips too.
+// Later words with blanks were quoted.
+std::string commandLine(int argc, char** argv, int from, const korva::cmd::Interpreter& interpreter) {
     std::string line;
     for (int i = from; i < argc; ++i) {
         const std::string arg = korva::cp1252FromUtf8(argv[i]);
         if (!line.empty())
             line += ' ';
-        const char* special = i == from ? " \t^&|<>()" : " \t";
-        const bool quote = arg.empty() || arg.find_first_of(special) != std::string::npos;
-        line += quote && arg.find('"') == std::string::npos ? "\"" + arg + "\"" : arg;
+        const bool quote = arg.find('"') == std::string::npos &&
+                           (arg.empty() || (i == from ? interpreter.namesProgram(arg)
+                                                      : arg.find_first_of(" \t") != std::string::npos));
+        line += quote ? "\"" + arg + "\"" : arg;
     }
     return line;
 }
@@ -143,7 +145,7 @@ int main(int argc, char** argv) {
     interpreter.setDelayed(delayed);
     const korva::cmd::Io io;
     if (first < argc) {
-        const int code = interpreter.runLine(commandLine(argc, argv, first), io);
+        const int code = interpreter.runLine(commandLine(argc, argv, first, interpreter), io);
         if (run || interpreter.exitRequested())
             return code;
     }
