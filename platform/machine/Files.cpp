@@ -371,6 +371,9 @@ void FileSystem::writeFileAtomic(std::string_view winPath, std::string_view byte
         }
         if (isReadOnly(r.host))
             throw VbError(vberr::PathFileAccessError);
+    } else if (bytes.substr(0, 4) == "\x7F"
+                                     "ELF") {
+        mode = 0755; // a program an installer writes can run, as any program file on Windows
     }
     writeHost(r.host, bytes, mode);
 }
