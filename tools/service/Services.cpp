@@ -1,0 +1,106 @@
+#include "tools/service/Services.h"
+
+#include "korva/platform/Text.h"
+#include "tools/service/HostProcess.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace korva::services {
+
+std::string serviceKey(std::string_view name) {
+    return std::string(kServicesKey) + "\\" + std::string(name);
+}
+
+fs::path stateFolder(const fs::path& machineFolder) {
+    return fs::absolute(machineFolder) / "services";
+}
+
+fs::path pidFile(const fs::path& machineFolder, std::string_view name) {
+    return stateFolder(machineFolder) / (utf8FromCp1252(name) + ".pid");
+}
+
+namespace {
+
+std::string textValue(const Registry& registry, const std::string& key, std::string_view value) {
+    const auto v = registry.queryValue(key, value, RegView::Native);
+    if (!v)
+        return {};
+    std::string text = v->data;
+    while (!text.empty() && text.back() == '\0')
+        text.pop_back();
+    return text;
+}
+
+std::optional<int> readPid(const fs::path& file) {
+    std::ifstream in(file);
+    long pid = 0;
+    if (!(in >> pid) || pid <= 0)
+        return std::nullopt;
+    return static_cast<int>(pid);
+}
+
+} // namespace
+
+std::optional<std::string> findService(const Registry& registry, std::string_view nameOrDisplay) {
+    const std::string root(kServicesKey);
+    const auto names = registry.subKeys(root, RegView::Native);
+    for (const auto& name : names)
+        if (equalsIgnoreCase(name, nameOrDisplay))
+            return name;
+    for (const auto& name : names)
+        if (equalsIgnoreCase(textValue(registry, root + "\\" + name, "DisplayName"), nameOrDisplay))
+            return name;
+    return std::nullopt;
+}
+
+std::string displayName(const Registry& registry, const std::string& name) {
+    std::string shown = textValue(registry, serviceKey(name), "DisplayName");
+    return shown.empty() ? name : shown;
+}
+
+std::optional<int> runningPid(const fs::path& machineFolder, std::string_view name) {
+    const auto pid = readPid(pidFile(machineFolder, name));
+    if (pid && processAlive(*pid))
+        return pid;
+    return std::nullopt;
+}
+
+void writePidFile(const fs::path& machineFolder, std::string_view name, int pid) {
+    const fs::path file = pidFile(machineFolder, name);
+    fs::create_directories(file.parent_path());
+    const fs::path temp = file.string() + ".new";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        out << pid << '\n';
+        if (!out.flush())
+            throw std::system_error(errno, std::generic_category(), "cannot write " + temp.string());
+    }
+    fs::rename(temp, file);
+}
+
+void removePidFile(const fs::path& machineFolder, std::string_view name) {
+    std::error_code ec;
+    fs::remove(pidFile(machineFolder, name), ec);
+}
+
+std::vector<std::string> runningServices(const fs::path& machineFolder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(stateFolder(machineFolder), ec)) {
+        if (entry.path().extension() != ".pid")
+            continue;
+        const std::string name = cp1252FromUtf8(entry.path().stem().string());
+        if (runningPid(machineFolder, name))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return lessIgnoreCase(a, b); });
+    return names;
+}
+
+} // namespace korva::services
