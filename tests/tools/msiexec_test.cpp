@@ -301,4 +301,29 @@ TEST(Msiexec, FailedInstallRollsBack) {
     }
 }
 
+// A disk that fills during the install: Program Files is a 1 MiB disk of its own, in a mount
+// namespace of msiexec's alone, which the package's programs do not fit on.
+TEST(Msiexec, FullDiskRollsBack) {
+    InstallBed m(windowsOf(MachineBuilder().win7x64(), true));
+    const std::string before = m.snapshot();
+    const fs::path programFiles = m.bed.machine().files().hostPath("C:\\Program Files (x86)");
+    const char* script =
+        "mount -t tmpfs -o size=1m tmpfs \"$1\" || exit 99; disk=$1; shift; \"$@\"; status=$?;"
+        " echo left: $(ls -A \"$disk\"); exit $status";
+    auto r = m.run("/usr/bin/unshare",
+                   {"-rm", "sh", "-c", script, "sh", programFiles.string(),
+                    m.bed.machine().files().hostPath("C:\\Windows\\system32\\msiexec.exe").string(), "/i",
+                    "MySQL5132\\mysql-5.1.32-win32.msi", "/qb"});
+    if (r.status == 99 || r.status == 1)
+        GTEST_SKIP() << "no private mounts here: " << r.output;
+    EXPECT_EQ(r.status, 1603 & kLow) << r.output;
+    EXPECT_NE(r.output.find("left:\n"), std::string::npos) << r.output; // the disk is empty again
+    EXPECT_NE(
+        m.transcriptText().find("Error 1310. Error writing to file: C:\\Program Files (x86)\\MySQL\\MySQL "
+                                "Server 5.1\\bin\\"),
+        std::string::npos)
+        << m.transcriptText();
+    EXPECT_EQ(m.snapshot(), before);
+}
+
 } // namespace
