@@ -227,6 +227,8 @@ TEST(Msiexec, BadInputChangesNothing) {
         "opened. Verify that the package exists and that you can access it, or contact "
         "the application vendor to verify that this is a valid Windows Installer "
         "package.\" -> OK\n";
+    const std::string notInstalled = "box critical OK \"Windows Installer\" \"This action is only valid for "
+                                     "products that are currently installed.\" -> OK\n";
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -238,15 +240,14 @@ TEST(Msiexec, BadInputChangesNothing) {
         {{"/i", "text.msi", "/qb"}, 1619, notOpened},
         {{"/i", "D:\\missing.msi"}, 1619, notOpened},
         {{"/i", "truncated.msi", "/qn"}, 1619, ""},
-        {{"/x", kMySQL, "/qb"},
-         1605,
-         "box critical OK \"Windows Installer\" \"This action is only valid for products that are currently "
-         "installed.\" -> OK\n"},
+        {{"/x", kMySQL, "/qb"}, 1605, notInstalled},
+        {{"/I" + std::string(kMySQL)}, 1605, notInstalled},
+        {{"/x", "D:\\MySQL5132\\mysql-5.1.32-win32.msi"}, 1605, notInstalled},
         {{"/i"},
          1639,
          "box critical OK \"Windows Installer\" \"Invalid command line argument. Consult the Windows "
-         "Installer SDK "
-         "for detailed command line help.\" -> OK\n"},
+         "Installer "
+         "SDK for detailed command line help.\" -> OK\n"},
     };
     const std::string before = m.snapshot();
     for (const Case& c : cases) {

@@ -28,6 +28,7 @@ constexpr const char* kTitle = "Windows Installer";
 constexpr const char* kNotOpened = "This installation package could not be opened. Verify that the package "
                                    "exists and that you can access it, or contact the application vendor to "
                                    "verify that this is a valid Windows Installer package.";
+constexpr const char* kFatal = "Fatal error during installation.";
 constexpr const char* kNotInstalled = "This action is only valid for products that are currently installed.";
 constexpr const char* kBadCommandLine =
     "Invalid command line argument. Consult the Windows Installer SDK for detailed command line help.";
@@ -163,15 +164,31 @@ private:
             return 0;
         } catch (const msi::InstallError& e) {
             fail(e.code(), e.what(), product);
-            log(std::string("Product: ") + product +
-                (install ? " -- Installation failed." : " -- Removal failed."));
-            return 1603;
+        } catch (const std::exception& e) {
+            // What the package or the machine did not expect: undone like any failure.
+            log("Error: " + cp1252FromUtf8(e.what()));
+            fail(1603, kFatal, product);
         }
+        log(std::string("Product: ") + product +
+            (install ? " -- Installation failed." : " -- Removal failed."));
+        return 1603;
+    }
+
+    // A product code names the package cached at its install; empty when it is not installed.
+    std::string packageOf(const std::string& target) const {
+        if (target.empty() || target[0] != '{')
+            return target;
+        if (!msi::productInstalled(m_machine.registry(), target))
+            return {};
+        return msi::cachedPackage(m_machine.registry(), target).value_or("");
     }
 
     int install() {
+        const std::string target = packageOf(m_options.target);
+        if (target.empty())
+            return fail(1605, kNotInstalled);
         std::string winPath;
-        auto package = open(m_options.target, winPath);
+        auto package = open(target, winPath);
         if (!package)
             return fail(1619, kNotOpened);
         const std::string code = package->property("ProductCode");
@@ -194,16 +211,9 @@ private:
     }
 
     int remove() {
-        std::string target = m_options.target;
-        const bool byCode = !target.empty() && target[0] == '{';
-        if (byCode) {
-            auto cached = msi::productInstalled(m_machine.registry(), target)
-                              ? msi::cachedPackage(m_machine.registry(), target)
-                              : std::nullopt;
-            if (!cached)
-                return fail(1605, kNotInstalled);
-            target = *cached;
-        }
+        const std::string target = packageOf(m_options.target);
+        if (target.empty())
+            return fail(1605, kNotInstalled);
         std::string winPath;
         auto package = open(target, winPath);
         if (!package)
