@@ -159,6 +159,8 @@ Package readPackage(const std::filesystem::path& hostPath) {
     db.rows(
         "Property", "SELECT `Property`, `Value` FROM `Property`",
         [&](LibmsiRecord* r) { p.properties[text(r, 1)] = text(r, 2); }, true);
+    if (p.property("ProductCode").empty())
+        throw PackageError("the package has no ProductCode");
     db.rows(
         "Directory", "SELECT `Directory`, `Directory_Parent`, `DefaultDir` FROM `Directory`",
         [&](LibmsiRecord* r) {
