@@ -24,7 +24,8 @@ std::unique_ptr<Machine> Machine::open(const fs::path& folder) {
     m->m_system = std::make_unique<SystemQueries>(cfg.facts);
     m->m_files = std::make_unique<FileSystem>(m->m_folder / "drives", cfg.drives);
     m->m_registry = std::make_unique<Registry>(m->m_folder / "registry.reg", is64);
-    m->m_shell = std::make_unique<Shell>(*m->m_files, m->m_folder / "journal.log", cfg.associations);
+    m->m_shell = std::make_unique<Shell>(*m->m_files, m->m_folder / "journal.log", cfg.associations,
+                                         cfg.facts.systemDirectory);
     m->setClock(std::make_unique<SystemClock>());
     if (auto self = m->m_files->windowsPath(fs::read_symlink("/proc/self/exe", ec)); self && !ec)
         m->m_programPath = *self;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -24,9 +25,34 @@ namespace korva {
 
 namespace {
 
-// A started program, seen through the pipe on which its waiting parent sends its wait
-// status. Dropping it only closes the pipe: the program is no child of ours, so nothing is
-// left to reap and no code of ours runs after the drop.
+// The end of a started program, read from the pipe on which its waiting parent sends the
+// wait status; done is set once it came. Nothing at the end of the pipe: the waiting parent
+// was killed, the end is unknown.
+bool waitForStatus(int fd, std::chrono::milliseconds limit, bool& done, std::optional<int>& exit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const int timeout = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 1000 * 1000));
+        pollfd p{fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, timeout);
+        if (r > 0) {
+            int status = 0;
+            ssize_t n;
+            while ((n = ::read(fd, &status, sizeof status)) < 0 && errno == EINTR) {
+            }
+            done = true;
+            if (n == static_cast<ssize_t>(sizeof status) && WIFEXITED(status))
+                exit = WEXITSTATUS(status);
+        } else if ((r == 0 && timeout == 0) || (r < 0 && errno != EINTR)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A started program seen through its status pipe. Dropping it only closes the pipe: the
+// program is no child of ours, so nothing is left to reap and no code of ours runs after.
 class HostProcess : public Process {
 public:
     explicit HostProcess(int statusFd) : m_fd(statusFd) {}
@@ -34,40 +60,33 @@ public:
     HostProcess(const HostProcess&) = delete;
     HostProcess& operator=(const HostProcess&) = delete;
 
-    bool wait(std::chrono::milliseconds limit) override {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!m_done) {
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            const int timeout = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 1000 * 1000));
-            pollfd p{m_fd, POLLIN, 0};
-            const int r = ::poll(&p, 1, timeout);
-            if (r > 0)
-                readStatus();
-            else if (r == 0 && timeout == 0)
-                return false;
-            else if (r < 0 && errno != EINTR)
-                return false;
-        }
-        return true;
-    }
+    bool wait(std::chrono::milliseconds limit) override { return waitForStatus(m_fd, limit, m_done, m_exit); }
     std::optional<int> exitCode() const override { return m_exit; }
 
 private:
-    void readStatus() {
-        int status = 0;
-        ssize_t n;
-        while ((n = ::read(m_fd, &status, sizeof status)) < 0 && errno == EINTR) {
-        }
-        // Nothing at the end of the pipe: the waiting parent was killed, the end is unknown.
-        m_done = true;
-        if (n == static_cast<ssize_t>(sizeof status) && WIFEXITED(status))
-            m_exit = WEXITSTATUS(status);
-    }
-
     int m_fd;
     bool m_done = false;
     std::optional<int> m_exit;
+};
+
+// An awaited script start: its end, once seen, is reported by the shell at once.
+class ScriptProcess : public Process {
+public:
+    ScriptProcess(std::shared_ptr<RunningScript> script, Shell& shell)
+        : m_script(std::move(script)), m_shell(shell) {}
+    bool wait(std::chrono::milliseconds limit) override {
+        if (!m_script->wait(limit))
+            return false;
+        m_shell.collectEnded();
+        return true;
+    }
+    std::optional<int> exitCode() const override {
+        return m_script->ended() ? std::optional<int>(m_script->exitCode()) : std::nullopt;
+    }
+
+private:
+    std::shared_ptr<RunningScript> m_script;
+    Shell& m_shell;
 };
 
 // A document only noted in the journal: nothing to wait for.
@@ -122,50 +141,69 @@ int readInt(int fd, int& value) {
     return static_cast<int>(n);
 }
 
+// What a start hands to spawnDetached.
+struct SpawnRequest {
+    std::vector<std::string> argv;
+    fs::path dir;
+    std::vector<std::string> env; // NAME=value, complete
+    bool awaitable = false;
+    int output = -1; // the console's file for standard output and error, or inherited
+};
+
+struct Spawned {
+    int error = 0;     // errno of a failed start, 0 when started
+    int statusFd = -1; // awaitable: the pipe that carries the end
+    int pid = -1;      // awaitable: the program's process id (also its process group)
+};
+
 // Only async-signal-safe calls between fork and exec: the caller may have other threads.
-[[noreturn]] void execIn(const char* dir, char* const* args, char* const* envp, int errorFd) {
+[[noreturn]] void execIn(const char* dir, char* const* args, char* const* envp, int input, int output,
+                         int errorFd) {
+    if (input >= 0)
+        ::dup2(input, 0);
+    if (output >= 0) {
+        ::dup2(output, 1);
+        ::dup2(output, 2);
+    }
     if (::chdir(dir) == 0)
         ::execve(args[0], args, envp);
     sendInt(errorFd, errno);
     ::_exit(127);
 }
 
-// Starts argv in its own session, in folder dir, with the inherited environment (plus
-// KORVA_MACHINE when unset). The program is a grandchild whose first parent ends at once, so
-// it leaves no zombie and needs no reaper thread: nothing of this code (which may belong to a
-// library that is unloaded next) runs after the start. When the end is to be awaited, a
-// waiting parent stays with the program and sends its wait status through the returned
-// statusFd. Returns 0, or the errno of the failed start.
-int spawnDetached(const std::vector<std::string>& argv, const fs::path& dir, const fs::path& machine,
-                  bool awaitable, int& statusFd) {
-    std::vector<std::string> env;
-    bool haveMachine = false;
-    for (char** e = environ; e && *e; ++e) {
-        env.emplace_back(*e);
-        haveMachine = haveMachine || std::strncmp(*e, "KORVA_MACHINE=", 14) == 0;
-    }
-    if (!haveMachine)
-        env.push_back("KORVA_MACHINE=" + machine.string());
+// Starts the program in its own session, in its folder. The program is a grandchild whose
+// first parent ends at once, so it leaves no zombie and needs no reaper thread: nothing of
+// this code (which may belong to a library that is unloaded next) runs after the start. When
+// the end is to be awaited, a waiting parent stays with the program, which leads a process
+// group of its own, and sends its process id and then its wait status through statusFd.
+Spawned spawnDetached(const SpawnRequest& request) {
     std::vector<char*> args, envp;
-    for (const auto& a : argv)
+    for (const auto& a : request.argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    for (const auto& e : env)
+    for (const auto& e : request.env)
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
+    const std::string folder = request.dir.string();
+    const bool awaitable = request.awaitable;
+    Spawned result;
 
-    const std::string folder = dir.string();
-
+    // A console's script reads nothing: its input is empty, as no one types in it.
+    const int input = request.output >= 0 ? ::open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
     // execPipe carries the errno of a failed start; it closes on exec, so its end without
-    // data means started. statusPipe carries the awaited program's wait status.
+    // data means started. statusPipe carries the awaited program's id and wait status.
     int execPipe[2], statusPipe[2] = {-1, -1};
-    if (::pipe2(execPipe, O_CLOEXEC) != 0)
-        return errno;
-    if (awaitable && ::pipe2(statusPipe, O_CLOEXEC) != 0) {
-        const int err = errno;
+    if (::pipe2(execPipe, O_CLOEXEC) != 0) {
+        result.error = errno;
+    } else if (awaitable && ::pipe2(statusPipe, O_CLOEXEC) != 0) {
+        result.error = errno;
         ::close(execPipe[0]);
         ::close(execPipe[1]);
-        return err;
+    }
+    if (result.error != 0) {
+        if (input >= 0)
+            ::close(input);
+        return result;
     }
     const pid_t first = ::fork();
     if (first == 0) {
@@ -180,16 +218,20 @@ int spawnDetached(const std::vector<std::string>& argv, const fs::path& dir, con
         }
         ::setsid();
         if (!awaitable)
-            execIn(folder.c_str(), args.data(), envp.data(), execPipe[1]);
+            execIn(folder.c_str(), args.data(), envp.data(), input, request.output, execPipe[1]);
         // The waiter reaps the program itself, whatever the caller did with SIGCHLD.
         struct sigaction dfl {};
         dfl.sa_handler = SIG_DFL;
         ::sigaction(SIGCHLD, &dfl, nullptr);
         const pid_t program = ::fork();
-        if (program == 0)
-            execIn(folder.c_str(), args.data(), envp.data(), execPipe[1]);
+        if (program == 0) {
+            ::setpgid(0, 0);
+            execIn(folder.c_str(), args.data(), envp.data(), input, request.output, execPipe[1]);
+        }
         if (program < 0)
             sendInt(execPipe[1], errno);
+        else
+            sendInt(statusPipe[1], program);
         // The waiter holds nothing of ours but its pipe: no lock, no other start's pipe end.
         const unsigned keep = static_cast<unsigned>(statusPipe[1]);
         if (keep > 0)
@@ -203,8 +245,10 @@ int spawnDetached(const std::vector<std::string>& argv, const fs::path& dir, con
         }
         ::_exit(0);
     }
-    const int forkError = first < 0 ? errno : 0;
+    result.error = first < 0 ? errno : 0;
     ::close(execPipe[1]);
+    if (input >= 0)
+        ::close(input);
     if (awaitable)
         ::close(statusPipe[1]);
     if (first > 0) {
@@ -212,14 +256,38 @@ int spawnDetached(const std::vector<std::string>& argv, const fs::path& dir, con
         while (::waitpid(first, &status, 0) < 0 && errno == EINTR) {
         }
     }
-    int error = forkError;
-    if (error == 0 && readInt(execPipe[0], error) != static_cast<int>(sizeof error))
-        error = 0;
+    int error = 0;
+    if (result.error == 0 && readInt(execPipe[0], error) == static_cast<int>(sizeof error))
+        result.error = error;
     ::close(execPipe[0]);
-    if (error != 0 && awaitable)
-        ::close(statusPipe[0]);
-    statusFd = error == 0 && awaitable ? statusPipe[0] : -1;
-    return error;
+    if (awaitable) {
+        // The waiter sent the id before the program could start: it is there now.
+        if (result.error == 0 && readInt(statusPipe[0], result.pid) != static_cast<int>(sizeof result.pid))
+            result.error = ECHILD;
+        if (result.error != 0)
+            ::close(statusPipe[0]);
+        else
+            result.statusFd = statusPipe[0];
+    }
+    return result;
+}
+
+// The environment of a started program: ours, with the edits, naming the machine.
+std::vector<std::string> childEnvironment(const std::vector<std::string>& edits, const fs::path& machine) {
+    std::vector<std::string> all = edits;
+    all.push_back("KORVA_MACHINE=" + machine.string());
+    auto nameOf = [](const std::string& e) { return e.substr(0, e.find('=')); };
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string entry(*e);
+        const std::string name = nameOf(entry);
+        if (std::none_of(all.begin(), all.end(), [&](const std::string& x) { return nameOf(x) == name; }))
+            env.push_back(entry);
+    }
+    for (const std::string& e : all)
+        if (e.find('=') != std::string::npos)
+            env.push_back(e);
+    return env;
 }
 
 int codeForSpawnError(int error) {
@@ -245,9 +313,31 @@ bool windowsKnows(const std::string& ext) {
 
 } // namespace
 
+RunningScript::RunningScript(std::string file, fs::path console, int pid, int statusFd)
+    : m_file(std::move(file)), m_console(std::move(console)), m_pid(pid), m_fd(statusFd) {}
+
+RunningScript::~RunningScript() {
+    ::close(m_fd);
+}
+
+bool RunningScript::wait(std::chrono::milliseconds limit) {
+    std::optional<int> exit;
+    if (!m_ended && waitForStatus(m_fd, limit, m_ended, exit))
+        m_exit = exit.value_or(kConsoleClosedCode);
+    return m_ended;
+}
+
+void RunningScript::terminate() {
+    // The script leads a process group of its own: the programs it runs in its console go
+    // with it, services that detached themselves stay.
+    if (!wait(std::chrono::milliseconds(0)))
+        ::kill(-m_pid, SIGKILL);
+}
+
 Shell::Shell(const FileSystem& files, fs::path journal,
-             std::vector<std::pair<std::string, std::string>> associations)
-    : m_files(files), m_journal(std::move(journal)), m_associations(std::move(associations)) {}
+             std::vector<std::pair<std::string, std::string>> associations, std::string systemDirectory)
+    : m_files(files), m_journal(std::move(journal)), m_associations(std::move(associations)),
+      m_systemDirectory(std::move(systemDirectory)) {}
 
 int Shell::execute(std::string_view file, std::string_view parameters) {
     return run(file, parameters, false).code;
@@ -294,22 +384,26 @@ ShellStart Shell::run(std::string_view fileIn, std::string_view parametersIn, bo
     if (::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return finish(shellcode::Started); // a folder opens in the file manager
 
-    fs::path machine = m_journal.parent_path();
-    auto spawn = [&](const std::vector<std::string>& argv) {
-        int statusFd = -1;
-        if (const int error = spawnDetached(argv, host.parent_path(), machine, awaitable, statusFd))
-            return finish(codeForSpawnError(error));
-        if (statusFd >= 0)
-            result.process = std::make_unique<HostProcess>(statusFd);
+    const fs::path machine = m_journal.parent_path();
+    SpawnRequest request;
+    request.dir = host.parent_path();
+    request.awaitable = awaitable;
+    auto spawn = [&]() {
+        request.env = childEnvironment(m_environment, machine);
+        const Spawned spawned = spawnDetached(request);
+        if (spawned.error != 0)
+            return finish(codeForSpawnError(spawned.error));
+        if (spawned.statusFd >= 0)
+            result.process = std::make_unique<HostProcess>(spawned.statusFd);
         return finish(shellcode::Started);
     };
-    if (isElf(host) && ::access(host.c_str(), X_OK) == 0) {
-        std::vector<std::string> argv{host.string()};
+    auto withParameters = [&](std::vector<std::string> argv) {
         for (const std::string& a : splitCommandLine(parameters))
             argv.push_back(utf8FromCp1252(a));
-        return spawn(argv);
-    }
-    std::string ext = extensionOf(file);
+        return argv;
+    };
+
+    const std::string ext = extensionOf(file);
     for (const auto& [assocExt, command] : m_associations) {
         if (ext.empty() || !equalsIgnoreCase(assocExt, ext))
             continue;
@@ -322,9 +416,106 @@ ShellStart Shell::run(std::string_view fileIn, std::string_view parametersIn, bo
                 line += command[i];
             }
         }
-        return spawn({"/bin/sh", "-c", line});
+        request.argv = {"/bin/sh", "-c", line};
+        return spawn();
+    }
+
+    const bool script = equalsIgnoreCase(ext, ".bat") || equalsIgnoreCase(ext, ".cmd");
+    if (script || equalsIgnoreCase(ext, ".msi")) {
+        const std::string program = m_systemDirectory + (script ? "\\cmd.exe" : "\\msiexec.exe");
+        std::optional<fs::path> programHost;
+        try {
+            programHost = m_files.existingHostPath(program);
+        } catch (const VbError&) {
+        }
+        if (!programHost)
+            return finish(shellcode::FileNotFound);
+        if (!isElf(*programHost) || ::access(programHost->c_str(), X_OK) != 0)
+            return finish(11); // not a valid application
+        request.argv = withParameters({programHost->string(), script ? "/c" : "/i", utf8FromCp1252(file)});
+        if (!script)
+            return spawn();
+
+        collectEnded();
+        const fs::path console = newConsole(file);
+        request.output = ::open(console.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        request.awaitable = true; // its end goes to the transcript, awaited or not
+        request.env = childEnvironment(m_environment, machine);
+        const Spawned spawned = spawnDetached(request);
+        if (request.output >= 0)
+            ::close(request.output);
+        if (spawned.error != 0)
+            return finish(codeForSpawnError(spawned.error));
+        auto running = std::make_shared<RunningScript>(file, console, spawned.pid, spawned.statusFd);
+        m_scripts.push_back(running);
+        if (awaitable)
+            result.process = std::make_unique<ScriptProcess>(running, *this);
+        ShellStart started = finish(shellcode::Started);
+        if (m_consoleObserver)
+            m_consoleObserver(running);
+        return started;
+    }
+    if (isElf(host) && ::access(host.c_str(), X_OK) == 0) {
+        request.argv = withParameters({host.string()});
+        return spawn();
     }
     return finish(windowsKnows(ext) ? shellcode::Started : shellcode::NoAssociation);
+}
+
+fs::path Shell::newConsole(const std::string& file) const {
+    const fs::path folder = m_journal.parent_path() / "consoles";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    // Numbered after the highest one there: programs of one machine share the folder.
+    int last = 0;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 5 && name[4] == '-' && name.find_first_not_of("0123456789") == 4)
+            last = std::max(last, std::stoi(name.substr(0, 4)));
+    }
+    const std::string name = utf8FromCp1252(file.substr(file.find_last_of("\\/") + 1));
+    for (int n = last + 1;; ++n) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%04d-", n);
+        fs::path path = folder / (number + name + ".txt");
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        if (errno != EEXIST)
+            return path; // the script then writes to no console; it still runs
+    }
+}
+
+std::size_t Shell::collectEnded() {
+    std::vector<std::shared_ptr<RunningScript>> ended;
+    std::erase_if(m_scripts, [&](const std::shared_ptr<RunningScript>& s) {
+        if (!s->wait(std::chrono::milliseconds(0)))
+            return false;
+        ended.push_back(s);
+        return true;
+    });
+    if (m_endObserver)
+        for (const auto& s : ended)
+            m_endObserver(*s);
+    return m_scripts.size();
+}
+
+std::vector<std::shared_ptr<RunningScript>> Shell::waitForScripts(std::chrono::milliseconds limit,
+                                                                  const std::function<void()>& between) {
+    using namespace std::chrono_literals;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (collectEnded() > 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            break;
+        const auto slice = std::min<std::chrono::steady_clock::duration>(50ms, deadline - now);
+        m_scripts.front()->wait(std::chrono::ceil<std::chrono::milliseconds>(slice));
+        if (between)
+            between();
+    }
+    return m_scripts;
 }
 
 void Shell::journal(const std::string& file, const std::string& parameters, int code) const {

@@ -1,5 +1,7 @@
 #include "platform/testing/HostProcesses.h"
 
+#include "platform/machine/MachineProcesses.h"
+
 #include <fcntl.h>
 #include <filesystem>
 #include <iterator>
@@ -11,35 +13,13 @@ namespace fs = std::filesystem;
 
 namespace korva::testing {
 
-namespace {
-
-// A process may end between the listing and the read; its files then fail with ESRCH, which
-// std::ifstream would turn into an exception. Such a process is simply no longer there.
-std::string readProcFile(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    std::string out;
-    char buffer[512];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return out;
-}
-
-} // namespace
-
 std::vector<ChildProcess> childProcesses() {
     std::vector<ChildProcess> children;
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        const std::string stat = readProcFile(entry.path() / "stat");
+        const std::string stat = korva::readProcFile(entry.path() / "stat");
         // The command name in parentheses may hold blanks; the fields after it do not.
         const std::size_t close = stat.rfind(')');
         if (close == std::string::npos)

@@ -3,6 +3,7 @@
 #include "korva/platform/Com.h"
 #include "korva/platform/Text.h"
 #include "platform/machine/MachineIni.h"
+#include "platform/machine/MachineProcesses.h"
 #include "platform/machine/RegFile.h"
 
 #include <algorithm>
@@ -25,6 +26,9 @@ void writeHostFile(const fs::path& p, const std::string& bytes) {
     if (!out)
         throw std::runtime_error("MachineBuilder: cannot write " + p.string());
 }
+
+// The build's names of Windows' own programs; each is placed as <name>.exe.
+constexpr const char* kWindowsPrograms[] = {"cmd", "find", "net", "regsvr32", "msiexec"};
 
 std::uint32_t usualBuild(std::uint32_t major, std::uint32_t minor) {
     struct Known {
@@ -60,6 +64,7 @@ TestMachine::TestMachine(fs::path folder, std::unique_ptr<Machine> machine, Manu
     : m_folder(std::move(folder)), m_machine(std::move(machine)), m_clock(clock) {}
 
 TestMachine::~TestMachine() {
+    stopMachine(m_folder, std::chrono::seconds(2));
     m_machine.reset();
     std::error_code ec;
     fs::remove_all(m_folder, ec);
@@ -205,6 +210,11 @@ MachineBuilder& MachineBuilder::shellAssociation(const std::string& ext, const s
     return *this;
 }
 
+MachineBuilder& MachineBuilder::windowsPrograms() {
+    m_windowsPrograms = true;
+    return *this;
+}
+
 std::string MachineBuilder::machineIni() const {
     const WindowsFacts& f = m_facts;
     const SystemInfoRecord& s = f.system;
@@ -236,6 +246,9 @@ std::string MachineBuilder::machineIni() const {
     ini += "\n[shell]\n";
     for (auto& [ext, cmd] : m_associations)
         ini += ext + "=" + cmd + "\n";
+    if (!m_windowsPrograms)
+        for (const char* ext : {".bat", ".cmd", ".msi"})
+            ini += std::string(ext) + "=: %1\n"; // after the test's own: those win
     return ini;
 }
 
@@ -289,6 +302,13 @@ std::unique_ptr<TestMachine> MachineBuilder::build() {
         if (f.attributes)
             files.setAttributes(f.path, f.attributes);
     }
+    if (m_windowsPrograms)
+        for (const char* name : kWindowsPrograms) {
+            const fs::path built = fs::path(KORVA_BIN_DIR) / name;
+            if (fs::exists(built))
+                fs::copy_file(built, files.hostPath(m_facts.systemDirectory + "\\" + name + ".exe"),
+                              fs::copy_options::overwrite_existing);
+        }
     if (m_korvaLib) {
         fs::path built = fs::path(KORVA_BIN_DIR) / "KORVALib.so";
         if (!fs::exists(built))

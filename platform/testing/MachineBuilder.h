@@ -1,7 +1,11 @@
 #pragma once
 // Throw-away simulated machines for tests. The default: 64-bit Windows 7 SP1, drives C (fixed)
 // and D (cdrom), both ready, only C:\Windows\system32 present, 4 GiB of memory of which 2 GiB
-// free, the running program D:\Support_Files\suiterun.exe, a ManualClock.
+// free, the running program D:\Support_Files\suiterun.exe, a ManualClock. Without
+// windowsPrograms() the machine carries out no script or package: a .bat, .cmd or .msi start
+// succeeds and does nothing (a [shell] line of the builder's own plays it), so that tests of
+// the suite see its starts without the scripts' effects racing them. Destroying the machine
+// ends every process still running for it.
 #include "korva/platform/Clock.h"
 #include "korva/platform/Files.h"
 #include "korva/platform/Machine.h"
@@ -78,6 +82,9 @@ public:
     // Copies the built KORVALib into the machine at winPath and runs its DllRegisterServer.
     MachineBuilder& registerKORVALib(const std::string& winPath = "C:\\Windows\\system32\\KORVALib.dll");
     MachineBuilder& shellAssociation(const std::string& ext, const std::string& hostCommand);
+    // Windows' own programs in the system folder under their Windows names (cmd.exe, find.exe,
+    // net.exe, regsvr32.exe, msiexec.exe), each one the build has: scripts and packages run.
+    MachineBuilder& windowsPrograms();
 
     std::unique_ptr<TestMachine> build();
 
@@ -103,6 +110,7 @@ private:
     std::string m_program = "D:\\Support_Files\\suiterun.exe";
     std::optional<std::string> m_korvaLib;
     std::vector<std::pair<std::string, std::string>> m_associations;
+    bool m_windowsPrograms = false;
 };
 
 } // namespace korva::testing

@@ -29,7 +29,14 @@ protected:
         ASSERT_EQ(std::system(cmd.c_str()), 0) << read(m_dir / "new-machine.log");
         ASSERT_TRUE(fs::exists(suite())) << "the sample machine has no suiterun.exe";
     }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void TearDown() override {
+        // Nothing the run started outlives its machine: scripts, their programs, services.
+        const std::string stop = "KORVA_BUILD='" + fs::path(KORVA_BIN_DIR).parent_path().string() +
+                                 "' bash '" KORVA_SOURCE_DIR "/examples/stop-machine' '" +
+                                 (m_dir / "machine").string() + "' > /dev/null";
+        EXPECT_EQ(std::system(stop.c_str()), 0);
+        fs::remove_all(m_dir);
+    }
 
     fs::path suite() const { return m_dir / "machine/drives/D/Support_Files/suiterun.exe"; }
 
@@ -151,6 +158,8 @@ TEST_F(SuiterunRun, AnnouncementClosesAtTheTickAfterContinue) {
 }
 
 TEST_F(SuiterunRun, TitleBarCloseAfterMySQLSetupRestartsOnTab3) {
+    // The package's install is not what this run shows: it is started and does nothing.
+    std::ofstream(m_dir / "machine/machine.ini", std::ios::app) << ".msi=: %1\n";
     ASSERT_EQ(run(std::string(kNoUacDocument) + "click cmdExecuteInstallMySQL\nclose\ndump SSTabMain\n", "3"),
               0)
         << read(m_dir / "stderr.txt");

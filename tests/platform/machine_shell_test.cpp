@@ -1,6 +1,7 @@
 #include "korva/platform/Com.h"
 #include "korva/platform/Machine.h"
 #include "korva/platform/Shell.h"
+#include "platform/machine/MachineProcesses.h"
 #include "platform/testing/HostProcesses.h"
 #include "platform/testing/MachineBuilder.h"
 #include "platform/testing/ScriptedUi.h"
@@ -87,7 +88,7 @@ TEST_F(ShellTest, CodesForMissingJournalOnlyAndUnknownFiles) {
         SCOPED_TRACE(c.file);
         EXPECT_EQ(shell.execute(c.file, ""), c.code);
     }
-    auto started = shell.start("C:\\scripts\\go.bat", "/q");
+    auto started = shell.start("D:\\readme\\Guide.pdf", "/q"); // only journaled: nothing to await
     ASSERT_TRUE(started.process);
     EXPECT_TRUE(started.process->wait(std::chrono::milliseconds(0)));
     EXPECT_EQ(started.process->exitCode(), std::nullopt);
@@ -97,7 +98,7 @@ TEST_F(ShellTest, CodesForMissingJournalOnlyAndUnknownFiles) {
               std::string::npos);
     EXPECT_NE(log.find("12/30/2026 3:27:40 AM start \"D:\\README\\guide.PDF\" \"\" -> 42\n"),
               std::string::npos);
-    EXPECT_NE(log.find("start \"C:\\scripts\\go.bat\" \"/q\" -> 42\n"), std::string::npos);
+    EXPECT_NE(log.find("start \"D:\\readme\\Guide.pdf\" \"/q\" -> 42\n"), std::string::npos);
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), static_cast<long>(std::size(cases)) + 1);
     ASSERT_EQ(observed.size(), std::size(cases) + 1);
     EXPECT_EQ(observed[2], "D:\\README\\guide.PDF||42");
@@ -190,6 +191,130 @@ TEST_F(ShellTest, ProgramThatCannotRunIsAFailedStart) {
     fs::permissions(files.hostPath("C:\\tools\\bad.exe"), fs::perms::owner_exec, fs::perm_options::add);
     EXPECT_EQ(shell.execute("C:\\tools\\bad.exe", ""), 11);
     EXPECT_EQ(shell.start("C:\\tools\\bad.exe", "").code, 11);
+}
+
+// Scripts and packages go to the system folder's cmd.exe and msiexec.exe. Host programs
+// that print their arguments (echo), fail (false) or never end (tail -F) stand in for them.
+class InterpreterTest : public ::testing::Test {
+protected:
+    std::unique_ptr<korva::testing::TestMachine> m = MachineBuilder()
+                                                         .windowsPrograms()
+                                                         .file("C:\\scripts\\go.bat", "@echo off\r\n")
+                                                         .file("C:\\scripts\\Go Two.CMD", "")
+                                                         .file("D:\\MySQL5132\\setup.msi", "")
+                                                         .build();
+    Shell& shell = m->machine().shell();
+    std::vector<std::string> ended;
+
+    void SetUp() override {
+        shell.setEndObserver([this](const RunningScript& r) {
+            ended.push_back(r.file() + " -> " + std::to_string(r.exitCode()) + " " +
+                            r.console().filename().string());
+        });
+    }
+    void place(const char* windowsName, const char* hostProgram) {
+        const fs::path target =
+            m->machine().files().hostPath(std::string("C:\\Windows\\system32\\") + windowsName);
+        fs::remove(target);
+        if (hostProgram && !*hostProgram)
+            m->machine().files().writeFileAtomic(std::string("C:\\Windows\\system32\\") + windowsName, "");
+        else if (hostProgram)
+            fs::copy_file(hostProgram, target);
+    }
+    std::string console(const std::string& name) { return readHostFile(m->folder() / "consoles" / name); }
+};
+
+TEST_F(InterpreterTest, MissingOrInvalidProgramFailsTheStartAsWindowsDoes) {
+    struct Case {
+        const char* program; // in the system folder, or none
+        const char* file;
+        int code;
+    } cases[] = {
+        {nullptr, "C:\\scripts\\go.bat", shellcode::FileNotFound},
+        {"", "C:\\scripts\\go.bat", 11}, // a placeholder is not a valid application
+        {nullptr, "D:\\MySQL5132\\setup.msi", shellcode::FileNotFound},
+        {"", "D:\\MySQL5132\\setup.msi", 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.program ? " placeholder" : " missing"));
+        const bool script = std::string(c.file).ends_with(".bat");
+        place(script ? "cmd.exe" : "msiexec.exe", c.program);
+        EXPECT_EQ(shell.execute(c.file, ""), c.code);
+    }
+    EXPECT_FALSE(fs::exists(m->folder() / "consoles" / "0001-go.bat.txt"));
+    EXPECT_TRUE(ended.empty());
+}
+
+TEST_F(InterpreterTest, ScriptRunsInItsConsoleAndReportsItsEnd) {
+    place("cmd.exe", "/bin/echo");
+    place("msiexec.exe", "/bin/echo");
+    auto awaited = shell.start("\"C:\\scripts\\go.bat\"", "/q \"two words\"");
+    ASSERT_EQ(awaited.code, shellcode::Started);
+    ASSERT_TRUE(awaited.process->wait(std::chrono::seconds(10)));
+    EXPECT_EQ(awaited.process->exitCode(), 0);
+    // The end is reported as soon as the awaited start sees it.
+    EXPECT_EQ(ended, std::vector<std::string>{"C:\\scripts\\go.bat -> 0 0001-go.bat.txt"});
+    EXPECT_EQ(console("0001-go.bat.txt"), "/c C:\\scripts\\go.bat /q two words\n");
+
+    place("cmd.exe", "/bin/false");
+    EXPECT_EQ(shell.execute("c:\\SCRIPTS\\go two.cmd", ""), shellcode::Started);
+    EXPECT_TRUE(shell.waitForScripts(std::chrono::seconds(10)).empty());
+    ASSERT_EQ(ended.size(), 2u);
+    EXPECT_EQ(ended[1], "c:\\SCRIPTS\\go two.cmd -> 1 0002-go two.cmd.txt");
+
+    // A package has no console: msiexec shows its own windows.
+    auto package = shell.start("D:\\MySQL5132\\setup.msi", "/qn");
+    ASSERT_TRUE(package.process->wait(std::chrono::seconds(10)));
+    EXPECT_EQ(package.process->exitCode(), 0);
+    EXPECT_EQ(ended.size(), 2u);
+    EXPECT_FALSE(fs::exists(m->folder() / "consoles" / "0003-setup.msi.txt"));
+}
+
+TEST_F(InterpreterTest, ClosingTheConsoleEndsAScriptThatNeverEnds) {
+    place("cmd.exe", "/usr/bin/tail"); // tail /c <file> -F waits for ever
+    std::shared_ptr<RunningScript> opened;
+    shell.setConsoleObserver([&](const std::shared_ptr<RunningScript>& r) { opened = r; });
+    EXPECT_EQ(shell.execute("C:\\scripts\\go.bat", "-F"), shellcode::Started);
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(opened->wait(std::chrono::milliseconds(200)));
+    EXPECT_EQ(shell.waitForScripts(std::chrono::milliseconds(0)).size(), 1u);
+    opened->terminate();
+    EXPECT_TRUE(shell.waitForScripts(std::chrono::seconds(10)).empty());
+    EXPECT_EQ(ended, std::vector<std::string>{"C:\\scripts\\go.bat -> " + std::to_string(kConsoleClosedCode) +
+                                              " 0001-go.bat.txt"});
+}
+
+TEST(InterpreterChoice, AShellLineForTheExtensionStillWins) {
+    auto m = MachineBuilder()
+                 .windowsPrograms()
+                 .file("C:\\s\\a.bat")
+                 .shellAssociation(".bat", "echo %1 > played.txt")
+                 .build();
+    auto started = m->machine().shell().start("C:\\s\\a.bat", "");
+    ASSERT_TRUE(started.process->wait(std::chrono::seconds(10)));
+    EXPECT_NE(readHostFile(m->folder() / "drives/C/s/played.txt").find("a.bat"), std::string::npos);
+    EXPECT_FALSE(fs::exists(m->folder() / "consoles"));
+}
+
+// Nothing started for a machine outlives it: destroying a test machine ends its scripts.
+TEST(MachineTeardown, EndsTheScriptsStillRunning) {
+    int pid = -1;
+    {
+        auto m = MachineBuilder().windowsPrograms().file("C:\\s\\a.bat").build();
+        const fs::path cmd = m->machine().files().hostPath("C:\\Windows\\system32\\cmd.exe");
+        fs::remove(cmd);
+        fs::copy_file("/usr/bin/tail", cmd);
+        std::shared_ptr<RunningScript> opened;
+        m->machine().shell().setConsoleObserver([&](const std::shared_ptr<RunningScript>& r) { opened = r; });
+        ASSERT_EQ(m->machine().shell().execute("C:\\s\\a.bat", "-F"), shellcode::Started);
+        const auto running = korva::machineProcesses(m->folder());
+        ASSERT_EQ(running.size(), 1u);
+        pid = running[0];
+    }
+    EXPECT_NE(::kill(pid, 0) == 0 &&
+                  readHostFile("/proc/" + std::to_string(pid) + "/stat").find(") Z") == std::string::npos,
+              true)
+        << "script " << pid << " outlived its machine";
 }
 
 struct OtherInterface : ComObject {};

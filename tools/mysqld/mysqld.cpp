@@ -11,10 +11,13 @@
 #include "tools/service/Services.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -65,12 +68,10 @@ int install(Machine& machine, const Options& o) {
     Registry& reg = machine.registry();
     const std::string key = services::serviceKey(o.service);
     if (const auto existing = services::findService(reg, o.service)) {
-        const auto image = reg.queryValue(services::serviceKey(*existing), "ImagePath", RegView::Native);
-        std::string text = image ? image->data : std::string();
-        while (!text.empty() && text.back() == '\0')
-            text.pop_back();
         std::cout << "The service already exists!\n"
-                  << "The current server installed: " << utf8FromCp1252(text) << '\n';
+                  << "The current server installed: "
+                  << utf8FromCp1252(services::storedText(reg, services::serviceKey(*existing), "ImagePath"))
+                  << '\n';
         return 1;
     }
     if (machine.programPath().empty()) {
@@ -104,11 +105,8 @@ int remove(Machine& machine, const Options& o) {
 }
 
 std::string computerName(const Registry& reg) {
-    const auto v = reg.queryValue("SYSTEM\\CurrentControlSet\\Control\\ComputerName\\ComputerName",
-                                  "ComputerName", RegView::Native);
-    std::string name = v ? v->data : std::string();
-    while (!name.empty() && name.back() == '\0')
-        name.pop_back();
+    const std::string name = services::storedText(
+        reg, "SYSTEM\\CurrentControlSet\\Control\\ComputerName\\ComputerName", "ComputerName");
     return name.empty() ? "mysqld" : utf8FromCp1252(name);
 }
 
@@ -117,6 +115,34 @@ std::string installFolder(const Machine& machine) {
     std::string bin = machine.programFolder();
     const auto slash = bin.find_last_of('\\');
     return slash == std::string::npos ? bin : bin.substr(0, slash);
+}
+
+void logError(const fs::path& log, const std::vector<std::string>& lines) {
+    std::ofstream out(log, std::ios::app);
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
+    for (const auto& line : lines)
+        out << stamp << " 0 [ERROR] " << line << '\n';
+}
+
+// A server that answers on the socket already runs on this machine; a socket file nobody
+// answers on is what a crashed server left, and goes.
+bool socketInUse(const fs::path& socket) {
+    if (!fs::exists(fs::symlink_status(socket)))
+        return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    std::strncpy(sa.sun_path, socket.c_str(), sizeof sa.sun_path - 1);
+    const bool answers = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!answers) {
+        std::error_code ec;
+        fs::remove(socket, ec);
+    }
+    return answers;
 }
 
 int run(Machine& machine, const Options& o) {
@@ -157,6 +183,13 @@ int run(Machine& machine, const Options& o) {
             std::cerr << "mysqld: cannot write " << cnf.string() << '\n';
             return 1;
         }
+    }
+    if (socketInUse(placement.socket)) {
+        logError(host.errorLog,
+                 {"Can't start server : Bind on unix socket: Address already in use",
+                  "Do you already have another server running on socket: " + placement.socket.string() + " ?",
+                  "Aborting"});
+        return 1;
     }
     // As on Windows, what the server says goes to its error log unless it runs on a console;
     // that holds also for what it says before it opens the log.

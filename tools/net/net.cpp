@@ -53,21 +53,13 @@ int helpMessage(const std::string& text, int number) {
 }
 
 int syntax(const std::string& verb) {
-    std::cout << "The syntax of this command is:\r\n\r\nNET " << verb
+    std::cout << "The syntax of this command is:\r\n\r\nNET" << (verb.empty() ? "" : " " + verb)
               << (verb.empty()
                       ? "\r\n    [ ACCOUNTS | COMPUTER | CONFIG | CONTINUE | FILE | GROUP | HELP |\r\n"
                         "      HELPMSG | LOCALGROUP | PAUSE | SESSION | SHARE | START |\r\n"
                         "      STATISTICS | STOP | TIME | USE | USER | VIEW ]\r\n\r\n"
                       : "\r\n[service]\r\n\r\n");
     return 1;
-}
-
-std::string stored(const Registry& reg, const std::string& key, const char* name) {
-    const auto v = reg.queryValue(key, name, RegView::Native);
-    std::string text = v ? v->data : std::string();
-    while (!text.empty() && text.back() == '\0')
-        text.pop_back();
-    return text;
 }
 
 int listStarted(const fs::path& folder, const Registry& reg) {
@@ -191,14 +183,14 @@ bool isHostProgram(const fs::path& p) {
 }
 
 int start(Machine& machine, const std::string& name) {
-    const fs::path folder = fs::absolute(machine.folder());
+    const fs::path folder = fs::absolute(machine.folder()).lexically_normal();
     const Registry& reg = machine.registry();
     const std::string shown = services::displayName(reg, name);
     if (services::runningPid(folder, name))
         return helpMessage("The requested service has already been started.", 2182);
     services::removePidFile(folder, name); // stale: its process has ended
 
-    const std::string image = stored(reg, services::serviceKey(name), "ImagePath");
+    const std::string image = services::storedText(reg, services::serviceKey(name), "ImagePath");
     std::vector<std::string> words = Shell::splitCommandLine(image);
     if (words.empty())
         return helpMessage("System error 2 has occurred.\r\n\r\nThe system cannot find the file specified.",
@@ -265,7 +257,7 @@ int start(Machine& machine, const std::string& name) {
 }
 
 int stop(Machine& machine, const std::string& name) {
-    const fs::path folder = fs::absolute(machine.folder());
+    const fs::path folder = fs::absolute(machine.folder()).lexically_normal();
     const std::string shown = services::displayName(machine.registry(), name);
     const auto pid = services::runningPid(folder, name);
     if (!pid) {

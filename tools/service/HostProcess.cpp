@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -20,6 +21,16 @@ bool processAlive(int pid) {
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const auto close = text.rfind(')');
     return close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'Z';
+}
+
+bool processOfFolder(int pid, const std::string& folder) {
+    for (const char* part : {"cmdline", "environ"}) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/" + part);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (text.find(folder) != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 int openProcessHandle(int pid) {

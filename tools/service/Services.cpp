@@ -18,16 +18,14 @@ std::string serviceKey(std::string_view name) {
 }
 
 fs::path stateFolder(const fs::path& machineFolder) {
-    return fs::absolute(machineFolder) / "services";
+    return fs::absolute(machineFolder).lexically_normal() / "services";
 }
 
 fs::path pidFile(const fs::path& machineFolder, std::string_view name) {
     return stateFolder(machineFolder) / (utf8FromCp1252(name) + ".pid");
 }
 
-namespace {
-
-std::string textValue(const Registry& registry, const std::string& key, std::string_view value) {
+std::string storedText(const Registry& registry, const std::string& key, std::string_view value) {
     const auto v = registry.queryValue(key, value, RegView::Native);
     if (!v)
         return {};
@@ -36,6 +34,8 @@ std::string textValue(const Registry& registry, const std::string& key, std::str
         text.pop_back();
     return text;
 }
+
+namespace {
 
 std::optional<int> readPid(const fs::path& file) {
     std::ifstream in(file);
@@ -54,19 +54,19 @@ std::optional<std::string> findService(const Registry& registry, std::string_vie
         if (equalsIgnoreCase(name, nameOrDisplay))
             return name;
     for (const auto& name : names)
-        if (equalsIgnoreCase(textValue(registry, root + "\\" + name, "DisplayName"), nameOrDisplay))
+        if (equalsIgnoreCase(storedText(registry, root + "\\" + name, "DisplayName"), nameOrDisplay))
             return name;
     return std::nullopt;
 }
 
 std::string displayName(const Registry& registry, const std::string& name) {
-    std::string shown = textValue(registry, serviceKey(name), "DisplayName");
+    std::string shown = storedText(registry, serviceKey(name), "DisplayName");
     return shown.empty() ? name : shown;
 }
 
 std::optional<int> runningPid(const fs::path& machineFolder, std::string_view name) {
     const auto pid = readPid(pidFile(machineFolder, name));
-    if (pid && processAlive(*pid))
+    if (pid && processAlive(*pid) && processOfFolder(*pid, stateFolder(machineFolder).parent_path().string()))
         return pid;
     return std::nullopt;
 }

@@ -15,6 +15,9 @@ inline constexpr std::string_view kServicesKey = "SYSTEM\\CurrentControlSet\\Ser
 
 std::string serviceKey(std::string_view name);
 
+// A text value as stored (native view), without its terminating NUL; empty when missing.
+std::string storedText(const Registry& registry, const std::string& key, std::string_view value);
+
 // The machine's folder for service state, absolute; created on demand by the writers.
 std::filesystem::path stateFolder(const std::filesystem::path& machineFolder);
 std::filesystem::path pidFile(const std::filesystem::path& machineFolder, std::string_view name);

@@ -1,9 +1,17 @@
 #pragma once
 // The machine's shell: start a file with its default action and return at once.
 // A host executable (ELF with its run bit) runs detached with its parameters split by the
-// Windows command-line rules; other files go to the machine.ini [shell] command for their
-// extension, or are only journaled. Every start is one line of <machine>/journal.log.
-// A started program is never a child of the caller: no zombie, no thread left behind.
+// Windows command-line rules. A machine.ini [shell] command for the file's extension comes
+// first; without one, .bat and .cmd run as `cmd.exe /c "<file>"` and .msi as
+// `msiexec.exe /i "<file>"` of the machine's system folder (missing there: file not found, 2;
+// not an executable: 11, as Windows fails), other files are only journaled. Every start is
+// one line of <machine>/journal.log. A started program is never a child of the caller: no
+// zombie, no thread left behind.
+//
+// A script run by the machine's cmd.exe has a console: its output goes to
+// <machine>/consoles/NNNN-<file name>.txt, its input is empty. The shell keeps every such
+// script until it has reported its end to the end observer, which happens when the caller
+// asks (collectEnded, waitForScripts) or awaits it through its ShellStart.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -39,7 +47,7 @@ inline std::int16_t runBatchResult(int code) {
     return -2;
 }
 
-// A started program whose end can be awaited.
+// A started program whose end can be awaited. A handle never outlives the shell that made it.
 class Process {
 public:
     virtual ~Process() = default;
@@ -53,11 +61,45 @@ struct ShellStart {
     std::unique_ptr<Process> process; // set for a started program that can be awaited
 };
 
+// The exit code a script reports when it was ended from outside (its console closed, the
+// machine stopped), as Windows reports a console closed under a running program.
+inline constexpr int kConsoleClosedCode = -1073741510;
+
+// A script that the machine's cmd.exe runs, with its console.
+class RunningScript {
+public:
+    RunningScript(std::string file, std::filesystem::path console, int pid, int statusFd);
+    ~RunningScript();
+    RunningScript(const RunningScript&) = delete;
+    RunningScript& operator=(const RunningScript&) = delete;
+
+    // The script's Windows path, as it was started.
+    const std::string& file() const { return m_file; }
+    // The host file that holds everything the script wrote to its console.
+    const std::filesystem::path& console() const { return m_console; }
+    // True once the script has ended; waits for that at most limit.
+    bool wait(std::chrono::milliseconds limit);
+    bool ended() const { return m_ended; }
+    // The script's exit code; kConsoleClosedCode when it was ended from outside.
+    int exitCode() const { return m_exit; }
+    // Ends the script and every program running in its console, as closing the console does.
+    void terminate();
+
+private:
+    std::string m_file;
+    std::filesystem::path m_console;
+    int m_pid, m_fd;
+    bool m_ended = false;
+    int m_exit = kConsoleClosedCode;
+};
+
 class Shell {
 public:
     // associations: extension (".pdf") -> host command line with %1 for the host path.
+    // systemDirectory: the Windows path of the folder holding cmd.exe and msiexec.exe.
     Shell(const FileSystem& files, std::filesystem::path journal,
-          std::vector<std::pair<std::string, std::string>> associations);
+          std::vector<std::pair<std::string, std::string>> associations,
+          std::string systemDirectory = "C:\\Windows\\system32");
 
     // file: a Windows path, possibly enclosed in double quotes; parameters as given.
     int execute(std::string_view file, std::string_view parameters);
@@ -69,6 +111,22 @@ public:
     setObserver(std::function<void(const std::string& file, const std::string& parameters, int code)> f) {
         m_observer = std::move(f);
     }
+    // Called once for each script start when its end is learnt.
+    void setEndObserver(std::function<void(const RunningScript&)> f) { m_endObserver = std::move(f); }
+    // Called for each script start, right after the start (a windowed Ui shows its console).
+    void setConsoleObserver(std::function<void(const std::shared_ptr<RunningScript>&)> f) {
+        m_consoleObserver = std::move(f);
+    }
+    // Changes to the environment of every program started from now on: "NAME=value" sets,
+    // "NAME" removes. KORVA_MACHINE is always set to the machine's folder.
+    void setChildEnvironment(std::vector<std::string> edits) { m_environment = std::move(edits); }
+
+    // Reports the scripts that have ended since the last call; returns how many still run.
+    std::size_t collectEnded();
+    // Waits until every script has ended, at most limit, calling between() every few tens of
+    // milliseconds meanwhile; reports the ends. Returns the scripts still running.
+    std::vector<std::shared_ptr<RunningScript>> waitForScripts(std::chrono::milliseconds limit,
+                                                               const std::function<void()>& between = {});
 
     // The journal's time stamps come from this clock (the machine's); none: the host's.
     void setClock(const Clock* clock) { m_clock = clock; }
@@ -79,12 +137,18 @@ public:
 private:
     ShellStart run(std::string_view file, std::string_view parameters, bool awaitable);
     void journal(const std::string& file, const std::string& parameters, int code) const;
+    std::filesystem::path newConsole(const std::string& file) const;
 
     const FileSystem& m_files;
     const Clock* m_clock = nullptr;
     std::filesystem::path m_journal;
     std::vector<std::pair<std::string, std::string>> m_associations;
+    std::string m_systemDirectory;
+    std::vector<std::string> m_environment;
+    std::vector<std::shared_ptr<RunningScript>> m_scripts; // ends not yet reported
     std::function<void(const std::string&, const std::string&, int)> m_observer;
+    std::function<void(const RunningScript&)> m_endObserver;
+    std::function<void(const std::shared_ptr<RunningScript>&)> m_consoleObserver;
 };
 
 } // namespace korva

@@ -1,0 +1,186 @@
+#include "platform/machine/MachineProcesses.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace korva {
+
+namespace {
+
+// The fields of /proc/<pid>/stat after the command name (which may hold blanks): state first.
+std::vector<std::string> statFields(int pid) {
+    const std::string stat = readProcFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    std::vector<std::string> fields;
+    if (close == std::string::npos)
+        return fields;
+    std::istringstream rest(stat.substr(close + 1));
+    for (std::string f; rest >> f;)
+        fields.push_back(f);
+    return fields;
+}
+
+// A zombie has ended; only its parent's wait is missing.
+bool alive(int pid) {
+    if (::kill(pid, 0) != 0 && errno == ESRCH)
+        return false;
+    const auto fields = statFields(pid);
+    return !fields.empty() && fields[0] != "Z";
+}
+
+bool inside(const fs::path& path, const fs::path& folder) {
+    auto [f, p] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return f == folder.end();
+}
+
+std::vector<int> ancestorsAndSelf() {
+    std::vector<int> chain;
+    for (int pid = ::getpid(); pid > 1;) {
+        chain.push_back(pid);
+        const auto fields = statFields(pid);
+        if (fields.size() < 2)
+            break;
+        pid = std::stoi(fields[1]);
+    }
+    return chain;
+}
+
+// Sends SIGTERM, waits up to bound for the ends, then SIGKILL. Returns how many needed it.
+int endProcesses(const std::vector<int>& pids, std::chrono::milliseconds bound) {
+    for (int pid : pids)
+        ::kill(pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    auto running = [&] {
+        return std::count_if(pids.begin(), pids.end(), [](int pid) { return alive(pid); });
+    };
+    while (running() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    int killed = 0;
+    for (int pid : pids)
+        if (alive(pid)) {
+            ::kill(pid, SIGKILL);
+            ++killed;
+        }
+    while (running() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return killed;
+}
+
+// Seconds since the epoch at which the process started, or -1.
+double startTime(int pid) {
+    const auto fields = statFields(pid);
+    if (fields.size() < 21)
+        return -1;
+    std::istringstream stat(readProcFile("/proc/stat"));
+    double boot = -1;
+    for (std::string key; stat >> key;)
+        if (key == "btime") {
+            stat >> boot;
+            break;
+        }
+    if (boot < 0)
+        return -1;
+    return boot + std::stod(fields[20]) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+} // namespace
+
+std::string readProcFile(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return out;
+}
+
+std::vector<int> machineProcesses(const fs::path& folderIn) {
+    std::error_code ec;
+    const fs::path folder = fs::weakly_canonical(fs::absolute(folderIn), ec);
+    const std::vector<int> excluded = ancestorsAndSelf();
+    std::vector<int> found;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const int pid = std::stoi(name);
+        if (std::find(excluded.begin(), excluded.end(), pid) != excluded.end())
+            continue;
+        char exe[4096];
+        const ssize_t length = ::readlink((entry.path() / "exe").c_str(), exe, sizeof exe);
+        bool ours =
+            length > 0 && inside(fs::path(std::string(exe, static_cast<std::size_t>(length))), folder);
+        std::error_code linkError;
+        if (!ours) {
+            const std::string env = readProcFile(entry.path() / "environ");
+            for (std::size_t at = 0; at < env.size();) {
+                const std::size_t end = std::min(env.find('\0', at), env.size());
+                const std::string_view var(env.data() + at, end - at);
+                if (var.starts_with("KORVA_MACHINE=")) {
+                    // Canonical only when the names could match: most processes name no machine.
+                    const fs::path named(var.substr(14));
+                    ours =
+                        named == folder || (named.filename() == folder.filename() &&
+                                            fs::weakly_canonical(named, linkError) == folder && !linkError);
+                    break;
+                }
+                at = end + 1;
+            }
+        }
+        if (ours && alive(pid))
+            found.push_back(pid);
+    }
+    return found;
+}
+
+StopReport stopMachine(const fs::path& folder, std::chrono::milliseconds bound) {
+    StopReport report;
+    std::error_code ec;
+    std::vector<int> services;
+    std::vector<fs::path> pidFiles;
+    const std::vector<int> excluded = ancestorsAndSelf();
+    for (const auto& entry : fs::directory_iterator(folder / "services", ec)) {
+        if (entry.path().extension() != ".pid")
+            continue;
+        pidFiles.push_back(entry.path());
+        std::ifstream in(entry.path());
+        int pid = 0;
+        if (!(in >> pid) || pid <= 1 || !alive(pid) ||
+            std::find(excluded.begin(), excluded.end(), pid) != excluded.end())
+            continue;
+        // A process that started after its pid file was written is another one with a reused id.
+        struct stat st {};
+        const double started = startTime(pid);
+        if (::stat(entry.path().c_str(), &st) == 0 && started > static_cast<double>(st.st_mtime) + 1)
+            continue;
+        services.push_back(pid);
+    }
+    report.services = static_cast<int>(services.size());
+    report.killed += endProcesses(services, bound);
+    for (const fs::path& p : pidFiles)
+        fs::remove(p, ec);
+    // What a script started may start more meanwhile: look again until nothing is left.
+    for (int round = 0; round < 5; ++round) {
+        const std::vector<int> others = machineProcesses(folder);
+        if (others.empty())
+            break;
+        report.others += static_cast<int>(others.size());
+        report.killed += endProcesses(others, bound);
+    }
+    return report;
+}
+
+} // namespace korva

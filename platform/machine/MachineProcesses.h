@@ -1,0 +1,29 @@
+#pragma once
+// The host processes that belong to a machine, and stopping them: what examples/stop-machine
+// and the test fixtures use so that no process outlives its machine.
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace korva {
+
+// The bytes of a /proc file; empty when the process has gone meanwhile (ESRCH) or hides it.
+std::string readProcFile(const std::filesystem::path& path);
+
+// Processes running for the machine in folder: those whose KORVA_MACHINE names it and those
+// whose program lies inside it. Never this process or one of its parents.
+std::vector<int> machineProcesses(const std::filesystem::path& folder);
+
+struct StopReport {
+    int services = 0; // services stopped by their <machine>/services/<name>.pid
+    int others = 0;   // other processes of the machine ended
+    int killed = 0;   // of both, those that needed SIGKILL after the bound
+};
+
+// Stops every running service of the machine (SIGTERM, then SIGKILL after bound), removes
+// their pid files, then ends every other process of the machine the same way.
+StopReport stopMachine(const std::filesystem::path& folder,
+                       std::chrono::milliseconds bound = std::chrono::seconds(10));
+
+} // namespace korva

@@ -1,0 +1,173 @@
+// The host side of the machine's MySQL programs, without a server: the option file the host
+// server gets, the socket every program of a machine agrees on, the client's arguments.
+#include "tests/suite/mysql/MySQLBed.h"
+#include "tools/service/MySQLHost.h"
+
+#include "korva/platform/Text.h"
+#include "suite/scripts/ScriptTexts.h"
+
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sys/un.h>
+
+using namespace korva;
+using namespace korva::testing;
+using namespace korva::mysqlhost;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+const ServerPlacement kPlacement{"/m/services/mysql.sock", "/m/services/MySQL.pid", "PC.err",
+                                 "C:\\Program Files\\MySQL\\MySQL Server 5.1\\data", false};
+
+// Drive C of a machine in /m.
+std::filesystem::path toHost(std::string_view win) {
+    std::string p(win);
+    if (p.size() < 2 || (p[0] != 'C' && p[0] != 'c') || p[1] != ':')
+        throw std::runtime_error("Path not found");
+    for (char& c : p)
+        if (c == '\\')
+            c = '/';
+    return "/m/drives/C" + p.substr(2);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t at; (at = text.find('\n', start)) != std::string::npos; start = at + 1)
+        out.push_back(text.substr(start, at - start));
+    return out;
+}
+
+std::string joinCrLf(const LineList& l) {
+    std::string text;
+    for (const auto& line : l)
+        text += line + "\r\n";
+    return text;
+}
+
+std::string suiteOptionFile(bool shortFile) {
+    MySQLBed bed;
+    const OptionFileInput in{"3306", kMySQLDir, "C:\\MySQL", "C:\\MySQL", "12/30/2026 3:27:40 AM"};
+    return joinCrLf(*(shortFile ? getMyini_short(bed.suite, in) : getMyini(bed.suite, in, 2048)));
+}
+
+TEST(HostOptionFile, SuiteFileGetsHostPathsOwnPlacementAndLooseRetiredOptions) {
+    const HostOptions host = translateOptionFile(suiteOptionFile(false), kPlacement, toHost);
+    const auto l = lines(host.text);
+    auto has = [&](const std::string& line) { return std::find(l.begin(), l.end(), line) != l.end(); };
+    for (const char* expected :
+         {"[mysqld]", "datadir=\"/m/drives/C/MySQL/data\"", "tmpdir=\"/m/drives/C/MySQL/temp\"",
+          "basedir=/usr", "socket=\"/m/services/mysql.sock\"", "pid-file=\"/m/services/MySQL.pid\"",
+          "log-error=\"/m/drives/C/MySQL/data/PC.err\"", "skip-networking", "skip-innodb",
+          "loose-default-character-set=latin1", "loose-engine_condition_pushdown=1",
+          "loose-innodb_additional_mem_pool_size=1M", "key_buffer_size=410M", "connect_timeout=28800",
+          "sql-mode=\"STRICT_TRANS_TABLES,NO_AUTO_CREATE_USER,NO_ENGINE_SUBSTITUTION\""})
+        EXPECT_TRUE(has(expected)) << expected << "\n" << host.text;
+    // Other programs' groups stay out; only the server's group is given.
+    EXPECT_THAT(host.text, Not(HasSubstr("open-files-limit")));
+    EXPECT_EQ(std::count(l.begin(), l.end(), "[mysqld]"), 1);
+    EXPECT_THAT(host.text, Not(HasSubstr("C:/")));
+    EXPECT_THAT(host.text, Not(HasSubstr("user=root")));
+    EXPECT_EQ(host.dataDir, "/m/drives/C/MySQL/data");
+    EXPECT_EQ(host.errorLog, "/m/drives/C/MySQL/data/PC.err");
+}
+
+TEST(HostOptionFile, PlacementAndDefaultsWinOverWhatTheFileCannotMean) {
+    struct Case {
+        const char* file;
+        const char* present;
+        const char* absent;
+    };
+    const Case cases[] = {
+        {"[mysqld]\nsocket=C:/tmp/mysql.sock\nport=3307\n", "socket=\"/m/services/mysql.sock\"", "C:/tmp"},
+        {"[mysqld]\nbind-address=0.0.0.0\nenable-named-pipe\n", "skip-networking", "0.0.0.0"},
+        {"[mysqld]\npid-file=x.pid\nbasedir=C:/mysql/\n", "pid-file=\"/m/services/MySQL.pid\"", "x.pid"},
+        {"[mysqld]\nport=3306\n", "datadir=\"/m/drives/C/Program Files/MySQL/MySQL Server 5.1/data\"", "C:"},
+        {"[mysqld]\nlog-error=server.log\n",
+         "log-error=\"/m/drives/C/Program Files/MySQL/MySQL Server 5.1/data/server.log\"", "PC.err"},
+        {"[mysqld]\nlog-error=\"C:/logs/mysql.err\"\n", "log-error=\"/m/drives/C/logs/mysql.err\"", "PC.err"},
+        {"!include C:/other.ini\n[client]\nuser=x\n[server]\nmax_connections=5\n", "max_connections=5",
+         "include"},
+        {"[mysqld]\r\ndefault-storage-engine=InnoDB\r\n", "default-storage-engine=InnoDB", "\r"},
+        {"[mysqld]\nloose-engine_condition_pushdown=1\n", "\nloose-engine_condition_pushdown=1\n",
+         "loose-loose"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = translateOptionFile(c.file, kPlacement, toHost).text;
+        EXPECT_THAT(text, HasSubstr(c.present)) << c.file;
+        EXPECT_THAT(text, Not(HasSubstr(c.absent))) << c.file;
+    }
+    // The server the files were written for stored MyISAM tables by default; a file that
+    // switches InnoDB off without naming an engine still gives a server that starts.
+    const std::string shortFile = translateOptionFile(suiteOptionFile(true), kPlacement, toHost).text;
+    EXPECT_THAT(shortFile, HasSubstr("default-storage-engine=MyISAM"));
+    EXPECT_THAT(
+        translateOptionFile("", {kPlacement.socket, kPlacement.pidFile, "PC.err", "C:\\d", true}, toHost)
+            .text,
+        HasSubstr("\nuser=root\n"));
+}
+
+TEST(HostOptionFile, FolderOffTheMachineIsAnError) {
+    EXPECT_THROW(translateOptionFile("[mysqld]\ndatadir=\"Q:/data/\"\n", kPlacement, toHost), std::exception);
+}
+
+// Whether the host server takes these options (it checks them, then only prints its help).
+int hostServerTakes(const std::string& options) {
+    const std::string cmd = "/usr/sbin/mariadbd " + options + " --verbose --help > /dev/null 2>&1";
+    return std::system(cmd.c_str());
+}
+
+// The host server takes every option of the files the suite writes once translated, and
+// refuses each retired one given as it is: a newer server dropping an option shows here first.
+TEST(HostOptionFile, HostServerTakesTranslatedSuiteFilesAndRefusesRetiredOptions) {
+    const auto file =
+        std::filesystem::temp_directory_path() / ("korva-host-" + std::to_string(::getpid()) + ".cnf");
+    for (bool shortFile : {false, true}) {
+        std::ofstream(file) << translateOptionFile(suiteOptionFile(shortFile), kPlacement, toHost).text;
+        EXPECT_EQ(hostServerTakes("--defaults-file=" + file.string()), 0) << (shortFile ? "short" : "full");
+    }
+    std::filesystem::remove(file);
+    for (const auto& name : retiredServerOptions())
+        EXPECT_NE(hostServerTakes("--no-defaults --" + name + "=1"), 0) << name;
+}
+
+TEST(MachineSocket, UsualPlaceOrAShortOneThatFits) {
+    EXPECT_EQ(socketPath("/work/m1"), "/work/m1/services/mysql.sock");
+    EXPECT_EQ(socketPath("/work/./m1/"), "/work/m1/services/mysql.sock");
+    const std::string deep = "/tmp/" + std::string(120, 'd');
+    const auto a = socketPath(deep), b = socketPath(deep + "x");
+    EXPECT_LT(a.native().size(), sizeof(sockaddr_un{}.sun_path));
+    EXPECT_TRUE(startsWith(a.string(), "/tmp/korva-mysql-")) << a;
+    EXPECT_EQ(a, socketPath(deep)) << "every program of the machine computes the same";
+    EXPECT_NE(a, b) << "two machines never share one";
+}
+
+TEST(ClientArguments, WindowsDefaultUserUnlessOneIsGiven) {
+    const std::string sock = "--socket=/m/s.sock";
+    struct Case {
+        std::vector<std::string> args;
+        bool defaultUser;
+    };
+    const Case cases[] = {
+        {{"-e", "show databases;"}, true},
+        {{"-u", "root", "mysql"}, false},
+        {{"-uroot"}, false},
+        {{"--user=admin", "-e", "select 1"}, false},
+        {{"--user", "admin"}, false},
+        {{"-e", "-u"}, true}, // a statement, not the option
+        {{"variables"}, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> expected{"--no-defaults", sock};
+        if (c.defaultUser)
+            expected.push_back("--user=ODBC");
+        expected.insert(expected.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(clientArguments("/m/s.sock", c.args), expected) << c.args.front();
+    }
+}
+
+} // namespace

@@ -1,0 +1,288 @@
+// net.exe, mysqld.exe and the clients on a real server of one machine: the service's life,
+// the texts and exit codes the scripts see, and the bad inputs that must leave nothing behind.
+#include "tests/tools/ServerBed.h"
+
+#include <gmock/gmock.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+using namespace korva;
+using namespace korva::testing;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::Not;
+
+namespace {
+
+const std::string kStarted = "The MySQL service was started successfully.\r\n\r\n";
+const std::string kNotStarted =
+    "The MySQL service could not be started.\r\n\r\nThe service did not report an "
+    "error.\r\n\r\nMore help is available by typing NET HELPMSG 3534.\r\n\r\n";
+
+std::string serviceValue(Machine& m, const char* name) {
+    const auto v =
+        m.registry().queryValue("SYSTEM\\CurrentControlSet\\Services\\MySQL", name, RegView::Native);
+    return v ? v->data : "(none)";
+}
+
+TEST(MySQLService, InstallAndRemoveAsTheServerPrintsThem) {
+    ServerBed bed(MachineBuilder().win7x64(), {.install = false});
+    const std::string install = "--defaults-file=C:\\MySQL\\KORVA.ini";
+    auto first = bed.mysqld({"--install", "MySQL", install});
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.out, "Service successfully installed.\n");
+    const std::string image = "\"C:\\Program Files\\MySQL\\MySQL Server 5.1\\bin\\mysqld.exe\" "
+                              "--defaults-file=\"C:\\MySQL\\KORVA.ini\" MySQL";
+    EXPECT_EQ(serviceValue(bed.machine(), "ImagePath"), image + std::string(1, '\0'));
+    EXPECT_EQ(bed.machine().registry().queryValue("SYSTEM\\CurrentControlSet\\Services\\MySQL", "Start",
+                                                  RegView::Native),
+              RegValue::dword(2));
+    EXPECT_EQ(serviceValue(bed.machine(), "DisplayName"), std::string("MySQL") + '\0');
+
+    auto again = bed.mysqld({"--install", "mysql", install});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.out, "The service already exists!\nThe current server installed: " + image + "\n");
+
+    auto removed = bed.mysqld({"--remove", "MySQL"});
+    EXPECT_EQ(removed.status, 0);
+    EXPECT_EQ(removed.out, "Service successfully removed.\n");
+    EXPECT_EQ(serviceValue(bed.machine(), "ImagePath"), "(none)");
+    auto missing = bed.mysqld({"--remove", "MySQL"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "The service doesn't exist!\n");
+    EXPECT_EQ(bed.net({"start", "MySQL"}).err,
+              "The service name is invalid.\r\n\r\nMore help is available by typing "
+              "NET HELPMSG 2185.\r\n\r\n");
+}
+
+TEST(MySQLService, StartsAnswersAndStops) {
+    ServerBed bed;
+    const std::string optionFile = bed.optionFile();
+    auto start = bed.net({"start", "MySQL"});
+    ASSERT_EQ(start.status, 0) << start.err << bed.errorLog();
+    EXPECT_THAT(start.out, MatchesRegex("The MySQL service is starting\\.+\r\n.*"));
+    EXPECT_THAT(start.out, ::testing::EndsWith(kStarted));
+    EXPECT_EQ(bed.optionFile(), optionFile) << "KORVA.ini stays as the suite wrote it";
+    ASSERT_TRUE(std::filesystem::exists(bed.pidFile()));
+
+    // The anonymous local account of a fresh install, through the Windows client's user.
+    auto databases = bed.mysql({"-e", "show databases;"});
+    EXPECT_EQ(databases.status, 0) << databases.err;
+    EXPECT_EQ(databases.out, "Database\r\ninformation_schema\r\ntest\r\n");
+    auto root = bed.mysql({"-u", "root", "-e", "select current_user();"});
+    EXPECT_EQ(root.out, "current_user()\r\nroot@localhost\r\n");
+    auto version = bed.mysqladmin({"variables"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_THAT(version.out, HasSubstr("| version "));
+    EXPECT_THAT(version.out, Not(HasSubstr("|\n")));
+    // The server runs what KORVA.ini asks for, and no TCP listener.
+    auto settings = bed.mysql({"-u", "root", "-e",
+                               "select @@key_buffer_size, @@table_open_cache, @@skip_networking, "
+                               "@@default_storage_engine, @@character_set_server;"});
+    EXPECT_THAT(settings.out, HasSubstr("214958080\t256\t1\tMyISAM\tlatin1\r\n"));
+
+    auto list = bed.net({"start"});
+    EXPECT_EQ(list.out, "These Windows services are started:\r\n\r\n   MySQL\r\n\r\nThe command completed "
+                        "successfully.\r\n\r\n");
+    auto twice = bed.net({"start", "mysql"});
+    EXPECT_EQ(twice.status, 2);
+    EXPECT_EQ(twice.err,
+              "The requested service has already been started.\r\n\r\nMore help is available by typing "
+              "NET HELPMSG 2182.\r\n\r\n");
+
+    auto stop = bed.net({"stop", "MySQL"});
+    EXPECT_EQ(stop.status, 0);
+    EXPECT_THAT(stop.out, MatchesRegex("The MySQL service is stopping\\.+\r\nThe MySQL service was stopped "
+                                       "successfully\\.\r\n\r\n"));
+    EXPECT_FALSE(std::filesystem::exists(bed.pidFile()));
+    EXPECT_TRUE(machineProcesses(bed.test().folder()).empty());
+    auto gone = bed.mysql({"-e", "show databases;"});
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_THAT(gone.err, HasSubstr("Can't connect to local server through socket"));
+    auto stopAgain = bed.net({"stop", "MySQL"});
+    EXPECT_EQ(stopAgain.status, 2);
+    EXPECT_EQ(stopAgain.err,
+              "The MySQL service is not started.\r\n\r\nMore help is available by typing NET HELPMSG "
+              "3521.\r\n\r\n");
+}
+
+// The grant scripts as Configure writes them: on the fresh tables the first stops at its second
+// line, the second gives the anonymous account every right.
+TEST(MySQLService, GrantScriptsOnFreshSystemTables) {
+    ServerBed bed;
+    ASSERT_EQ(bed.net({"start", "MySQL"}).status, 0) << bed.errorLog();
+    auto script = [&](const LineList& lines) {
+        const auto file = bed.test().folder() / "grant.sql";
+        std::ofstream out(file, std::ios::binary);
+        for (const auto& l : lines)
+            out << l << "\r\n";
+        return file;
+    };
+    auto first = bed.mysql({"-u", "root", "mysql"}, script(getTextGrantSql()));
+    EXPECT_EQ(first.status, 1);
+    EXPECT_THAT(first.err, HasSubstr("at line 2"));
+    auto second = bed.mysql({"-u", "root", "mysql"}, script(getTextGrantSql2()));
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(bed.mysql({"-e", "show databases;"}).out,
+              "Database\r\ninformation_schema\r\nmysql\r\ntest\r\n");
+}
+
+TEST(NetCommand, SyntaxAndProgramErrors) {
+    ServerBed bed;
+    auto bare = bed.net({});
+    EXPECT_EQ(bare.status, 1);
+    EXPECT_THAT(bare.out, HasSubstr("The syntax of this command is:\r\n\r\nNET\r\n"));
+    auto stopWhat = bed.net({"stop"});
+    EXPECT_EQ(stopWhat.status, 1);
+    EXPECT_EQ(stopWhat.out, "The syntax of this command is:\r\n\r\nNET STOP\r\n[service]\r\n\r\n");
+
+    // The service's program as its key names it: missing, and a file that is no program.
+    const std::string bin = std::string(kServerFolder) + "\\bin\\";
+    bed.machine().files().removeFile(bin + "mysqld.exe");
+    auto missing = bed.net({"start", "MySQL"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err,
+              "System error 2 has occurred.\r\n\r\nThe system cannot find the file specified.\r\n\r\n");
+    bed.machine().files().writeFileAtomic(bin + "mysqld.exe", "MZ placeholder");
+    auto invalid = bed.net({"start", "MySQL"});
+    EXPECT_EQ(invalid.status, 2);
+    EXPECT_EQ(invalid.err, "System error 193 has occurred.\r\n\r\n" + bin +
+                               "mysqld.exe is not a valid Win32 application.\r\n\r\n");
+    EXPECT_FALSE(std::filesystem::exists(bed.pidFile()));
+}
+
+// What a user would see for an option file the server refuses and for a data folder without
+// system tables: the start fails, the reason is in the error log, nothing is left running, and
+// once the cause is mended the service starts.
+TEST(MySQLService, RefusedStartLeavesNothingBehind) {
+    struct Case {
+        const char* name;
+        ServerBed::Options options;
+        std::string extraOption;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"refused option", {}, "frobnicate_buffer=1\r\n", "unknown variable 'frobnicate_buffer=1'"},
+        {"no system tables", {.systemTables = false}, "", "mysql.plugin"},
+    };
+    for (const auto& c : cases) {
+        ServerBed bed(MachineBuilder().win7x64(), c.options);
+        const std::string optionFile = bed.optionFile();
+        if (!c.extraOption.empty())
+            bed.writeOptionFile(bed.optionFile() + "[mysqld]\r\n" + c.extraOption);
+        auto start = bed.net({"start", "MySQL"});
+        EXPECT_EQ(start.status, 2) << c.name;
+        EXPECT_EQ(start.err, kNotStarted) << c.name;
+        EXPECT_THAT(bed.errorLog(), HasSubstr(c.reason)) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(bed.pidFile())) << c.name;
+        EXPECT_TRUE(machineProcesses(bed.test().folder()).empty()) << c.name;
+        EXPECT_EQ(bed.net({"stop", "MySQL"}).status, 2) << c.name;
+
+        bed.writeOptionFile(optionFile);
+        if (!c.options.systemTables)
+            std::filesystem::copy(builtSystemTables(), bed.host("C:\\MySQL\\data\\mysql"),
+                                  std::filesystem::copy_options::recursive |
+                                      std::filesystem::copy_options::overwrite_existing);
+        EXPECT_EQ(bed.net({"start", "MySQL"}).status, 0) << c.name << bed.errorLog();
+    }
+}
+
+// A pid file whose server died, or whose process id now belongs to a stranger, is no running
+// service: the list leaves it out, stop says so, start starts.
+TEST(MySQLService, StalePidFile) {
+    const pid_t dead = ::fork();
+    if (dead == 0)
+        ::_exit(0);
+    ::waitpid(dead, nullptr, 0);
+    for (const int pid : {static_cast<int>(dead), static_cast<int>(::getpid())}) {
+        ServerBed bed;
+        auto writeStale = [&] {
+            std::filesystem::create_directories(bed.pidFile().parent_path());
+            std::ofstream(bed.pidFile()) << pid << "\n";
+        };
+        writeStale();
+        EXPECT_EQ(bed.net({"start"}).out,
+                  "These Windows services are started:\r\n\r\n\r\nThe command completed "
+                  "successfully.\r\n\r\n");
+        EXPECT_EQ(bed.net({"stop", "MySQL"}).status, 2);
+        EXPECT_FALSE(std::filesystem::exists(bed.pidFile()));
+        writeStale();
+        auto start = bed.net({"start", "MySQL"});
+        EXPECT_EQ(start.status, 0) << start.err << bed.errorLog();
+        EXPECT_EQ(bed.mysql({"-e", "select 1;"}).status, 0);
+    }
+}
+
+// Two machines side by side, one of them so deep that its socket could not lie in its folder:
+// each client talks to its own machine's server.
+TEST(MySQLService, TwoMachinesSideBySideOneWithAShortSocket) {
+    ServerBed near;
+    const auto deepFolder = std::filesystem::temp_directory_path() /
+                            ("korva-deep-" + std::to_string(::getpid())) / std::string(100, 'd');
+    std::filesystem::create_directories(deepFolder.parent_path());
+    {
+        std::unique_ptr<TestMachine> deepMachine = MachineBuilder().win7x64().build();
+        // The builder chooses its folder; the deep machine is a copy of a fresh one moved deep.
+        std::filesystem::copy(deepMachine->folder(), deepFolder, std::filesystem::copy_options::recursive);
+    }
+    auto deep = Machine::open(deepFolder);
+    placeMySQL51(*deep);
+    std::filesystem::copy_file(near.host("C:\\Windows\\system32\\net.exe"),
+                               deep->files().hostPath("C:\\Windows\\system32\\net.exe"));
+    auto& files = deep->files();
+    files.createDirectory("C:\\MySQL\\data\\test");
+    files.createDirectory("C:\\MySQL\\temp");
+    std::filesystem::copy(builtSystemTables(), files.hostPath("C:\\MySQL\\data\\mysql"));
+    files.writeFileAtomic("C:\\MySQL\\KORVA.ini", near.optionFile());
+    const auto bin = [&](const char* exe) {
+        return files.hostPath(std::string(kServerFolder) + "\\bin\\" + exe);
+    };
+    const auto deepNet = files.hostPath("C:\\Windows\\system32\\net.exe");
+    EXPECT_EQ(
+        runProgram(bin("mysqld.exe"), {"--install", "MySQL", "--defaults-file=C:\\MySQL\\KORVA.ini"}).status,
+        0);
+
+    ASSERT_EQ(near.net({"start", "MySQL"}).status, 0) << near.errorLog();
+    auto deepStart = runProgram(deepNet, {"start", "MySQL"});
+    EXPECT_EQ(deepStart.status, 0) << deepStart.err;
+    EXPECT_EQ(near.mysql({"-u", "root", "-e", "create database only_near;"}).status, 0);
+    EXPECT_THAT(near.mysql({"-u", "root", "-e", "show databases;"}).out, HasSubstr("only_near"));
+    auto deepDatabases = runProgram(bin("mysql.exe"), {"-u", "root", "-e", "show databases;"});
+    EXPECT_EQ(deepDatabases.status, 0) << deepDatabases.err;
+    EXPECT_THAT(deepDatabases.out, Not(HasSubstr("only_near")));
+
+    EXPECT_EQ(runProgram(deepNet, {"stop", "MySQL"}).status, 0);
+    stopMachine(deepFolder);
+    EXPECT_TRUE(machineProcesses(deepFolder).empty());
+    deep.reset();
+    std::filesystem::remove_all(deepFolder.parent_path());
+    EXPECT_EQ(near.mysql({"-e", "select 1;"}).status, 0) << "the other machine's server still runs";
+}
+
+// A server of the machine that runs without its pid file (its state lost) holds the socket: a
+// second start fails at once and leaves the running one alone.
+TEST(MySQLService, SocketInUseByARunningServer) {
+    ServerBed bed;
+    ASSERT_EQ(bed.net({"start", "MySQL"}).status, 0) << bed.errorLog();
+    const auto saved = bed.pidFile().string() + ".saved";
+    std::filesystem::rename(bed.pidFile(), saved);
+    auto second = bed.net({"start", "MySQL"});
+    std::filesystem::rename(saved, bed.pidFile()); // so the teardown stops the first
+    EXPECT_EQ(second.status, 2);
+    EXPECT_EQ(second.err, kNotStarted);
+    EXPECT_THAT(bed.errorLog(), HasSubstr("Do you already have another server running on socket"));
+    EXPECT_EQ(bed.mysql({"-e", "select 1;"}).status, 0);
+}
+
+// The short option file of Windows 2000 also gives a server that starts.
+TEST(MySQLService, ShortOptionFileStarts) {
+    ServerBed bed(MachineBuilder().windows(5, 0).bits(32), {.shortFile = true});
+    auto start = bed.net({"start", "MySQL"});
+    ASSERT_EQ(start.status, 0) << start.err << bed.errorLog();
+    EXPECT_EQ(bed.mysql({"-e", "show databases;"}).out, "Database\r\ninformation_schema\r\ntest\r\n");
+}
+
+} // namespace
