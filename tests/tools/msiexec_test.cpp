@@ -25,6 +25,8 @@ constexpr const char* kODBC = "{DC97B08E-17A2-41FF-B897-6C804E59FA18}";
 constexpr const char* kBrowser = "{05C833D2-D669-4C96-A456-0E0B93754AD1}";
 constexpr const char* kJdk = "{00E96F0E-8E78-4264-9352-4C5CB48282E5}";
 constexpr int kLow = 0xFF; // a host exit status holds the low byte of Windows' code
+// The build's part of the distribution.
+const fs::path kDistribution = fs::path(KORVA_BIN_DIR).parent_path() / "distribution";
 
 // The folders and keys every Windows of the profile has before anything is installed.
 MachineBuilder windowsOf(MachineBuilder b, bool vista) {
@@ -38,26 +40,21 @@ MachineBuilder windowsOf(MachineBuilder b, bool vista) {
         .dir("C:\\Documents and Settings\\All Users\\Desktop");
 }
 
-// A machine with msiexec.exe in its system folder and the built installers on drive D.
+// A machine with Windows' own programs in its system folder and the built installers on drive D.
 class InstallBed {
 public:
-    explicit InstallBed(MachineBuilder builder) : bed(std::move(builder)) {
+    explicit InstallBed(MachineBuilder builder) : bed(std::move(builder.windowsPrograms())) {
         auto& files = bed.machine().files();
-        const std::string system = bed.machine().system().systemDirectory();
-        place("msiexec", system + "\\msiexec.exe");
-        place("mysql-5.1.32-win32.msi", "D:\\MySQL5132\\mysql-5.1.32-win32.msi");
-        place("mysql-connector-odbc-3.51.14-win32.msi",
-              "D:\\ODBC_3.51\\mysql-connector-odbc-3.51.14-win32.msi");
-        place("mysql-gui-tools-5.0-r16-win32.msi",
-              "D:\\MySQL_Query_Browser\\mysql-gui-tools-5.0-r16-win32.msi");
-        place("jdk-6u12-windows-i586-p.exe", "D:\\Java_1.6.0_12\\jdk-6u12-windows-i586-p.exe");
-        m_msiexec = files.hostPath(system + "\\msiexec.exe");
-    }
-
-    void place(const std::string& built, const std::string& winPath) {
-        auto& files = bed.machine().files();
-        files.createDirectory(winPath.substr(0, winPath.find_last_of('\\')));
-        fs::copy_file(fs::path(KORVA_BIN_DIR) / built, files.hostPath(winPath));
+        for (std::string installer :
+             {"MySQL5132/mysql-5.1.32-win32.msi", "ODBC_3.51/mysql-connector-odbc-3.51.14-win32.msi",
+              "MySQL_Query_Browser/mysql-gui-tools-5.0-r16-win32.msi",
+              "Java_1.6.0_12/jdk-6u12-windows-i586-p.exe"}) {
+            const fs::path built = kDistribution / installer;
+            std::replace(installer.begin(), installer.end(), '/', '\\');
+            files.createDirectory("D:\\" + installer.substr(0, installer.find('\\')));
+            fs::copy_file(built, files.hostPath("D:\\" + installer));
+        }
+        m_msiexec = files.hostPath(bed.machine().system().systemDirectory() + "\\msiexec.exe");
     }
 
     // Started from drive D with no display, answered by control lines when given.

@@ -6,9 +6,11 @@ find_program(KORVA_WIXL wixl)
 function(korva_msi out wxs)
   get_filename_component(dir ${wxs} DIRECTORY)
   get_filename_component(name ${out} NAME)
+  get_filename_component(outdir ${out} DIRECTORY)
   file(RELATIVE_PATH src ${KORVA_BIN_DIR} ${dir})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*)
   add_custom_command(OUTPUT ${out}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
                      COMMAND ${KORVA_WIXL} -a x86 -D Bin=. -D Src=${src} -o ${out} ${wxs}
                      WORKING_DIRECTORY ${KORVA_BIN_DIR}
                      DEPENDS ${sources} ${ARGN}
