@@ -127,9 +127,15 @@ TEST(Msiexec, InstalledPackagesAreDetectedAndRemovalRestoresTheMachine) {
                 m.msiexec({"/i", std::string("D:\\") + package, "/qn", "/l*v", "C:\\Windows\\Temp\\msi.log"});
             ASSERT_EQ(r.status, 0) << package << r.output;
         }
-        auto jdk =
-            m.run(m.bed.machine().files().hostPath("D:\\Java_1.6.0_12\\jdk-6u12-windows-i586-p.exe"), {});
+        // Run twice, as a second run of the installation does: the second repairs what the first did.
+        const fs::path jdkInstaller =
+            m.bed.machine().files().hostPath("D:\\Java_1.6.0_12\\jdk-6u12-windows-i586-p.exe");
+        auto jdk = m.run(jdkInstaller, {});
         ASSERT_EQ(jdk.status, 0) << jdk.output;
+        const std::string once = m.snapshot();
+        jdk = m.run(jdkInstaller, {"/s"});
+        ASSERT_EQ(jdk.status, 0) << jdk.output;
+        EXPECT_EQ(m.snapshot(), once);
         EXPECT_NE(m.transcriptText().find("box information OK \"Java Development Kit 6 Update 12\" \"Java "
                                           "Development Kit 1.6.0_12 has been installed in '" +
                                           p.programFiles + "\\Java\\jdk1.6.0_12'.\" -> OK"),
