@@ -6,13 +6,16 @@
 
 #include "korva/platform/Files.h"
 #include "suite/detect/Detection.h"
+#include "suite/mysql/MySQLSetup.h"
 #include "tools/msiexec/MsiInstall.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace korva;
@@ -331,3 +334,20 @@ TEST(Msiexec, FullDiskRollsBack) {
 }
 
 } // namespace
+
+// The suite's "Setup" button starts the package through the machine's shell, whose msiexec.exe
+// installs it: the next detection finds MySQL 5.1.
+TEST(Msiexec, SuiteSetupButtonInstallsMySQL) {
+    InstallBed m(windowsOf(MachineBuilder().win7x64(), true));
+    Suite& suite = m.bed.suite;
+    suite.gHomeDir = "D:";
+    m.bed.ui.answer("Important: If you are installing MySQL", MsgResult::OK);
+    cmdExecuteInstallMySQL_Click(suite);
+    EXPECT_EQ(suite.gRestartCode, 1);
+    // The suite does not wait for the installer: its product record marks the end.
+    for (int i = 0; i < 300 && !msi::productInstalled(m.bed.machine().registry(), kMySQL); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(msi::productInstalled(m.bed.machine().registry(), kMySQL)) << m.bed.test().journal();
+    EXPECT_TRUE(CheckUpdateMySQL51(suite, true));
+    EXPECT_EQ(suite.status.strMySQLDirectory, "C:\\Program Files (x86)\\MySQL\\MySQL Server 5.1");
+}
