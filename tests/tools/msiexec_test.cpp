@@ -351,3 +351,20 @@ TEST(Msiexec, SuiteSetupButtonInstallsMySQL) {
     EXPECT_TRUE(CheckUpdateMySQL51(suite, true));
     EXPECT_EQ(suite.status.strMySQLDirectory, "C:\\Program Files (x86)\\MySQL\\MySQL Server 5.1");
 }
+
+// A removal with the full interface asks first; /qb and /qn do not.
+TEST(Msiexec, RemovalAsksUnlessQuiet) {
+    InstallBed m(windowsOf(MachineBuilder().win7x64(), true));
+    ASSERT_EQ(m.msiexec({"/i", "ODBC_3.51\\mysql-connector-odbc-3.51.14-win32.msi", "/qn"}).status, 0);
+    const std::string box =
+        "box question YesNo \"Windows Installer\" \"Are you sure you want to uninstall this "
+        "product?\" -> ";
+    EXPECT_EQ(m.msiexec({"/x", kODBC}, "answer No \"uninstall this product\"\n").status, 1602 & kLow);
+    EXPECT_TRUE(msi::productInstalled(m.bed.machine().registry(), kODBC));
+    EXPECT_EQ(m.msiexec({"/x", kODBC}, "answer Yes \"uninstall this product\"\n").status, 0);
+    EXPECT_FALSE(msi::productInstalled(m.bed.machine().registry(), kODBC));
+    EXPECT_EQ(m.transcriptText(), box + "No\n" + box + "Yes\n");
+    ASSERT_EQ(m.msiexec({"/i", "ODBC_3.51\\mysql-connector-odbc-3.51.14-win32.msi", "/qn"}).status, 0);
+    EXPECT_EQ(m.msiexec({"/x", kODBC, "/qb"}).status, 0);
+    EXPECT_FALSE(msi::productInstalled(m.bed.machine().registry(), kODBC));
+}
