@@ -10,28 +10,6 @@
 
 namespace korva {
 
-namespace {
-
-bool isSet(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
-}
-
-} // namespace
-
-UiKind chooseUi() {
-    const char* ui = std::getenv("KORVA_UI");
-    std::string_view choice = ui ? ui : "";
-    if (choice == "headless")
-        return UiKind::Headless;
-#ifdef _WIN32
-    return UiKind::Qt; // Windows always has its screen: the windowed back end
-#endif
-    if (choice == "qt" || isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM"))
-        return UiKind::Qt;
-    return UiKind::Headless;
-}
-
 std::unique_ptr<Ui> createUi(Machine& machine, int& argc, char** argv, QtUiFactory qt) {
     std::unique_ptr<BasicUi> ui;
     if (chooseUi() == UiKind::Qt) {

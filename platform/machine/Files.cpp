@@ -486,6 +486,9 @@ void FileSystem::writeFileAtomic(std::string_view winPath, std::string_view byte
         }
         if (isReadOnly(r.host))
             throw VbError(vberr::PathFileAccessError);
+    } else if (bytes.substr(0, 4) == "\x7F"
+                                     "ELF") {
+        mode = 0755; // a program an installer writes can run, as any program file on Windows
     }
     writeHost(r.host, bytes, mode);
 }
@@ -522,6 +525,15 @@ void FileSystem::removeFile(std::string_view winPath) {
         throw VbError(vberr::PathFileAccessError);
     if (::unlink(r.host.c_str()) != 0)
         throwErrno(errno, r.host);
+}
+
+void FileSystem::removeDirectory(std::string_view winPath) {
+    auto r = resolve(winPath);
+    if (!r.exists || !isHostDir(r.host))
+        throw VbError(vberr::PathNotFound);
+    if (::rmdir(r.host.c_str()) != 0)
+        throw VbError(errno == ENOTEMPTY || errno == EEXIST ? vberr::PathFileAccessError
+                                                            : vberr::PermissionDenied);
 }
 
 void FileSystem::copyFile(std::string_view from, std::string_view to) {

@@ -129,9 +129,12 @@ public:
     std::string readFile(std::string_view winPath) const;
     // Written to a temporary file in the same folder, flushed, then renamed over the target:
     // a crash leaves the old file or the new one. Throws 76 when the folder is missing.
+    // A rewritten file keeps its mode; a new host program (ELF) gets its run bit.
     void writeFileAtomic(std::string_view winPath, std::string_view bytes);
     void createDirectory(std::string_view winPath); // parents too
     void removeFile(std::string_view winPath);
+    // An empty folder only: throws 75 when it holds anything, 76 when it is missing.
+    void removeDirectory(std::string_view winPath);
     void copyFile(std::string_view from, std::string_view to); // replaces the target
     // Renames or moves a file or folder within its drive; 75 when the target exists.
     void rename(std::string_view from, std::string_view to);

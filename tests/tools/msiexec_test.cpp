@@ -1,0 +1,370 @@
+// msiexec.exe and the JDK installer on throw-away machines with the distribution's built
+// packages: what they install is what the suite's detection finds, removal gives the machine
+// back as it was, and a package that cannot be opened or installed changes nothing.
+#include "tests/suite/SuiteFixture.h"
+#include "tests/tools/ToolRun.h"
+
+#include "korva/platform/Files.h"
+#include "suite/detect/Detection.h"
+#include "suite/mysql/MySQLSetup.h"
+#include "tools/msiexec/MsiInstall.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace korva;
+using namespace korva::testing;
+
+namespace {
+
+constexpr const char* kMySQL = "{72C8997C-7DE4-406B-A342-39E952A55773}";
+constexpr const char* kODBC = "{DC97B08E-17A2-41FF-B897-6C804E59FA18}";
+constexpr const char* kBrowser = "{05C833D2-D669-4C96-A456-0E0B93754AD1}";
+constexpr const char* kJdk = "{00E96F0E-8E78-4264-9352-4C5CB48282E5}";
+constexpr int kLow = 0xFF; // a host exit status holds the low byte of Windows' code
+// The build's part of the distribution.
+const fs::path kDistribution = fs::path(KORVA_BIN_DIR).parent_path() / "distribution";
+
+// The folders and keys every Windows of the profile has before anything is installed.
+MachineBuilder windowsOf(MachineBuilder b, bool vista) {
+    b.dir("C:\\Windows\\Installer").dir("C:\\Windows\\Temp").regKey(msi::kUninstallKey);
+    if (vista) // and 64-bit
+        return b.regKey("SOFTWARE\\Wow6432Node")
+            .dir("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs")
+            .dir("C:\\Users\\Public\\Desktop");
+    return b.dir("C:\\Documents and Settings\\All Users\\Application Data")
+        .dir("C:\\Documents and Settings\\All Users\\Start Menu\\Programs")
+        .dir("C:\\Documents and Settings\\All Users\\Desktop");
+}
+
+// A machine with Windows' own programs in its system folder and the built installers on drive D.
+class InstallBed {
+public:
+    explicit InstallBed(MachineBuilder builder) : bed(std::move(builder.windowsPrograms())) {
+        auto& files = bed.machine().files();
+        for (std::string installer :
+             {"MySQL5132/mysql-5.1.32-win32.msi", "ODBC_3.51/mysql-connector-odbc-3.51.14-win32.msi",
+              "MySQL_Query_Browser/mysql-gui-tools-5.0-r16-win32.msi",
+              "Java_1.6.0_12/jdk-6u12-windows-i586-p.exe"}) {
+            const fs::path built = kDistribution / installer;
+            std::replace(installer.begin(), installer.end(), '/', '\\');
+            files.createDirectory("D:\\" + installer.substr(0, installer.find('\\')));
+            fs::copy_file(built, files.hostPath("D:\\" + installer));
+        }
+        m_msiexec = files.hostPath(bed.machine().system().systemDirectory() + "\\msiexec.exe");
+    }
+
+    // Started from drive D with no display, answered by control lines when given.
+    ToolResult run(const fs::path& program, const std::vector<std::string>& args,
+                   const std::string& control = "") {
+        std::map<std::string, std::string> env{{"KORVA_UI", "headless"},
+                                               {"KORVA_MACHINE", bed.test().folder().string()},
+                                               {"KORVA_TRANSCRIPT", transcript().string()},
+                                               {"KORVA_CONTROL", ""}};
+        if (!control.empty()) {
+            std::ofstream(bed.test().folder() / "control.txt") << control;
+            env["KORVA_CONTROL"] = (bed.test().folder() / "control.txt").string();
+        }
+        return runTool(program, args, bed.machine().files().hostPath("D:\\"), env);
+    }
+    ToolResult msiexec(const std::vector<std::string>& args, const std::string& control = "") {
+        return run(m_msiexec, args, control);
+    }
+
+    fs::path transcript() { return bed.test().folder() / "transcript.txt"; }
+    std::string transcriptText() { return readHostFile(transcript()); }
+
+    // Every folder and file of drive C with its size, and the registry as stored.
+    std::string snapshot() {
+        std::vector<std::string> entries;
+        const fs::path c = bed.machine().files().hostPath("C:\\");
+        for (const auto& e : fs::recursive_directory_iterator(c))
+            entries.push_back(fs::relative(e.path(), c).string() + " " +
+                              (e.is_regular_file() ? std::to_string(e.file_size()) : "dir"));
+        std::sort(entries.begin(), entries.end());
+        std::string text = readHostFile(bed.machine().registry().file());
+        for (const auto& e : entries)
+            text += "\n" + e;
+        return text;
+    }
+
+    SuiteBed bed;
+
+private:
+    fs::path m_msiexec;
+};
+
+struct Profile {
+    const char* name;
+    MachineBuilder (*builder)();
+    std::string programFiles, appData, programs, odbcKey;
+};
+
+const Profile kProfiles[] = {
+    {"win7-64", [] { return windowsOf(MachineBuilder().win7x64(), true); }, "C:\\Program Files (x86)",
+     "C:\\ProgramData", "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs",
+     "SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Connector/ODBC 3.51"},
+    {"xp-32", [] { return windowsOf(MachineBuilder().xp32(), false); }, "C:\\Program Files",
+     "C:\\Documents and Settings\\All Users\\Application Data",
+     "C:\\Documents and Settings\\All Users\\Start Menu\\Programs",
+     "SOFTWARE\\MySQL AB\\MySQL Connector/ODBC 3.51"},
+};
+
+TEST(Msiexec, InstalledPackagesAreDetectedAndRemovalRestoresTheMachine) {
+    for (const Profile& p : kProfiles) {
+        SCOPED_TRACE(p.name);
+        InstallBed m(p.builder());
+        Suite& suite = m.bed.suite;
+        const std::string before = m.snapshot();
+
+        for (const char* package :
+             {"MySQL5132\\mysql-5.1.32-win32.msi", "ODBC_3.51\\mysql-connector-odbc-3.51.14-win32.msi",
+              "MySQL_Query_Browser\\mysql-gui-tools-5.0-r16-win32.msi"}) {
+            auto r =
+                m.msiexec({"/i", std::string("D:\\") + package, "/qn", "/l*v", "C:\\Windows\\Temp\\msi.log"});
+            ASSERT_EQ(r.status, 0) << package << r.output;
+        }
+        // Run twice, as a second run of the installation does: the second repairs what the first did.
+        const fs::path jdkInstaller =
+            m.bed.machine().files().hostPath("D:\\Java_1.6.0_12\\jdk-6u12-windows-i586-p.exe");
+        auto jdk = m.run(jdkInstaller, {});
+        ASSERT_EQ(jdk.status, 0) << jdk.output;
+        const std::string once = m.snapshot();
+        jdk = m.run(jdkInstaller, {"/s"});
+        ASSERT_EQ(jdk.status, 0) << jdk.output;
+        EXPECT_EQ(m.snapshot(), once);
+        EXPECT_NE(m.transcriptText().find("box information OK \"Java Development Kit 6 Update 12\" \"Java "
+                                          "Development Kit 1.6.0_12 has been installed in '" +
+                                          p.programFiles + "\\Java\\jdk1.6.0_12'.\" -> OK"),
+                  std::string::npos)
+            << m.transcriptText();
+        EXPECT_NE(m.bed.machine()
+                      .files()
+                      .readFile("C:\\Windows\\Temp\\msi.log")
+                      .find("Product: MySQL Tools for 5.0 -- Installation completed successfully."),
+                  std::string::npos);
+
+        EXPECT_TRUE(CheckUpdateMySQL51(suite, true));
+        EXPECT_EQ(suite.status.strMySQLDirectory, p.programFiles + "\\MySQL\\MySQL Server 5.1");
+        EXPECT_EQ(suite.status.strMySQLVersion, "5.1.32");
+        EXPECT_EQ(suite.status.strMySQLDataDirectory, p.appData + "\\MySQL\\MySQL Server 5.1");
+        EXPECT_EQ(suite.status.strStatusMySQLDataDirectory, "Installed");
+        EXPECT_TRUE(
+            m.bed.machine().files().fileExists(suite.status.strMySQLDirectory + "\\bin\\mysqladmin.exe"));
+        EXPECT_TRUE(m.bed.machine().files().directoryExists(suite.status.strMySQLDataDirectory));
+        EXPECT_TRUE(CheckUpdateJava16(suite, true));
+        EXPECT_EQ(suite.status.strJavaDirectory, p.programFiles + "\\Java\\jdk1.6.0_12");
+        EXPECT_TRUE(m.bed.machine().files().fileExists(suite.status.strJavaDirectory + "\\bin\\javaw.exe"));
+        EXPECT_TRUE(m.bed.machine().files().fileExists(suite.status.strJavaDirectory + "\\bin\\jar.exe"));
+        CheckQueryBrowser(suite, true);
+        EXPECT_EQ(suite.status.strMySQLBrowserDirectory, p.programFiles + "\\MySQL\\MySQL Tools for 5.0");
+        EXPECT_EQ(suite.status.strMySQLBrowserVersion, "1.2.17");
+        CheckODBC(suite, true);
+        EXPECT_EQ(suite.status.strMySQLODBCDirectory, p.odbcKey);
+        EXPECT_EQ(suite.status.strMySQLODBCVersion, "3.51.14");
+        // The client's shortcut is a shell link to the installed client.
+        const std::string link = m.bed.machine().files().readFile(
+            p.programs + "\\MySQL\\MySQL Server 5.1\\MySQL Command Line Client.lnk");
+        EXPECT_EQ(link.substr(0, 4), std::string("\x4C\0\0\0", 4));
+        EXPECT_NE(link.find(p.programFiles + "\\MySQL\\MySQL Server 5.1\\bin\\mysql.exe"), std::string::npos);
+
+        for (const char* code : {kMySQL, kODBC, kBrowser, kJdk}) {
+            auto r = m.msiexec({"/x", code, "/qn"});
+            EXPECT_EQ(r.status, 0) << code << r.output;
+        }
+        EXPECT_FALSE(CheckUpdateMySQL51(suite, true));
+        EXPECT_FALSE(CheckUpdateJava16(suite, true));
+        m.bed.machine().files().removeFile("C:\\Windows\\Temp\\msi.log");
+        EXPECT_EQ(m.snapshot(), before);
+    }
+}
+
+// An installed product's package started again asks what to do, and the answer is done.
+TEST(Msiexec, InstalledProductAsksRepairOrRemove) {
+    struct Case {
+        const char* answer;
+        int status;
+        bool installedAfter;
+    };
+    for (const Case& c : {Case{"Yes", 0, true}, Case{"No", 0, false}, Case{"Cancel", 1602 & kLow, true}}) {
+        SCOPED_TRACE(c.answer);
+        InstallBed m(windowsOf(MachineBuilder().win7x64(), true));
+        ASSERT_EQ(m.msiexec({"/i", "MySQL5132\\mysql-5.1.32-win32.msi", "/qn"}).status, 0);
+        const std::string client = "C:\\Program Files (x86)\\MySQL\\MySQL Server 5.1\\bin\\mysql.exe";
+        m.bed.machine().files().removeFile(client); // damage that a repair mends
+
+        auto r =
+            m.msiexec({"/i", "MySQL5132\\mysql-5.1.32-win32.msi"},
+                      std::string("answer ") + c.answer + " \"is already installed\"\nclick cmdNothing\n");
+        EXPECT_EQ(r.status, c.status) << r.output;
+        EXPECT_EQ(m.transcriptText(),
+                  std::string(
+                      "box question YesNoCancel \"MySQL Server 5.1\" \"MySQL Server 5.1 is already installed "
+                      "on this computer.\\r\\n\\r\\nClick 'Yes' to repair it, 'No' to remove it, or 'Cancel' "
+                      "to leave it as it is.\" -> ") +
+                      c.answer + "\n");
+        EXPECT_EQ(msi::productInstalled(m.bed.machine().registry(), kMySQL), c.installedAfter);
+        EXPECT_EQ(m.bed.machine().files().fileExists(client), c.answer == std::string("Yes"));
+        EXPECT_TRUE(fs::exists(m.bed.test().folder() / "control.txt")); // the starter's lines stay its own
+    }
+    // Unattended with nothing to answer the box: the run ends as for any unanswered box.
+    InstallBed m(windowsOf(MachineBuilder().win7x64(), true));
+    ASSERT_EQ(m.msiexec({"/i", "MySQL5132\\mysql-5.1.32-win32.msi", "/qn"}).status, 0);
+    EXPECT_EQ(m.msiexec({"/i", "MySQL5132\\mysql-5.1.32-win32.msi"}).status, 3);
+    EXPECT_TRUE(msi::productInstalled(m.bed.machine().registry(), kMySQL));
+}
+
+// What cannot be installed gives Windows Installer's message and leaves the machine as it was.
+TEST(Msiexec, BadInputChangesNothing) {
+    InstallBed m(windowsOf(MachineBuilder().win7x64(), true));
+    auto& files = m.bed.machine().files();
+    const std::string package = files.readFile("D:\\MySQL5132\\mysql-5.1.32-win32.msi");
+    files.writeFileAtomic("D:\\truncated.msi", package.substr(0, package.size() / 2));
+    files.writeFileAtomic("D:\\header.msi", package.substr(0, 4096));
+    files.writeFileAtomic("D:\\text.msi", "Placeholder for an installer.");
+    const std::string notOpened =
+        "box critical OK \"Windows Installer\" \"This installation package could not be "
+        "opened. Verify that the package exists and that you can access it, or contact "
+        "the application vendor to verify that this is a valid Windows Installer "
+        "package.\" -> OK\n";
+    const std::string notInstalled = "box critical OK \"Windows Installer\" \"This action is only valid for "
+                                     "products that are currently installed.\" -> OK\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string box;
+    };
+    const Case cases[] = {
+        {{"/i", "truncated.msi"}, 1619, notOpened},
+        {{"/i", "D:\\header.msi"}, 1619, notOpened},
+        {{"/i", "text.msi", "/qb"}, 1619, notOpened},
+        {{"/i", "D:\\missing.msi"}, 1619, notOpened},
+        {{"/i", "truncated.msi", "/qn"}, 1619, ""},
+        {{"/x", kMySQL, "/qb"}, 1605, notInstalled},
+        {{"/I" + std::string(kMySQL)}, 1605, notInstalled},
+        {{"/x", "D:\\MySQL5132\\mysql-5.1.32-win32.msi"}, 1605, notInstalled},
+        {{"/i"},
+         1639,
+         "box critical OK \"Windows Installer\" \"Invalid command line argument. Consult the Windows "
+         "Installer "
+         "SDK for detailed command line help.\" -> OK\n"},
+    };
+    const std::string before = m.snapshot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
+        fs::remove(m.transcript());
+        auto r = m.msiexec(c.args);
+        EXPECT_EQ(r.status, c.status & kLow) << r.output;
+        EXPECT_EQ(m.transcriptText(), c.box);
+        EXPECT_EQ(m.snapshot(), before);
+    }
+}
+
+// A write that fails stops the install: everything done before it is undone and what was
+// there before is kept. A folder in a file's place and a read-only key stand for any failed
+// write (a full disk, a file in use).
+TEST(Msiexec, FailedInstallRollsBack) {
+    const std::string bin = "C:\\Program Files (x86)\\MySQL\\MySQL Server 5.1\\bin";
+    const std::string key = "SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Server 5.1";
+    struct Case {
+        MachineBuilder machine;
+        std::string box;
+    };
+    Case cases[] = {
+        {windowsOf(MachineBuilder().win7x64(), true)
+             .file(bin + "\\mysqld.exe", "an older server")
+             .dir(bin + "\\mysql.exe") // a folder in the file's place
+             .regString(key, "Version", "5.1.20"),
+         "Error 1310. Error writing to file: " + bin +
+             "\\mysql.exe.  Verify that you have access to that directory."},
+        {windowsOf(MachineBuilder().win7x64(), true)
+             .file(bin + "\\mysqld.exe", "an older server")
+             .regString(key, "Version", "5.1.20")
+             .readOnlyKey(key),
+         "Error 1402. Could not open key: HKEY_LOCAL_MACHINE\\SOFTWARE\\MySQL AB\\MySQL Server 5.1.  Verify "
+         "that "
+         "you have sufficient access to that key, or contact your support personnel."},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        InstallBed m(std::move(c.machine));
+        const std::string before = m.snapshot();
+        auto r = m.msiexec(
+            {"/i", "MySQL5132\\mysql-5.1.32-win32.msi", "/qb", "/l*v", "C:\\Windows\\Temp\\msi.log"});
+        EXPECT_EQ(r.status, 1603 & kLow) << r.output;
+        EXPECT_EQ(m.transcriptText(),
+                  "box critical OK \"MySQL Server 5.1\" " + transcriptQuote(c.box) + " -> OK\n");
+        EXPECT_NE(m.bed.machine().files().readFile("C:\\Windows\\Temp\\msi.log").find("Installation failed."),
+                  std::string::npos);
+        m.bed.machine().files().removeFile("C:\\Windows\\Temp\\msi.log"); // written after the run
+        EXPECT_EQ(m.snapshot(), before);
+        EXPECT_FALSE(msi::productInstalled(m.bed.machine().registry(), kMySQL));
+    }
+}
+
+// A disk that fills during the install: Program Files is a 1 MiB disk of its own, in a mount
+// namespace of msiexec's alone, which the package's programs do not fit on.
+TEST(Msiexec, FullDiskRollsBack) {
+    InstallBed m(windowsOf(MachineBuilder().win7x64(), true));
+    const std::string before = m.snapshot();
+    const fs::path programFiles = m.bed.machine().files().hostPath("C:\\Program Files (x86)");
+    const char* script =
+        "mount -t tmpfs -o size=1m tmpfs \"$1\" || exit 99; disk=$1; shift; \"$@\"; status=$?;"
+        " echo left: $(ls -A \"$disk\"); exit $status";
+    auto r = m.run("/usr/bin/unshare",
+                   {"-rm", "sh", "-c", script, "sh", programFiles.string(),
+                    m.bed.machine().files().hostPath("C:\\Windows\\system32\\msiexec.exe").string(), "/i",
+                    "MySQL5132\\mysql-5.1.32-win32.msi", "/qb"});
+    if (r.status == 99 || r.status == 1)
+        GTEST_SKIP() << "no private mounts here: " << r.output;
+    EXPECT_EQ(r.status, 1603 & kLow) << r.output;
+    EXPECT_NE(r.output.find("left:\n"), std::string::npos) << r.output; // the disk is empty again
+    EXPECT_NE(
+        m.transcriptText().find("Error 1310. Error writing to file: C:\\Program Files (x86)\\MySQL\\MySQL "
+                                "Server 5.1\\bin\\"),
+        std::string::npos)
+        << m.transcriptText();
+    EXPECT_EQ(m.snapshot(), before);
+}
+
+} // namespace
+
+// The suite's "Setup" button starts the package through the machine's shell, whose msiexec.exe
+// installs it: the next detection finds MySQL 5.1.
+TEST(Msiexec, SuiteSetupButtonInstallsMySQL) {
+    InstallBed m(windowsOf(MachineBuilder().win7x64(), true));
+    Suite& suite = m.bed.suite;
+    suite.gHomeDir = "D:";
+    m.bed.ui.answer("Important: If you are installing MySQL", MsgResult::OK);
+    cmdExecuteInstallMySQL_Click(suite);
+    EXPECT_EQ(suite.gRestartCode, 1);
+    // The suite does not wait for the installer: its product record marks the end.
+    for (int i = 0; i < 300 && !msi::productInstalled(m.bed.machine().registry(), kMySQL); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(msi::productInstalled(m.bed.machine().registry(), kMySQL)) << m.bed.test().journal();
+    EXPECT_TRUE(CheckUpdateMySQL51(suite, true));
+    EXPECT_EQ(suite.status.strMySQLDirectory, "C:\\Program Files (x86)\\MySQL\\MySQL Server 5.1");
+}
+
+// A removal with the full interface asks first; /qb and /qn do not.
+TEST(Msiexec, RemovalAsksUnlessQuiet) {
+    InstallBed m(windowsOf(MachineBuilder().win7x64(), true));
+    ASSERT_EQ(m.msiexec({"/i", "ODBC_3.51\\mysql-connector-odbc-3.51.14-win32.msi", "/qn"}).status, 0);
+    const std::string box =
+        "box question YesNo \"Windows Installer\" \"Are you sure you want to uninstall this "
+        "product?\" -> ";
+    EXPECT_EQ(m.msiexec({"/x", kODBC}, "answer No \"uninstall this product\"\n").status, 1602 & kLow);
+    EXPECT_TRUE(msi::productInstalled(m.bed.machine().registry(), kODBC));
+    EXPECT_EQ(m.msiexec({"/x", kODBC}, "answer Yes \"uninstall this product\"\n").status, 0);
+    EXPECT_FALSE(msi::productInstalled(m.bed.machine().registry(), kODBC));
+    EXPECT_EQ(m.transcriptText(), box + "No\n" + box + "Yes\n");
+    ASSERT_EQ(m.msiexec({"/i", "ODBC_3.51\\mysql-connector-odbc-3.51.14-win32.msi", "/qn"}).status, 0);
+    EXPECT_EQ(m.msiexec({"/x", kODBC, "/qb"}).status, 0);
+    EXPECT_FALSE(msi::productInstalled(m.bed.machine().registry(), kODBC));
+}

@@ -1,0 +1,6 @@
+// javac.exe of the JDK folder: the host's javac behind the machine's face.
+#include "tools/java/JavaFace.h"
+
+int main(int argc, char** argv) {
+    return korva::runJavaFace(korva::JavaTool::Javac, argc, argv);
+}

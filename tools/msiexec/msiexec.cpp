@@ -1,0 +1,267 @@
+// msiexec.exe of the machine: installs and removes Windows Installer packages.
+//   msiexec /i <package> [/qn | /qb] [/l*v <log>]     install; an installed product asks
+//                                                    Repair (Yes) / Remove (No) / Cancel
+//   msiexec /x <package | {ProductCode}> [/qn | /qb]  remove; asks first unless quiet
+// /qn shows no box at all; /qb shows errors but asks nothing (an installed product is left as
+// it is). Boxes are answered by the run's control file like any other box (see BoxAnswers.h).
+// Exit codes are Windows Installer's (0, 1602 cancelled, 1603 failed, 1605 not installed,
+// 1619 package not opened, 1639 bad command line); as a host process only the low byte of
+// the code is the exit status (1619 -> 83): the log holds the full code.
+#include "korva/platform/Machine.h"
+#include "korva/platform/Text.h"
+#include "tools/msiexec/BoxAnswers.h"
+#include "tools/msiexec/MsiInstall.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace korva;
+
+constexpr const char* kTitle = "Windows Installer";
+constexpr const char* kNotOpened = "This installation package could not be opened. Verify that the package "
+                                   "exists and that you can access it, or contact the application vendor to "
+                                   "verify that this is a valid Windows Installer package.";
+constexpr const char* kFatal = "Fatal error during installation.";
+constexpr const char* kNotInstalled = "This action is only valid for products that are currently installed.";
+constexpr const char* kBadCommandLine =
+    "Invalid command line argument. Consult the Windows Installer SDK for detailed command line help.";
+
+enum class Action { None, Install, Remove };
+enum class UiLevel { Full, Basic, None };
+
+struct Options {
+    Action action = Action::None;
+    std::string target;
+    UiLevel ui = UiLevel::Full;
+    std::string log;
+    bool verbose = false;
+    bool valid = true;
+};
+
+Options parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = cp1252FromUtf8(argv[i]);
+        const std::string word = vbLCase(arg);
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                o.valid = false;
+                return {};
+            }
+            return cp1252FromUtf8(argv[++i]);
+        };
+        if (word.empty() || (word[0] != '/' && word[0] != '-')) {
+            if (arg.find('=') == std::string::npos) // PROPERTY=value is accepted and not used
+                o.valid = false;
+        } else if (word == "/i" || word == "/package" || word == "/x" || word == "/uninstall") {
+            o.action = word == "/i" || word == "/package" ? Action::Install : Action::Remove;
+            o.target = next();
+        } else if ((word[1] == 'i' || word[1] == 'x') && word.size() > 2 && word[2] == '{') {
+            o.action = word[1] == 'i' ? Action::Install : Action::Remove; // "/X{code}" as recorded
+            o.target = arg.substr(2);
+        } else if (word == "/qn" || word == "/q" || word == "/quiet" || word == "/qn-") {
+            o.ui = UiLevel::None;
+        } else if (word == "/qb" || word == "/passive" || word == "/qb-" || word == "/qr") {
+            o.ui = UiLevel::Basic;
+        } else if (word[1] == 'l') {
+            o.verbose = word.find('v') != std::string::npos || word.find('*') != std::string::npos;
+            o.log = next();
+        } else if (word != "/norestart" && word != "/promptrestart" && word != "/forcerestart") {
+            o.valid = false;
+        }
+    }
+    if (o.action == Action::None || o.target.empty())
+        o.valid = false;
+    return o;
+}
+
+class Run {
+public:
+    Run(Machine& machine, const Options& options, int& argc, char** argv)
+        : m_machine(machine), m_options(options), m_argc(argc), m_argv(argv) {}
+
+    ~Run() { writeLog(); }
+
+    void log(const std::string& line) {
+        if (m_options.verbose || line.rfind("Action start", 0) == 0 || line.rfind("Product:", 0) == 0 ||
+            line.rfind("Error", 0) == 0)
+            m_log.push_back(line);
+    }
+
+    MsgResult box(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& title) {
+        if (!m_ui) {
+            const char* control = std::getenv("KORVA_CONTROL");
+            m_ui = createInstallerUi(m_argc, m_argv, kTitle,
+                                     control && *control ? readBoxRules(control) : std::vector<BoxRule>{});
+        }
+        return m_ui->msgBox(text, buttons, icon, title);
+    }
+
+    // An error: logged, shown unless quiet; returns its code.
+    int fail(int code, const std::string& text, const std::string& title = kTitle) {
+        log("Error " + std::to_string(code) + ": " + text);
+        if (m_options.ui != UiLevel::None)
+            box(text, MsgButtons::OK, MsgIcon::Critical, title);
+        return code;
+    }
+
+    int run() {
+        log("=== Logging started: " + generalDateTime(m_machine.clock().now()) + " ===");
+        const int code = m_options.action == Action::Install ? install() : remove();
+        log("MainEngineThread is returning " + std::to_string(code));
+        log("=== Logging stopped: " + generalDateTime(m_machine.clock().now()) + " ===");
+        return code;
+    }
+
+private:
+    // A Windows path from the command line: relative ones are in the working folder.
+    std::optional<std::string> windowsPath(const std::string& arg) const {
+        if (arg.size() >= 2 && arg[1] == ':')
+            return arg;
+        std::error_code ec;
+        auto cwd = m_machine.files().windowsPath(std::filesystem::current_path(ec));
+        if (!cwd)
+            return std::nullopt;
+        return (cwd->back() == '\\' ? *cwd : *cwd + "\\") + arg;
+    }
+
+    std::optional<msi::Package> open(const std::string& arg, std::string& winPath) {
+        auto path = windowsPath(arg);
+        std::optional<std::filesystem::path> host;
+        try {
+            if (path)
+                host = m_machine.files().existingHostPath(*path);
+        } catch (const std::exception&) {
+        }
+        if (!host || !m_machine.files().fileExists(*path)) {
+            log("Error: the package " + arg + " is missing");
+            return std::nullopt;
+        }
+        try {
+            winPath = *path;
+            return msi::readPackage(*host);
+        } catch (const msi::PackageError& e) {
+            log("Error: " + cp1252FromUtf8(e.what()));
+            return std::nullopt;
+        }
+    }
+
+    int execute(const msi::Package& package, const std::string& winPath, bool install) {
+        const std::string product = package.property("ProductName");
+        try {
+            msi::Installation installation(m_machine, package, [this](const std::string& l) { log(l); });
+            if (install)
+                installation.install(winPath);
+            else
+                installation.remove();
+            return 0;
+        } catch (const msi::InstallError& e) {
+            fail(e.code(), e.what(), product);
+        } catch (const std::exception& e) {
+            // What the package or the machine did not expect: undone like any failure.
+            log("Error: " + cp1252FromUtf8(e.what()));
+            fail(1603, kFatal, product);
+        }
+        log(std::string("Product: ") + product +
+            (install ? " -- Installation failed." : " -- Removal failed."));
+        return 1603;
+    }
+
+    // A product code names the package cached at its install; empty when it is not installed.
+    std::string packageOf(const std::string& target) const {
+        if (target.empty() || target[0] != '{')
+            return target;
+        if (!msi::productInstalled(m_machine.registry(), target))
+            return {};
+        return msi::cachedPackage(m_machine.registry(), target).value_or("");
+    }
+
+    int install() {
+        const std::string target = packageOf(m_options.target);
+        if (target.empty())
+            return fail(1605, kNotInstalled);
+        std::string winPath;
+        auto package = open(target, winPath);
+        if (!package)
+            return fail(1619, kNotOpened);
+        const std::string code = package->property("ProductCode");
+        const std::string product = package->property("ProductName");
+        if (!msi::productInstalled(m_machine.registry(), code))
+            return execute(*package, winPath, true);
+        log("Product: " + product + " is installed already.");
+        if (m_options.ui != UiLevel::Full)
+            return 0;
+        switch (box(product + " is already installed on this computer.\r\n\r\nClick 'Yes' to repair it, 'No' "
+                              "to remove it, or 'Cancel' to leave it as it is.",
+                    MsgButtons::YesNoCancel, MsgIcon::Question, product)) {
+        case MsgResult::Yes:
+            return execute(*package, winPath, true);
+        case MsgResult::No:
+            return execute(*package, winPath, false);
+        default:
+            return 1602;
+        }
+    }
+
+    int remove() {
+        const std::string target = packageOf(m_options.target);
+        if (target.empty())
+            return fail(1605, kNotInstalled);
+        std::string winPath;
+        auto package = open(target, winPath);
+        if (!package)
+            return fail(1619, kNotOpened);
+        if (!msi::productInstalled(m_machine.registry(), package->property("ProductCode")))
+            return fail(1605, kNotInstalled);
+        if (m_options.ui == UiLevel::Full &&
+            box("Are you sure you want to uninstall this product?", MsgButtons::YesNo, MsgIcon::Question,
+                kTitle) != MsgResult::Yes)
+            return 1602;
+        return execute(*package, winPath, false);
+    }
+
+    void writeLog() {
+        if (m_options.log.empty())
+            return;
+        std::string text;
+        for (const std::string& line : m_log)
+            text += line + "\r\n";
+        try {
+            if (auto path = windowsPath(m_options.log))
+                m_machine.files().writeFileAtomic(*path, text);
+        } catch (const std::exception& e) {
+            std::cerr << "msiexec: cannot write the log " << m_options.log << ": " << e.what() << '\n';
+        }
+    }
+
+    Machine& m_machine;
+    const Options& m_options;
+    int& m_argc;
+    char** m_argv;
+    std::unique_ptr<BasicUi> m_ui;
+    std::vector<std::string> m_log;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::unique_ptr<Machine> machine;
+    try {
+        machine = Machine::openCurrent();
+    } catch (const std::exception& e) {
+        std::cerr << "msiexec: " << e.what() << '\n';
+        return 1603;
+    }
+    const Options options = parse(argc, argv);
+    Run run(*machine, options, argc, argv);
+    if (!options.valid)
+        return run.fail(1639, kBadCommandLine);
+    return run.run();
+}
