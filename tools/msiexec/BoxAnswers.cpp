@@ -4,10 +4,7 @@
 #include "korva/platform/HeadlessUi.h"
 #include "korva/platform/Text.h"
 #include "korva/platform/UiFactory.h"
-
-#ifdef KORVA_HAVE_QT
-#include "platform/qt/QtUi.h"
-#endif
+#include "korva/platform/WindowedUi.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -79,13 +76,8 @@ void BoxAnswers::write(const std::string& line) const {
 std::unique_ptr<BasicUi> createInstallerUi(int& argc, char** argv, const std::string& title,
                                            std::vector<BoxRule> rules) {
     std::unique_ptr<BasicUi> ui;
-#ifdef KORVA_HAVE_QT
     if (chooseUi() == UiKind::Qt)
-        ui = createQtUi(argc, argv);
-#else
-    (void)argc;
-    (void)argv;
-#endif
+        ui = createWindowedUi(argc, argv);
     if (!ui)
         ui = std::make_unique<HeadlessUi>();
     const char* transcript = std::getenv("KORVA_TRANSCRIPT");

@@ -133,13 +133,11 @@ public:
     void writeFileAtomic(std::string_view winPath, std::string_view bytes);
     void createDirectory(std::string_view winPath); // parents too
     void removeFile(std::string_view winPath);
-    // An empty folder only: throws 75 when it holds anything, 76 when it is missing.
+    // An empty folder only: throws 75 when it holds anything or is read-only, 76 when it is missing.
     void removeDirectory(std::string_view winPath);
     void copyFile(std::string_view from, std::string_view to); // replaces the target
     // Renames or moves a file or folder within its drive; 75 when the target exists.
     void rename(std::string_view from, std::string_view to);
-    // Removes an empty folder; 75 when it is not empty or is read-only.
-    void removeDirectory(std::string_view winPath);
 
     unsigned attributes(std::string_view winPath) const; // throws 53/76
     void setAttributes(std::string_view winPath, unsigned attributes);
