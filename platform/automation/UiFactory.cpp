@@ -40,7 +40,7 @@ std::unique_ptr<Ui> createUi(Machine& machine, int& argc, char** argv, QtUiFacto
     if (!ui)
         ui = std::make_unique<HeadlessUi>();
     if (auto automation = Automation::fromEnvironment(*ui)) {
-        automation->watchShell(machine.shell(), machine.files());
+        automation->watchShell(machine.shell());
         ui->attach(std::move(automation));
     }
     return ui;

@@ -153,7 +153,7 @@ struct SpawnRequest {
 struct Spawned {
     int error = 0;     // errno of a failed start, 0 when started
     int statusFd = -1; // awaitable: the pipe that carries the end
-    int pid = -1;      // awaitable: the program's process id (also its process group)
+    int pid = -1;      // the program's process id (awaitable: also its process group)
 };
 
 // Only async-signal-safe calls between fork and exec: the caller may have other threads.
@@ -165,6 +165,12 @@ struct Spawned {
         ::dup2(output, 1);
         ::dup2(output, 2);
     }
+    // Only the standard streams are inherited, as Windows' shell starts inherit no handles:
+    // a program left running must not hold its starter's pipes open.
+    const unsigned keep = static_cast<unsigned>(errorFd);
+    if (keep > 3)
+        ::close_range(3, keep - 1, 0);
+    ::close_range(std::max(keep + 1, 3u), ~0u, 0);
     if (::chdir(dir) == 0)
         ::execve(args[0], args, envp);
     sendInt(errorFd, errno);
@@ -191,11 +197,11 @@ Spawned spawnDetached(const SpawnRequest& request) {
     // A console's script reads nothing: its input is empty, as no one types in it.
     const int input = request.output >= 0 ? ::open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
     // execPipe carries the errno of a failed start; it closes on exec, so its end without
-    // data means started. statusPipe carries the awaited program's id and wait status.
+    // data means started. statusPipe carries the program's id, then an awaited one's status.
     int execPipe[2], statusPipe[2] = {-1, -1};
     if (::pipe2(execPipe, O_CLOEXEC) != 0) {
         result.error = errno;
-    } else if (awaitable && ::pipe2(statusPipe, O_CLOEXEC) != 0) {
+    } else if (::pipe2(statusPipe, O_CLOEXEC) != 0) {
         result.error = errno;
         ::close(execPipe[0]);
         ::close(execPipe[1]);
@@ -208,12 +214,13 @@ Spawned spawnDetached(const SpawnRequest& request) {
     const pid_t first = ::fork();
     if (first == 0) {
         ::close(execPipe[0]);
-        if (awaitable)
-            ::close(statusPipe[0]);
+        ::close(statusPipe[0]);
         const pid_t second = ::fork();
         if (second != 0) {
             if (second < 0)
                 sendInt(execPipe[1], errno);
+            else if (!awaitable)
+                sendInt(statusPipe[1], second);
             ::_exit(0);
         }
         ::setsid();
@@ -249,8 +256,7 @@ Spawned spawnDetached(const SpawnRequest& request) {
     ::close(execPipe[1]);
     if (input >= 0)
         ::close(input);
-    if (awaitable)
-        ::close(statusPipe[1]);
+    ::close(statusPipe[1]);
     if (first > 0) {
         int status = 0;
         while (::waitpid(first, &status, 0) < 0 && errno == EINTR) {
@@ -260,15 +266,13 @@ Spawned spawnDetached(const SpawnRequest& request) {
     if (result.error == 0 && readInt(execPipe[0], error) == static_cast<int>(sizeof error))
         result.error = error;
     ::close(execPipe[0]);
-    if (awaitable) {
-        // The waiter sent the id before the program could start: it is there now.
-        if (result.error == 0 && readInt(statusPipe[0], result.pid) != static_cast<int>(sizeof result.pid))
-            result.error = ECHILD;
-        if (result.error != 0)
-            ::close(statusPipe[0]);
-        else
-            result.statusFd = statusPipe[0];
-    }
+    // The id was sent before the program could start: it is there now.
+    if (result.error == 0 && readInt(statusPipe[0], result.pid) != static_cast<int>(sizeof result.pid))
+        result.error = ECHILD;
+    if (result.error == 0 && awaitable)
+        result.statusFd = statusPipe[0];
+    else
+        ::close(statusPipe[0]);
     return result;
 }
 
@@ -354,6 +358,7 @@ ShellStart Shell::run(std::string_view fileIn, std::string_view parametersIn, bo
     std::string parameters(parametersIn);
     ShellStart result;
 
+    m_lastProgram.reset();
     auto finish = [&](int code) {
         result.code = code;
         if (code > 32 && !result.process)
@@ -388,11 +393,16 @@ ShellStart Shell::run(std::string_view fileIn, std::string_view parametersIn, bo
     SpawnRequest request;
     request.dir = host.parent_path();
     request.awaitable = awaitable;
-    auto spawn = [&]() {
-        request.env = childEnvironment(m_environment, machine);
+    auto environment = [&](bool program) {
+        return childEnvironment(m_environment ? m_environment(file, program) : std::vector<std::string>{},
+                                machine);
+    };
+    auto spawn = [&](bool program) {
+        request.env = environment(program);
         const Spawned spawned = spawnDetached(request);
         if (spawned.error != 0)
             return finish(codeForSpawnError(spawned.error));
+        m_lastProgram = spawned.pid;
         if (spawned.statusFd >= 0)
             result.process = std::make_unique<HostProcess>(spawned.statusFd);
         return finish(shellcode::Started);
@@ -417,7 +427,7 @@ ShellStart Shell::run(std::string_view fileIn, std::string_view parametersIn, bo
             }
         }
         request.argv = {"/bin/sh", "-c", line};
-        return spawn();
+        return spawn(false);
     }
 
     const bool script = equalsIgnoreCase(ext, ".bat") || equalsIgnoreCase(ext, ".cmd");
@@ -434,18 +444,19 @@ ShellStart Shell::run(std::string_view fileIn, std::string_view parametersIn, bo
             return finish(11); // not a valid application
         request.argv = withParameters({programHost->string(), script ? "/c" : "/i", utf8FromCp1252(file)});
         if (!script)
-            return spawn();
+            return spawn(false);
 
         collectEnded();
         const fs::path console = newConsole(file);
         request.output = ::open(console.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
         request.awaitable = true; // its end goes to the transcript, awaited or not
-        request.env = childEnvironment(m_environment, machine);
+        request.env = environment(false);
         const Spawned spawned = spawnDetached(request);
         if (request.output >= 0)
             ::close(request.output);
         if (spawned.error != 0)
             return finish(codeForSpawnError(spawned.error));
+        m_lastProgram = spawned.pid;
         auto running = std::make_shared<RunningScript>(file, console, spawned.pid, spawned.statusFd);
         m_scripts.push_back(running);
         if (awaitable)
@@ -457,7 +468,7 @@ ShellStart Shell::run(std::string_view fileIn, std::string_view parametersIn, bo
     }
     if (isElf(host) && ::access(host.c_str(), X_OK) == 0) {
         request.argv = withParameters({host.string()});
-        return spawn();
+        return spawn(true);
     }
     return finish(windowsKnows(ext) ? shellcode::Started : shellcode::NoAssociation);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What every program's main() does first: open the machine it runs on and make its Ui.
 // Inline, because whether the Qt back end is linked is the program's build choice.
+#include "korva/platform/Automation.h"
 #include "korva/platform/Machine.h"
 #include "korva/platform/UiFactory.h"
 
@@ -24,14 +25,21 @@ inline std::unique_ptr<Machine> openProgramMachine(const std::string& program) {
     }
 }
 
-// The Ui chosen by the environment, titled with the program's name.
+// The Ui chosen by the environment, titled with the program's name; null after telling why
+// on stderr when the control file cannot be used (the caller exits with status 2).
 inline std::unique_ptr<Ui> createProgramUi(Machine& machine, int& argc, char** argv,
                                            const std::string& title) {
+    std::unique_ptr<Ui> ui;
+    try {
 #ifdef KORVA_HAVE_QT
-    auto ui = createUi(machine, argc, argv, createQtUi);
+        ui = createUi(machine, argc, argv, createQtUi);
 #else
-    auto ui = createUi(machine, argc, argv, nullptr);
+        ui = createUi(machine, argc, argv, nullptr);
 #endif
+    } catch (const ControlFileError& e) {
+        std::cerr << e.what() << '\n';
+        return nullptr;
+    }
     ui->setAppTitle(title);
     return ui;
 }

@@ -117,9 +117,13 @@ public:
     void setConsoleObserver(std::function<void(const std::shared_ptr<RunningScript>&)> f) {
         m_consoleObserver = std::move(f);
     }
-    // Changes to the environment of every program started from now on: "NAME=value" sets,
-    // "NAME" removes. KORVA_MACHINE is always set to the machine's folder.
-    void setChildEnvironment(std::vector<std::string> edits) { m_environment = std::move(edits); }
+    // Asked right before each start for the changes to the started program's environment:
+    // "NAME=value" sets, "NAME" removes. program: the file is itself a host program (not a
+    // script, package or document). KORVA_MACHINE is always set to the machine's folder.
+    using EnvironmentEdits = std::function<std::vector<std::string>(const std::string& file, bool program)>;
+    void setChildEnvironment(EnvironmentEdits f) { m_environment = std::move(f); }
+    // The process id of the host program that the last start ran, if it ran one.
+    std::optional<int> lastProgramId() const { return m_lastProgram; }
 
     // Reports the scripts that have ended since the last call; returns how many still run.
     std::size_t collectEnded();
@@ -144,7 +148,8 @@ private:
     std::filesystem::path m_journal;
     std::vector<std::pair<std::string, std::string>> m_associations;
     std::string m_systemDirectory;
-    std::vector<std::string> m_environment;
+    EnvironmentEdits m_environment;
+    std::optional<int> m_lastProgram;
     std::vector<std::shared_ptr<RunningScript>> m_scripts; // ends not yet reported
     std::function<void(const std::string&, const std::string&, int)> m_observer;
     std::function<void(const RunningScript&)> m_endObserver;
