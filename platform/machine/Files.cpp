@@ -427,6 +427,38 @@ void FileSystem::copyFile(std::string_view from, std::string_view to) {
         setAttributes(to, a); // Windows copies the attributes with the file
 }
 
+void FileSystem::rename(std::string_view from, std::string_view to) {
+    auto src = resolve(from);
+    if (!src.exists)
+        throwMissing(src.host);
+    auto dst = resolve(to);
+    // A change of case only is a rename onto the same item.
+    if (dst.exists && dst.host != src.host)
+        throw VbError(vberr::PathFileAccessError);
+    fs::path target = dst.host;
+    if (dst.exists) {
+        const std::string_view name = to.substr(to.find_last_of("\\/") + 1);
+        target = src.host.parent_path() / utf8FromCp1252(name);
+    }
+    if (!isHostDir(target.parent_path()))
+        throw VbError(vberr::PathNotFound);
+    if (::rename(src.host.c_str(), target.c_str()) != 0)
+        throwErrno(errno, target);
+}
+
+void FileSystem::removeDirectory(std::string_view winPath) {
+    auto r = resolve(winPath);
+    if (!r.exists || !isHostDir(r.host))
+        throwMissing(r.host);
+    if (isReadOnly(r.host))
+        throw VbError(vberr::PathFileAccessError);
+    if (::rmdir(r.host.c_str()) != 0) {
+        if (errno == ENOTEMPTY || errno == EEXIST)
+            throw VbError(vberr::PathFileAccessError);
+        throwErrno(errno, r.host);
+    }
+}
+
 unsigned FileSystem::attributes(std::string_view winPath) const {
     auto r = resolve(winPath);
     if (!r.exists)

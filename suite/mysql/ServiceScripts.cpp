@@ -14,8 +14,8 @@ std::string netCommand(const std::string& systemDir, bool netInSystemDir, const 
 
 LineList getTextControlFile(const std::string& mysqlDir) {
     auto call = [&](const std::string& script) {
-        const std::string p = batchQuoted(mysqlDir + "\\" + script);
-        return "if exist " + p + " call " + p;
+        const std::string path = mysqlDir + "\\" + script;
+        return "if exist " + batchQuoted(path) + " call " + batchCallQuoted(path);
     };
     return {"@echo off",
             "C:",

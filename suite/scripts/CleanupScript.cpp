@@ -20,6 +20,20 @@ std::string batchQuoted(std::string_view path) {
     return out;
 }
 
+std::string batchCallQuoted(std::string_view path) {
+    std::string out = "\"";
+    for (char c : path) {
+        if (c == '%')
+            out += "%%%%";
+        else if (c == '^')
+            out += "\"^^\"";
+        else
+            out += c;
+    }
+    out += '"';
+    return out;
+}
+
 bool hasForbiddenPathCharacter(std::string_view path) {
     return path.find_first_of("\"<>|*?") != std::string_view::npos;
 }

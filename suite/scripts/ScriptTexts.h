@@ -22,6 +22,10 @@ LineList getTextExtractDBJARFile(Suite& s);
 std::string batchPath(std::string_view path);
 // The same enclosed in double quotes, as every path in a batch line is.
 std::string batchQuoted(std::string_view path);
+// A quoted path as the command of a CALL: CALL expands % a second time and doubles every
+// caret, and the second reading halves only the carets outside quotes. So each % is written
+// four times and each ^ stands outside the quotes, escaped ("a"^^"b").
+std::string batchCallQuoted(std::string_view path);
 
 // A character Windows forbids in paths (" < > | * ?): in a batch line it would end the
 // quoting, redirect, pipe or match other files.

@@ -69,6 +69,10 @@ public:
     void createDirectory(std::string_view winPath); // parents too
     void removeFile(std::string_view winPath);
     void copyFile(std::string_view from, std::string_view to); // replaces the target
+    // Renames or moves a file or folder within its drive; 75 when the target exists.
+    void rename(std::string_view from, std::string_view to);
+    // Removes an empty folder; 75 when it is not empty or is read-only.
+    void removeDirectory(std::string_view winPath);
 
     unsigned attributes(std::string_view winPath) const; // throws 53/76
     void setAttributes(std::string_view winPath, unsigned attributes);

@@ -1,0 +1,38 @@
+#pragma once
+// Running a program of the machine as a child and waiting for it, its standard streams
+// connected to the caller's handles (the command interpreter's way of running programs).
+// The Windows environment a child gets travels in its host environment as KORVA_ENV_<name>
+// (UTF-8), marked by KORVA_WINDOWS_ENV=1, beside the host's own variables and never over
+// them: a Windows "Path" or "TEMP" must not steer the host side of a program. A command
+// interpreter started by another takes over that environment instead of the machine's.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korva {
+
+// Name, value pairs in code page 1252, in the order they are kept.
+using WindowsEnvironment = std::vector<std::pair<std::string, std::string>>;
+
+struct ChildStart {
+    std::filesystem::path program;        // host executable
+    std::vector<std::string> args;        // argv[1...], code page 1252
+    WindowsEnvironment environment;       // what the program sees as its Windows environment
+    std::filesystem::path directory;      // host folder of its current directory
+    int input = 0, output = 1, error = 2; // the caller's descriptors for its streams
+};
+
+// Runs the program and waits for its end. Returns its exit status (128 + the signal number
+// when a signal ended it), or nullopt when it could not be started (errno tells why).
+std::optional<int> runChild(const ChildStart& start);
+
+// The Windows environment this process was given by its parent, or nullopt when it was not
+// started by a program of the machine.
+std::optional<WindowsEnvironment> inheritedEnvironment();
+
+// Whether a host file is a program the machine can run (ELF with its run bit).
+bool isHostExecutable(const std::filesystem::path& file);
+
+} // namespace korva

@@ -1,0 +1,249 @@
+// Batch files: read line by line from the offset of the next line, so that a file deleted
+// while it runs stops there ("The batch file cannot be found."), labels found by reading the
+// file again, CALL of files and labels, and SETLOCAL scopes that end with their file.
+#include "Interpreter.h"
+
+#include "korva/platform/Text.h"
+
+namespace korva::cmd {
+
+namespace {
+
+// Windows gives up on nested CALLs long before its stack runs out; ours stops earlier still,
+// with Windows' message.
+constexpr int kMaxCallDepth = 400;
+// Windows reads at most this many characters of a line.
+constexpr std::size_t kMaxLine = 8191;
+
+bool isLabelBlank(char c) {
+    return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '=';
+}
+
+// The name of a label line (":name rest"), or nullopt for another line.
+std::optional<std::string> labelOf(std::string_view line) {
+    std::size_t i = 0;
+    while (i < line.size() && isLabelBlank(line[i]))
+        ++i;
+    if (i >= line.size() || line[i] != ':')
+        return std::nullopt;
+    ++i;
+    const std::size_t start = i;
+    while (i < line.size() && !isLabelBlank(line[i]) && line[i] != ':' && line[i] != '+')
+        ++i;
+    return std::string(line.substr(start, i - start));
+}
+
+// Arguments of a batch file as %1.. see them: split at blanks, commas, semicolons and equal
+// signs outside quotes, quotes kept.
+std::vector<std::string> splitArguments(std::string_view text) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && isLabelBlank(text[i]))
+            ++i;
+        if (i >= text.size())
+            break;
+        std::string arg;
+        bool quoted = false;
+        while (i < text.size() && (quoted || !isLabelBlank(text[i]))) {
+            if (text[i] == '"')
+                quoted = !quoted;
+            arg += text[i++];
+        }
+        out.push_back(arg);
+    }
+    return out;
+}
+
+std::string trimLeft(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && isLabelBlank(s[i]))
+        ++i;
+    return std::string(s.substr(i));
+}
+
+} // namespace
+
+std::optional<std::string> Interpreter::nextLine(bool& missing) {
+    Batch& b = m_batches.back();
+    missing = false;
+    std::string content;
+    try {
+        if (!m_files.fileExists(b.path)) {
+            missing = true;
+            return std::nullopt;
+        }
+        content = m_files.readFile(b.path);
+    } catch (const std::exception&) {
+        missing = true;
+        return std::nullopt;
+    }
+    if (b.offset >= content.size())
+        return std::nullopt;
+    std::size_t end = content.find('\n', b.offset);
+    if (end == std::string::npos)
+        end = content.size();
+    std::string line;
+    for (std::size_t i = b.offset; i < end; ++i)
+        if (content[i] != '\r')
+            line += content[i];
+    b.offset = end + 1;
+    return line;
+}
+
+void Interpreter::endBatchScopes() {
+    const std::size_t keep = m_batches.empty() ? 0 : m_batches.back().scopes;
+    while (m_scopes.size() > keep)
+        cmdEndlocal();
+}
+
+void Interpreter::runBatchLines(Io io) {
+    const std::size_t base = m_batches.size() - 1;
+    while (m_batches.size() > base && m_flow != Flow::ExitProcess) {
+        bool missing = false;
+        std::optional<std::string> raw = nextLine(missing);
+        if (missing) {
+            line(io.err, "The batch file cannot be found.");
+            endBatchScopes();
+            m_batches.pop_back();
+            continue;
+        }
+        if (!raw) {
+            endBatchScopes();
+            m_batches.pop_back();
+            continue;
+        }
+        if (labelOf(*raw))
+            continue;
+        if (raw->size() > kMaxLine) {
+            // As a line that cannot be parsed: the batch files end.
+            line(io.err, "The input line is too long.");
+            m_errorLevel = 1;
+            while (!m_batches.empty()) {
+                endBatchScopes();
+                m_batches.pop_back();
+            }
+            continue;
+        }
+        MoreLines more = [this]() -> std::optional<std::string> {
+            bool gone = false;
+            if (m_batches.empty())
+                return std::nullopt;
+            auto next = nextLine(gone);
+            return next ? std::optional<std::string>(expandPercent(*next)) : std::nullopt;
+        };
+        runParsed(expandPercent(*raw), more, io, true);
+        if (m_flow == Flow::Goto) {
+            m_flow = Flow::Next;
+            gotoLabel(m_gotoLabel, io);
+        } else if (m_flow == Flow::EndBatch) {
+            m_flow = Flow::Next;
+            if (m_batches.size() > base) {
+                endBatchScopes();
+                m_batches.pop_back();
+            }
+        }
+    }
+}
+
+std::optional<std::size_t> Interpreter::findLabel(const std::string& label) const {
+    const Batch& b = m_batches.back();
+    std::string content;
+    try {
+        content = m_files.readFile(b.path);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    // From the current line to the end, then from the top.
+    auto search = [&](std::size_t from, std::size_t to) -> std::optional<std::size_t> {
+        std::size_t pos = from;
+        while (pos < to) {
+            std::size_t end = content.find('\n', pos);
+            if (end == std::string::npos)
+                end = content.size();
+            std::string text = content.substr(pos, end - pos);
+            if (!text.empty() && text.back() == '\r')
+                text.pop_back();
+            if (auto name = labelOf(text); name && equalsIgnoreCase(*name, label))
+                return end + 1;
+            pos = end + 1;
+        }
+        return std::nullopt;
+    };
+    const std::size_t here = std::min(b.offset, content.size());
+    auto found = search(here, content.size());
+    return found ? found : search(0, here);
+}
+
+void Interpreter::gotoLabel(const std::string& label, Io io) {
+    if (auto found = findLabel(label)) {
+        m_batches.back().offset = *found;
+        return;
+    }
+    line(io.err, "The system cannot find the batch label specified - " + label);
+    m_errorLevel = 1;
+    // Windows abandons the batch file and the files that called it.
+    while (!m_batches.empty()) {
+        endBatchScopes();
+        m_batches.pop_back();
+    }
+}
+
+int Interpreter::runBatch(const std::string& path, const std::string& invokedAs, const std::string& argsText,
+                          Io io, bool nested) {
+    Batch b;
+    b.path = path;
+    b.allArgs = trimLeft(argsText);
+    b.args = splitArguments(argsText);
+    b.args.insert(b.args.begin(), invokedAs);
+    b.scopes = m_scopes.size();
+    if (!nested && !m_batches.empty()) {
+        // Without CALL the new file replaces the running one.
+        endBatchScopes();
+        b.scopes = m_scopes.size();
+        m_batches.back() = std::move(b);
+        return m_errorLevel;
+    }
+    if (m_callDepth >= kMaxCallDepth) {
+        line(io.err, "******  B A T C H   R E C U R S I O N  exceeds STACK limits ******");
+        line(io.err, "Recursion Count=" + std::to_string(m_callDepth) + ", Stack Usage=90 percent");
+        line(io.err, "******       B A T C H   PROCESSING IS   A B O R T E D      ******");
+        while (!m_batches.empty()) {
+            endBatchScopes();
+            m_batches.pop_back();
+        }
+        m_flow = Flow::ExitProcess;
+        m_errorLevel = 255;
+        return 255;
+    }
+    m_batches.push_back(std::move(b));
+    ++m_callDepth;
+    runBatchLines(io);
+    --m_callDepth;
+    return m_errorLevel;
+}
+
+int Interpreter::callLabel(const std::string& label, const std::string& argsText, Io io) {
+    auto found = findLabel(label.substr(1));
+    if (!found) {
+        line(io.err, "The system cannot find the batch label specified - " + label.substr(1));
+        m_errorLevel = 1;
+        return 1;
+    }
+    if (m_callDepth >= kMaxCallDepth)
+        return runBatch(m_batches.back().path, label, argsText, io, true); // reports the recursion
+    Batch b = m_batches.back();
+    b.args = splitArguments(argsText);
+    b.args.insert(b.args.begin(), label);
+    b.allArgs = trimLeft(argsText);
+    b.shift = 0;
+    b.offset = *found;
+    b.scopes = m_scopes.size();
+    m_batches.push_back(std::move(b));
+    ++m_callDepth;
+    runBatchLines(io);
+    --m_callDepth;
+    return m_errorLevel;
+}
+
+} // namespace korva::cmd

@@ -1,0 +1,408 @@
+// The internal commands that are no file commands: ECHO, SET, CALL, GOTO, EXIT, SETLOCAL,
+// SHIFT and the small ones. ERRORLEVEL follows Windows: a failure sets it, and only some
+// commands clear it when they succeed.
+#include "Interpreter.h"
+
+#include "korva/platform/Text.h"
+
+#include <cctype>
+#include <unistd.h>
+
+namespace korva::cmd {
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string trimmed(std::string_view s) {
+    std::size_t a = 0, b = s.size();
+    while (a < b && isBlank(s[a]))
+        ++a;
+    while (b > a && isBlank(s[b - 1]))
+        --b;
+    return std::string(s.substr(a, b - a));
+}
+
+std::string leftTrimmed(std::string_view s) {
+    std::size_t a = 0;
+    while (a < s.size() && (isBlank(s[a]) || s[a] == ',' || s[a] == ';' || s[a] == '='))
+        ++a;
+    return std::string(s.substr(a));
+}
+
+// A switch such as /b at the start of args (ignoring case); it is taken off args.
+bool takeSwitch(std::string& args, std::string_view sw) {
+    std::string rest = leftTrimmed(args);
+    if (rest.size() >= sw.size() && equalsIgnoreCase(rest.substr(0, sw.size()), sw) &&
+        (rest.size() == sw.size() || isBlank(rest[sw.size()]))) {
+        args = rest.substr(sw.size());
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int Interpreter::builtin(const std::string& name, const std::string& args, const std::string& /*text*/, Io io,
+                         bool& handled) {
+    handled = true;
+    auto is = [&](const char* n) { return equalsIgnoreCase(name, n); };
+    // Commands that set ERRORLEVEL 0 when they succeed.
+    auto clearing = [&](int r) {
+        if (r == 0)
+            m_errorLevel = 0;
+        else
+            m_errorLevel = r;
+        return r;
+    };
+    // Commands that leave ERRORLEVEL alone when they succeed.
+    auto keeping = [&](int r) {
+        if (r != 0)
+            m_errorLevel = r;
+        return r;
+    };
+    if (is("echo"))
+        return keeping(cmdEcho(args, io));
+    if (is("rem"))
+        return 0;
+    if (is("set"))
+        return keeping(cmdSet(args, io));
+    if (is("call"))
+        return cmdCall(args, io);
+    if (is("goto"))
+        return keeping(cmdGoto(args, io));
+    if (is("exit"))
+        return cmdExit(args);
+    if (is("setlocal"))
+        return clearing(cmdSetlocal(args));
+    if (is("endlocal"))
+        return cmdEndlocal();
+    if (is("shift"))
+        return keeping(cmdShift(args));
+    if (is("pause"))
+        return cmdPause(io);
+    if (is("cls")) {
+        write(io.out, "\f");
+        return 0;
+    }
+    if (is("title") || is("color") || is("break") || is("verify"))
+        return 0;
+    if (is("ver")) {
+        const OsVersionInfo& v = m_machine.system().version();
+        write(io.out, "\r\nMicrosoft Windows [Version " + std::to_string(v.major) + "." +
+                          std::to_string(v.minor) + "." + std::to_string(v.build) + "]\r\n");
+        return clearing(0);
+    }
+    if (is("path")) {
+        std::string value = trimmed(args);
+        if (value.empty()) {
+            const auto path = variable("PATH");
+            line(io.out, path ? "PATH=" + *path : "PATH=(null)");
+            return 0;
+        }
+        if (value == ";")
+            m_env.erase("PATH");
+        else
+            m_env["PATH"] = value;
+        return 0;
+    }
+    if (is("prompt")) {
+        m_env["PROMPT"] = trimmed(args).empty() ? "$P$G" : leftTrimmed(args);
+        return 0;
+    }
+    if (is("cd") || is("chdir"))
+        return clearing(cmdCd(args, io, false));
+    if (is("md") || is("mkdir"))
+        return clearing(cmdMd(args, io));
+    if (is("rd") || is("rmdir"))
+        return keeping(cmdRd(args, io));
+    if (is("del") || is("erase"))
+        return clearing(cmdDel(args, io));
+    if (is("copy"))
+        return clearing(cmdCopy(args, io));
+    if (is("move"))
+        return clearing(cmdMove(args, io));
+    if (is("ren") || is("rename"))
+        return clearing(cmdRen(args, io));
+    if (is("type"))
+        return clearing(cmdType(args, io));
+    if (is("dir"))
+        return clearing(cmdDir(args, io));
+    if (is("pushd")) {
+        const std::string saved = m_cwd;
+        const std::string target = trimmed(args);
+        if (target.empty())
+            return 0;
+        const int r = cmdCd("/d " + target, io, false);
+        if (r == 0)
+            m_dirStack.push_back(saved);
+        return clearing(r);
+    }
+    if (is("popd")) {
+        if (!m_dirStack.empty()) {
+            cmdCd("/d \"" + m_dirStack.back() + "\"", io, false);
+            m_dirStack.pop_back();
+        }
+        return 0;
+    }
+    if (is("start")) {
+        // A program started on its own: the machine's shell runs it without waiting.
+        std::string rest = leftTrimmed(args);
+        if (!rest.empty() && rest[0] == '"') { // the window title
+            const std::size_t close = rest.find('"', 1);
+            rest = leftTrimmed(close == std::string::npos ? "" : rest.substr(close + 1));
+        }
+        while (takeSwitch(rest, "/b") || takeSwitch(rest, "/wait") || takeSwitch(rest, "/min")) {
+        }
+        rest = leftTrimmed(rest);
+        std::size_t end = 0;
+        bool quoted = false;
+        while (end < rest.size() && (quoted || !isBlank(rest[end])))
+            quoted ^= rest[end++] == '"';
+        const std::string file = rest.substr(0, end);
+        std::string found = findProgram(file).value_or(fullPath(file));
+        const int code = m_machine.shell().execute("\"" + found + "\"", leftTrimmed(rest.substr(end)));
+        if (code <= 32) {
+            line(io.err, "The system cannot find the file " + file + ".");
+            return keeping(9009);
+        }
+        return clearing(0);
+    }
+    handled = false;
+    return 0;
+}
+
+int Interpreter::cmdEcho(const std::string& args, Io io) {
+    if (args.empty() || trimmed(args).empty()) {
+        if (args.empty() || isBlank(args[0])) {
+            line(io.out, m_echo ? "ECHO is on." : "ECHO is off.");
+            return 0;
+        }
+    }
+    // The character after ECHO separates; echo. echo( echo/ print what follows it.
+    std::string text = args.substr(1);
+    if (isBlank(args[0])) {
+        const std::string word = trimmed(text);
+        if (equalsIgnoreCase(word, "on") || equalsIgnoreCase(word, "off")) {
+            m_echo = equalsIgnoreCase(word, "on");
+            return 0;
+        }
+    }
+    line(io.out, text);
+    return 0;
+}
+
+int Interpreter::cmdSet(const std::string& argsIn, Io io) {
+    std::string args = leftTrimmed(argsIn);
+    if (takeSwitch(args, "/a"))
+        return cmdSetArithmetic(args, io);
+    if (takeSwitch(args, "/p")) {
+        args = leftTrimmed(args);
+        if (!args.empty() && args[0] == '"') {
+            const std::size_t close = args.rfind('"');
+            args = close > 0 ? args.substr(1, close - 1) : args.substr(1);
+        }
+        const std::size_t eq = args.find('=');
+        if (eq == std::string::npos || eq == 0) {
+            line(io.err, "The syntax of the command is incorrect.");
+            return 1;
+        }
+        write(io.out, args.substr(eq + 1));
+        std::string input;
+        char c;
+        bool any = false;
+        while (::read(io.in, &c, 1) == 1) {
+            any = true;
+            if (c == '\n')
+                break;
+            if (c != '\r')
+                input += c;
+        }
+        if (!any)
+            return 1; // nothing to read: the variable keeps its value
+        const std::string name = args.substr(0, eq);
+        if (input.empty())
+            m_env.erase(name);
+        else
+            m_env[name] = input;
+        return 0;
+    }
+    if (!args.empty() && args[0] == '"') {
+        const std::size_t close = args.rfind('"');
+        args = close > 0 ? args.substr(1, close - 1) : args.substr(1);
+    }
+    const std::size_t eq = args.find('=');
+    if (eq == std::string::npos) {
+        // A listing of the variables starting with args (all without args).
+        const std::string prefix = trimmed(args);
+        bool any = false;
+        for (const auto& [name, value] : m_env)
+            if (name.size() >= prefix.size() && equalsIgnoreCase(name.substr(0, prefix.size()), prefix)) {
+                line(io.out, name + "=" + value);
+                any = true;
+            }
+        if (!any) {
+            line(io.err, "Environment variable " + prefix + " not defined");
+            return 1;
+        }
+        return 0;
+    }
+    if (eq == 0) {
+        line(io.err, "The syntax of the command is incorrect.");
+        return 1;
+    }
+    const std::string name = args.substr(0, eq);
+    const std::string value = args.substr(eq + 1);
+    if (value.empty())
+        m_env.erase(name);
+    else
+        m_env[name] = value;
+    return 0;
+}
+
+int Interpreter::cmdCall(const std::string& argsIn, Io io) {
+    const std::string args = leftTrimmed(argsIn);
+    if (args.empty())
+        return 0;
+    // CALL reads its command a second time: carets are doubled (quoted ones stay doubled after
+    // the second parse), then % is expanded again.
+    std::string doubled;
+    for (char c : args) {
+        doubled += c;
+        if (c == '^')
+            doubled += '^';
+    }
+    std::string expanded = expandPercent(doubled);
+    // The parser reads a leading colon as a label line; a CALLed label is a command here.
+    const bool label = !expanded.empty() && expanded[0] == ':';
+    if (label)
+        expanded[0] = '\x01';
+    NodePtr node;
+    try {
+        node = parseLine(expanded, nullptr);
+    } catch (const SyntaxError& e) {
+        if (*e.what())
+            line(io.err, e.what());
+        m_errorLevel = 1;
+        return 1;
+    }
+    if (!node)
+        return 0;
+    if (node->kind != Node::Command)
+        return execute(*node, io);
+    if (label && !node->text.empty() && node->text[0] == '\x01')
+        node->text[0] = ':';
+    std::vector<int> opened;
+    int result = 1;
+    if (openRedirections(node->redirections, io, opened)) {
+        const std::string text = leftTrimmed(expandDelayed(node->text));
+        if (label) {
+            std::size_t end = 0;
+            while (end < text.size() && !isBlank(text[end]) && text[end] != ',' && text[end] != ';' &&
+                   text[end] != '=')
+                ++end;
+            if (m_batches.empty()) {
+                line(io.err, "Invalid attempt to call batch label outside of batch script.");
+                m_errorLevel = 1;
+                result = 1;
+            } else {
+                m_errorLevel = 0;
+                result = callLabel(text.substr(0, end), text.substr(end), io);
+            }
+        } else {
+            result = executeText(text, io, true);
+        }
+    }
+    for (int fd : opened)
+        ::close(fd);
+    return result;
+}
+
+int Interpreter::cmdGoto(const std::string& args, Io io) {
+    std::string label = leftTrimmed(args);
+    if (!label.empty() && label[0] == ':')
+        label.erase(0, 1);
+    std::size_t end = 0;
+    while (end < label.size() && !isBlank(label[end]) && label[end] != ',' && label[end] != ';' &&
+           label[end] != '=' && label[end] != '+' && label[end] != ':')
+        ++end;
+    label.resize(end);
+    if (label.empty()) {
+        line(io.err, "No batch label specified to GOTO command.");
+        return 1;
+    }
+    if (m_batches.empty())
+        return 0;
+    if (equalsIgnoreCase(label, "eof")) {
+        m_flow = Flow::EndBatch;
+        return 0;
+    }
+    m_gotoLabel = label;
+    m_flow = Flow::Goto;
+    return 0;
+}
+
+int Interpreter::cmdExit(const std::string& argsIn) {
+    std::string args = argsIn;
+    const bool batchOnly = takeSwitch(args, "/b");
+    const std::string code = trimmed(args);
+    if (!code.empty()) {
+        char* end = nullptr;
+        const long n = std::strtol(code.c_str(), &end, 10);
+        m_errorLevel = static_cast<int>(n);
+    }
+    m_flow = batchOnly && !m_batches.empty() ? Flow::EndBatch : Flow::ExitProcess;
+    return m_errorLevel;
+}
+
+int Interpreter::cmdSetlocal(const std::string& args) {
+    if (m_batches.empty())
+        return 0; // no effect at the prompt
+    m_scopes.push_back({m_env, m_cwd, m_driveDirs, m_delayed});
+    const std::string words = vbLCase(args);
+    if (words.find("enabledelayedexpansion") != std::string::npos)
+        m_delayed = true;
+    if (words.find("disabledelayedexpansion") != std::string::npos)
+        m_delayed = false;
+    return 0;
+}
+
+int Interpreter::cmdEndlocal() {
+    const std::size_t floor = m_batches.empty() ? 0 : m_batches.back().scopes;
+    if (m_scopes.size() <= floor)
+        return 0;
+    Scope& s = m_scopes.back();
+    m_env = std::move(s.env);
+    m_cwd = std::move(s.cwd);
+    m_driveDirs = std::move(s.driveDirs);
+    m_delayed = s.delayed;
+    m_scopes.pop_back();
+    return 0;
+}
+
+int Interpreter::cmdShift(const std::string& args) {
+    if (m_batches.empty())
+        return 0;
+    Batch& b = m_batches.back();
+    const std::string a = trimmed(args);
+    if (a.size() == 2 && a[0] == '/' && std::isdigit(static_cast<unsigned char>(a[1]))) {
+        const std::size_t from = b.shift + static_cast<std::size_t>(a[1] - '0');
+        if (from < b.args.size())
+            b.args.erase(b.args.begin() + static_cast<std::ptrdiff_t>(from));
+        return 0;
+    }
+    ++b.shift;
+    return 0;
+}
+
+int Interpreter::cmdPause(Io io) {
+    write(io.out, "Press any key to continue . . . ");
+    char c;
+    (void)::read(io.in, &c, 1);
+    write(io.out, "\r\n");
+    return 0;
+}
+
+} // namespace korva::cmd

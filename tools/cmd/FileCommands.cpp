@@ -1,0 +1,567 @@
+// The file commands: CD and drive switches, MD, RD, DEL, COPY, MOVE, REN, TYPE, DIR. They
+// work on the machine's files only, hidden and read-only attributes honoured, and report
+// failures with Windows' texts on the error stream.
+#include "Interpreter.h"
+
+#include "korva/platform/Text.h"
+#include "korva/platform/VbError.h"
+
+#include <cctype>
+#include <unistd.h>
+
+namespace korva::cmd {
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string unquote(std::string_view s) {
+    std::string out;
+    for (char c : s)
+        if (c != '"')
+            out += c;
+    return out;
+}
+
+// The words of a file command: switches (/q, also run together as /q/s) and names.
+struct Words {
+    std::string switches; // lower-case letters, '-' before a negated one
+    std::vector<std::string> names;
+    bool has(char c) const { return switches.find(c) != std::string::npos; }
+};
+
+Words words(std::string_view args) {
+    Words w;
+    std::size_t i = 0;
+    while (i < args.size()) {
+        while (i < args.size() && (isBlank(args[i]) || args[i] == ',' || args[i] == ';'))
+            ++i;
+        if (i >= args.size())
+            break;
+        std::string word;
+        bool quoted = false;
+        while (i < args.size() && (quoted || !(isBlank(args[i]) || args[i] == ',' || args[i] == ';'))) {
+            if (args[i] == '"')
+                quoted = !quoted;
+            if (!quoted && args[i] == '/' && !word.empty())
+                break;
+            word += args[i++];
+        }
+        if (word.size() >= 2 && word[0] == '/') {
+            for (std::size_t k = 1; k < word.size(); ++k)
+                w.switches += static_cast<char>(std::tolower(static_cast<unsigned char>(word[k])));
+        } else if (!word.empty()) {
+            w.names.push_back(word);
+        }
+    }
+    return w;
+}
+
+// The target name of a wildcard mask applied to a name: * takes the rest of the name's part,
+// ? its character at that place, other characters stand; name and extension separately.
+std::string applyMask(std::string_view mask, std::string_view name) {
+    if (mask == "*.*" || mask == "*")
+        return std::string(name);
+    auto split = [](std::string_view s) {
+        const std::size_t dot = s.find_last_of('.');
+        return dot == std::string_view::npos ? std::pair{s, std::string_view()}
+                                             : std::pair{s.substr(0, dot), s.substr(dot + 1)};
+    };
+    const auto [mBase, mExt] = split(mask);
+    const auto [nBase, nExt] = split(name);
+    auto part = [](std::string_view m, std::string_view n) {
+        std::string out;
+        for (std::size_t i = 0; i < m.size(); ++i) {
+            if (m[i] == '*') {
+                if (i < n.size())
+                    out += n.substr(i);
+                break;
+            }
+            if (m[i] == '?') {
+                if (i < n.size())
+                    out += n[i];
+            } else {
+                out += m[i];
+            }
+        }
+        return out;
+    };
+    std::string out = part(mBase, nBase);
+    const bool maskHasDot = mask.find('.') != std::string_view::npos;
+    if (maskHasDot) {
+        const std::string ext = part(mExt, nExt);
+        if (!ext.empty())
+            out += "." + ext;
+    }
+    return out;
+}
+
+std::string join(const std::string& folder, const std::string& name) {
+    return folder + (folder.back() == '\\' ? "" : "\\") + name;
+}
+
+const char* const kNoFile = "The system cannot find the file specified.";
+const char* const kNoPath = "The system cannot find the path specified.";
+const char* const kDenied = "Access is denied.";
+
+} // namespace
+
+// An answer to a question on the console; no answer is no.
+static bool confirm(Io io, const std::string& question) {
+    Interpreter::write(io.out, question);
+    std::string answer;
+    char c;
+    while (::read(io.in, &c, 1) == 1 && c != '\n')
+        if (c != '\r')
+            answer += c;
+    return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y' || answer[0] == 'a' || answer[0] == 'A');
+}
+
+bool Interpreter::switchDrive(char letter, Io io) {
+    letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    const DriveInfo* drive = nullptr;
+    for (const DriveInfo& d : m_files.drives())
+        if (d.letter == letter)
+            drive = &d;
+    if (!drive) {
+        line(io.err, "The system cannot find the drive specified.");
+        m_errorLevel = 1;
+        return false;
+    }
+    if (!m_files.directoryExists(std::string(1, letter) + ":\\")) {
+        line(io.err, "The device is not ready.");
+        m_errorLevel = 1;
+        return false;
+    }
+    std::string target = driveDir(letter);
+    if (!m_files.directoryExists(target))
+        target = std::string(1, letter) + ":\\";
+    m_driveDirs[m_cwd[0]] = m_cwd;
+    m_cwd = target;
+    return true;
+}
+
+int Interpreter::cmdCd(const std::string& argsIn, Io io, bool) {
+    std::string args = argsIn;
+    std::size_t a = 0;
+    while (a < args.size() && isBlank(args[a]))
+        ++a;
+    args.erase(0, a);
+    bool changeDrive = false;
+    if (args.size() >= 2 && args[0] == '/' && std::tolower(static_cast<unsigned char>(args[1])) == 'd' &&
+        (args.size() == 2 || isBlank(args[2]))) {
+        changeDrive = true;
+        args.erase(0, 2);
+    }
+    // CD takes the rest of the line as one path: blanks inside it are part of the name,
+    // blanks after it are not.
+    std::string path = unquote(args);
+    while (!path.empty() && isBlank(path.front()))
+        path.erase(0, 1);
+    while (!path.empty() && isBlank(path.back()))
+        path.pop_back();
+    if (path.empty()) {
+        line(io.out, m_cwd);
+        return 0;
+    }
+    if (path.size() == 2 && path[1] == ':' && !changeDrive) {
+        line(io.out, driveDir(path[0]));
+        return 0;
+    }
+    std::string full;
+    try {
+        full = fullPath(path);
+    } catch (const std::exception&) {
+        line(io.err, kNoPath);
+        return 1;
+    }
+    if (!m_files.directoryExists(full)) {
+        if (m_files.fileExists(full))
+            line(io.err, "The directory name is invalid.");
+        else
+            line(io.err, kNoPath);
+        return 1;
+    }
+    if (auto host = m_files.existingHostPath(full))
+        if (auto real = m_files.windowsPath(*host))
+            full = *real;
+    if (full.size() == 2)
+        full += '\\';
+    if (static_cast<char>(std::toupper(static_cast<unsigned char>(full[0]))) == m_cwd[0] || changeDrive) {
+        if (full[0] != m_cwd[0])
+            m_driveDirs[m_cwd[0]] = m_cwd;
+        m_cwd = full;
+    } else {
+        m_driveDirs[full[0]] = full;
+    }
+    return 0;
+}
+
+int Interpreter::cmdMd(const std::string& args, Io io) {
+    const Words w = words(args);
+    if (w.names.empty()) {
+        line(io.err, "The syntax of the command is incorrect.");
+        return 1;
+    }
+    int result = 0;
+    for (const std::string& name : w.names) {
+        try {
+            const std::string full = fullPath(unquote(name));
+            if (m_files.exists(full)) {
+                line(io.err, "A subdirectory or file " + unquote(name) + " already exists.");
+                result = 1;
+                continue;
+            }
+            m_files.createDirectory(full);
+        } catch (const VbError& e) {
+            line(io.err, e.number() == vberr::DiskNotReady ? "The device is not ready." : kNoPath);
+            result = 1;
+        }
+    }
+    return result;
+}
+
+int Interpreter::cmdRd(const std::string& args, Io io) {
+    const Words w = words(args);
+    if (w.names.empty()) {
+        line(io.err, "The syntax of the command is incorrect.");
+        return 1;
+    }
+    int result = 0;
+    for (const std::string& name : w.names) {
+        const std::string full = fullPath(unquote(name));
+        if (!m_files.directoryExists(full)) {
+            line(io.err, m_files.fileExists(full) ? "The directory name is invalid." : kNoFile);
+            result = 2;
+            continue;
+        }
+        try {
+            if (w.has('s')) {
+                if (!w.has('q') && !confirm(io, unquote(name) + ", Are you sure (Y/N)? "))
+                    continue;
+                // Depth first: files (read-only ones too), then the folders themselves.
+                std::vector<std::string> stack{full}, folders;
+                while (!stack.empty()) {
+                    const std::string dir = stack.back();
+                    stack.pop_back();
+                    folders.push_back(dir);
+                    for (const DirEntry& e : m_files.list(dir)) {
+                        const std::string path = join(dir, e.name);
+                        if (e.isDirectory) {
+                            stack.push_back(path);
+                        } else {
+                            if (e.attributes & fileattr::ReadOnly)
+                                m_files.setAttributes(path, e.attributes & ~fileattr::ReadOnly);
+                            m_files.removeFile(path);
+                        }
+                    }
+                }
+                for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+                    m_files.removeDirectory(*it);
+            } else {
+                if (!m_files.list(full).empty()) {
+                    line(io.err, "The directory is not empty.");
+                    result = 145;
+                    continue;
+                }
+                m_files.removeDirectory(full);
+            }
+        } catch (const std::exception&) {
+            line(io.err, kDenied);
+            result = 5;
+        }
+        if (full.size() <= m_cwd.size() && equalsIgnoreCase(m_cwd.substr(0, full.size()), full) &&
+            (m_cwd.size() == full.size() || m_cwd[full.size()] == '\\') && !m_files.directoryExists(m_cwd))
+            line(io.err, "The process cannot access the file because it is being used by another process.");
+    }
+    return result;
+}
+
+int Interpreter::cmdDel(const std::string& args, Io io) {
+    const Words w = words(args);
+    if (w.names.empty()) {
+        line(io.err, "The syntax of the command is incorrect.");
+        return 1;
+    }
+    const bool quiet = w.has('q'), force = w.has('f'), recurse = w.has('s');
+    const bool allAttributes = w.has('a');
+    for (const std::string& name : w.names) {
+        std::string full;
+        try {
+            full = fullPath(unquote(name));
+        } catch (const std::exception&) {
+            line(io.err, kNoPath);
+            continue;
+        }
+        std::string folder = parentOf(full);
+        std::string mask = nameOf(full);
+        const bool wholeFolder = !hasWildcard(mask) && m_files.directoryExists(full);
+        if (wholeFolder) {
+            folder = full;
+            mask = "*";
+        }
+        if (!m_files.directoryExists(folder)) {
+            line(io.err, kNoPath);
+            continue;
+        }
+        if (!quiet && (wholeFolder || mask == "*" || mask == "*.*") &&
+            !confirm(io, join(folder, mask) + ", Are you sure (Y/N)? "))
+            continue;
+        std::vector<std::string> folders{folder};
+        for (std::size_t k = 0; recurse && k < folders.size(); ++k)
+            for (const DirEntry& e : m_files.list(folders[k]))
+                if (e.isDirectory)
+                    folders.push_back(join(folders[k], e.name));
+        bool found = false;
+        for (const std::string& dir : folders) {
+            for (const DirEntry& e : m_files.list(dir)) {
+                if (e.isDirectory || !wildcardMatch(mask, e.name))
+                    continue;
+                if ((e.attributes & (fileattr::Hidden | fileattr::System)) && !allAttributes)
+                    continue;
+                found = true;
+                const std::string path = join(dir, e.name);
+                try {
+                    if (e.attributes & fileattr::ReadOnly) {
+                        if (!force) {
+                            line(io.err, path);
+                            line(io.err, kDenied);
+                            continue;
+                        }
+                        m_files.setAttributes(path, e.attributes & ~fileattr::ReadOnly);
+                    }
+                    m_files.removeFile(path);
+                    if (recurse && !quiet)
+                        line(io.out, "Deleted file - " + path);
+                } catch (const std::exception&) {
+                    line(io.err, path);
+                    line(io.err, kDenied);
+                }
+            }
+        }
+        if (!found)
+            line(io.err, "Could Not Find " + (wholeFolder ? join(folder, "*") : full));
+    }
+    return 0;
+}
+
+int Interpreter::cmdCopy(const std::string& args, Io io) {
+    Words w = words(args);
+    if (w.names.empty() || w.names.size() > 2 || w.names[0].find('+') != std::string::npos) {
+        line(io.err, "The syntax of the command is incorrect.");
+        return 1;
+    }
+    // Inside a batch file COPY overwrites without asking, as Windows does; /-Y asks.
+    const bool ask = w.switches.find("-y") != std::string::npos || (m_batches.empty() && !w.has('y'));
+    const std::string source = unquote(w.names[0]);
+    const std::string sourceFull = fullPath(source);
+    std::string sourceFolder = parentOf(sourceFull);
+    std::string mask = nameOf(sourceFull);
+    std::string shownPrefix = source.substr(0, source.find_last_of("\\:") + 1);
+    bool many = hasWildcard(mask);
+    if (!many && m_files.directoryExists(sourceFull)) {
+        sourceFolder = sourceFull;
+        mask = "*";
+        many = true;
+        shownPrefix = source + (source.empty() || source.back() == '\\' ? "" : "\\");
+    }
+    std::vector<std::string> files;
+    if (m_files.directoryExists(sourceFolder))
+        for (const DirEntry& e : m_files.list(sourceFolder))
+            if (!e.isDirectory && !(e.attributes & (fileattr::Hidden | fileattr::System)) &&
+                (many ? wildcardMatch(mask, e.name) : equalsIgnoreCase(mask, e.name)))
+                files.push_back(e.name);
+    if (files.empty()) {
+        line(io.err, kNoFile);
+        line(io.out, "        0 file(s) copied.");
+        return 1;
+    }
+    const std::string dest = w.names.size() > 1 ? unquote(w.names[1]) : std::string();
+    const std::string destFull = dest.empty() ? m_cwd : fullPath(dest);
+    const bool destIsFolder = m_files.directoryExists(destFull);
+    const bool destMask = !destIsFolder && hasWildcard(nameOf(destFull));
+    if (!m_files.directoryExists(destIsFolder ? destFull : parentOf(destFull))) {
+        line(io.err, kNoPath);
+        line(io.out, "        0 file(s) copied.");
+        return 1;
+    }
+    // Several files into one named file are joined into it.
+    const bool join_ = many && !destIsFolder && !destMask;
+    int copied = 0;
+    std::string joined;
+    for (const std::string& name : files) {
+        const std::string from = join(sourceFolder, name);
+        const std::string to = destIsFolder ? join(destFull, name)
+                               : destMask   ? join(parentOf(destFull), applyMask(nameOf(destFull), name))
+                                            : destFull;
+        if (many)
+            line(io.out, shownPrefix + name);
+        if (join_) {
+            joined += m_files.readFile(from);
+            continue;
+        }
+        if (equalsIgnoreCase(from, to)) {
+            line(io.err, "The file cannot be copied onto itself.");
+            continue;
+        }
+        if (ask && m_files.fileExists(to) && !confirm(io, "Overwrite " + to + "? (Yes/No/All): "))
+            continue;
+        try {
+            m_files.copyFile(from, to);
+            ++copied;
+        } catch (const VbError& e) {
+            line(io.err, e.number() == vberr::PathNotFound ? kNoPath : kDenied);
+        }
+    }
+    if (join_) {
+        try {
+            if (m_files.fileExists(destFull) && (m_files.attributes(destFull) & fileattr::ReadOnly))
+                throw VbError(vberr::PathFileAccessError);
+            m_files.writeFileAtomic(destFull, joined);
+            copied = 1;
+        } catch (const std::exception&) {
+            line(io.err, kDenied);
+        }
+    }
+    line(io.out, "        " + std::to_string(copied) + " file(s) copied.");
+    return copied > 0 ? 0 : 1;
+}
+
+int Interpreter::cmdMove(const std::string& args, Io io) {
+    const Words w = words(args);
+    if (w.names.size() != 2) {
+        line(io.err, "The syntax of the command is incorrect.");
+        return 1;
+    }
+    const std::string sourceFull = fullPath(unquote(w.names[0]));
+    const std::string destFull = fullPath(unquote(w.names[1]));
+    std::vector<DirEntry> sources = matching(sourceFull);
+    if (sources.empty()) {
+        line(io.err, kNoFile);
+        return 1;
+    }
+    const bool destIsFolder = m_files.directoryExists(destFull);
+    const bool many = hasWildcard(nameOf(sourceFull));
+    int moved = 0, folders = 0;
+    for (const DirEntry& e : sources) {
+        if (many && (e.attributes & (fileattr::Hidden | fileattr::System)))
+            continue;
+        const std::string from = join(parentOf(sourceFull), e.name);
+        std::string to = destIsFolder ? join(destFull, e.name) : destFull;
+        if (!destIsFolder && hasWildcard(nameOf(destFull)))
+            to = join(parentOf(destFull), applyMask(nameOf(destFull), e.name));
+        if (many)
+            line(io.out, from);
+        try {
+            if (!equalsIgnoreCase(from, to) && m_files.fileExists(to) && !e.isDirectory) {
+                if (m_batches.empty() && !w.has('y') && !confirm(io, "Overwrite " + to + "? (Yes/No/All): "))
+                    continue;
+                m_files.removeFile(to);
+            }
+            m_files.rename(from, to);
+            ++(e.isDirectory ? folders : moved);
+        } catch (const VbError& err) {
+            line(io.err, err.number() == vberr::PathNotFound ? kNoPath : kDenied);
+        }
+    }
+    if (folders > 0 && moved == 0)
+        line(io.out, "        " + std::to_string(folders) + " dir(s) moved.");
+    else
+        line(io.out, "        " + std::to_string(moved) + " file(s) moved.");
+    return moved + folders > 0 ? 0 : 1;
+}
+
+int Interpreter::cmdRen(const std::string& args, Io io) {
+    const Words w = words(args);
+    if (w.names.size() != 2 || w.names[1].find_first_of("\\:") != std::string::npos) {
+        line(io.err, "The syntax of the command is incorrect.");
+        return 1;
+    }
+    const std::string sourceFull = fullPath(unquote(w.names[0]));
+    const std::string newName = unquote(w.names[1]);
+    std::vector<DirEntry> sources = matching(sourceFull);
+    const bool many = hasWildcard(nameOf(sourceFull));
+    int result = 0;
+    if (sources.empty()) {
+        line(io.err, kNoFile);
+        return 1;
+    }
+    for (const DirEntry& e : sources) {
+        if (many && (e.attributes & (fileattr::Hidden | fileattr::System)))
+            continue;
+        const std::string from = join(parentOf(sourceFull), e.name);
+        const std::string to =
+            join(parentOf(sourceFull), hasWildcard(newName) ? applyMask(newName, e.name) : newName);
+        try {
+            if (m_files.exists(to) && !equalsIgnoreCase(from, to))
+                throw VbError(vberr::PathFileAccessError);
+            m_files.rename(from, to);
+        } catch (const std::exception&) {
+            line(io.err, "A duplicate file name exists, or the file cannot be found.");
+            result = 1;
+        }
+    }
+    return result;
+}
+
+int Interpreter::cmdType(const std::string& args, Io io) {
+    const Words w = words(args);
+    if (w.names.empty()) {
+        line(io.err, "The syntax of the command is incorrect.");
+        return 1;
+    }
+    int result = 0;
+    for (const std::string& name : w.names) {
+        const std::string full = fullPath(unquote(name));
+        std::vector<DirEntry> files;
+        for (const DirEntry& e : matching(full))
+            if (!e.isDirectory)
+                files.push_back(e);
+        if (files.empty()) {
+            line(io.err, m_files.directoryExists(full) ? kDenied : kNoFile);
+            result = 1;
+            continue;
+        }
+        const bool named = w.names.size() > 1 || hasWildcard(nameOf(full));
+        for (const DirEntry& e : files) {
+            const std::string path = join(parentOf(full), e.name);
+            if (named)
+                write(io.err, "\r\n" + path + "\r\n\r\n\r\n");
+            write(io.out, m_files.readFile(path));
+        }
+    }
+    return result;
+}
+
+int Interpreter::cmdDir(const std::string& args, Io io) {
+    const Words w = words(args);
+    const std::string full = w.names.empty() ? m_cwd : fullPath(unquote(w.names[0]));
+    std::string folder = full, mask = "*";
+    if (!m_files.directoryExists(full)) {
+        folder = parentOf(full);
+        mask = nameOf(full);
+    }
+    if (!m_files.directoryExists(folder)) {
+        line(io.err, "The system cannot find the path specified.");
+        return 1;
+    }
+    // The bare listing (/B); the long form with dates is not kept by the machine's files.
+    bool any = false;
+    for (const DirEntry& e : m_files.list(folder)) {
+        if (!wildcardMatch(mask, e.name))
+            continue;
+        if ((e.attributes & (fileattr::Hidden | fileattr::System)) && !w.has('a'))
+            continue;
+        line(io.out, e.name);
+        any = true;
+    }
+    if (!any) {
+        line(io.err, "File Not Found");
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace korva::cmd

@@ -1,0 +1,342 @@
+// Running the parsed form: operators, blocks, redirections, pipes, and the split of a
+// command line into its command word and the rest.
+#include "Interpreter.h"
+
+#include "korva/platform/Text.h"
+#include "korva/platform/VbError.h"
+
+#include <cctype>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace korva::cmd {
+
+namespace {
+
+bool isDelimiter(char c) {
+    return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '=';
+}
+
+std::string unquote(std::string_view s) {
+    std::string out;
+    for (char c : s)
+        if (c != '"')
+            out += c;
+    return out;
+}
+
+bool isDevice(std::string_view name, const char* device) {
+    return equalsIgnoreCase(name, device);
+}
+
+} // namespace
+
+Interpreter::Interpreter(Machine& machine, Environment env, std::string cwd)
+    : m_machine(machine), m_files(machine.files()), m_env(std::move(env)), m_cwd(std::move(cwd)) {}
+
+std::string Interpreter::prompt() const {
+    const std::string p = variable("PROMPT").value_or("$P$G");
+    std::string out;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        if (p[i] != '$' || i + 1 >= p.size()) {
+            out += p[i];
+            continue;
+        }
+        switch (std::toupper(static_cast<unsigned char>(p[++i]))) {
+        case 'P':
+            out += m_cwd;
+            break;
+        case 'G':
+            out += '>';
+            break;
+        case 'L':
+            out += '<';
+            break;
+        case 'N':
+            out += m_cwd.substr(0, 1);
+            break;
+        case '$':
+            out += '$';
+            break;
+        case '_':
+            out += "\r\n";
+            break;
+        case 'S':
+            out += ' ';
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+void Interpreter::echoCommand(const std::string& text, Io io) const {
+    std::string shown = text;
+    while (!shown.empty() && (shown.front() == ' ' || shown.front() == '\t'))
+        shown.erase(0, 1);
+    // Windows shows the command it rebuilt from the line, which ends in a blank.
+    write(io.out, "\r\n" + prompt() + shown + " \r\n");
+}
+
+void Interpreter::runParsed(const std::string& line, const MoreLines& more, Io io, bool echoLine) {
+    NodePtr node;
+    try {
+        node = parseLine(line, more);
+    } catch (const SyntaxError& e) {
+        if (*e.what())
+            Interpreter::line(io.err, e.what());
+        m_errorLevel = 255;
+        // A line that cannot be parsed ends every batch file that is running.
+        if (!m_batches.empty()) {
+            endBatchScopes();
+            m_batches.clear();
+        }
+        return;
+    }
+    if (!node)
+        return;
+    if (echoLine && m_echo && !node->quiet)
+        echoCommand(line, io);
+    execute(*node, io);
+}
+
+int Interpreter::runLine(const std::string& line, Io io) {
+    runParsed(expandPercent(line), nullptr, io, false);
+    return m_errorLevel;
+}
+
+void Interpreter::interactive(Io io) {
+    std::string buffer;
+    auto readLine = [&]() -> std::optional<std::string> {
+        std::string text;
+        char c;
+        for (;;) {
+            const ssize_t n = ::read(io.in, &c, 1);
+            if (n <= 0)
+                return text.empty() ? std::nullopt : std::optional<std::string>(text);
+            if (c == '\n')
+                break;
+            if (c != '\r')
+                text += c;
+        }
+        return text;
+    };
+    while (m_flow != Flow::ExitProcess) {
+        if (m_echo)
+            write(io.out, "\r\n" + prompt());
+        auto text = readLine();
+        if (!text)
+            return;
+        MoreLines more = [&]() -> std::optional<std::string> {
+            write(io.out, "More? ");
+            auto next = readLine();
+            return next ? std::optional<std::string>(expandPercent(*next)) : std::nullopt;
+        };
+        runParsed(expandPercent(*text), more, io, false);
+    }
+}
+
+int Interpreter::execute(const Node& node, Io io) {
+    switch (node.kind) {
+    case Node::Command:
+        return executeCommand(node, io);
+    case Node::Block: {
+        std::vector<int> opened;
+        int result = 1;
+        if (openRedirections(node.redirections, io, opened))
+            result = node.children.empty() ? 0 : execute(*node.children[0], io);
+        for (int fd : opened)
+            ::close(fd);
+        return result;
+    }
+    case Node::Sequence:
+        execute(*node.children[0], io);
+        if (m_flow != Flow::Next)
+            return m_errorLevel;
+        return execute(*node.children[1], io);
+    case Node::And:
+    case Node::Or: {
+        const int result = execute(*node.children[0], io);
+        if (m_flow != Flow::Next || (result == 0) != (node.kind == Node::And))
+            return result;
+        return execute(*node.children[1], io);
+    }
+    case Node::Pipe:
+        return executePipe(node, io);
+    case Node::If:
+        return executeIf(node, io);
+    case Node::For:
+        return executeFor(node, io);
+    }
+    return 0;
+}
+
+// Both sides of a pipe run in an interpreter of their own on Windows: what they change of the
+// environment and the current folder is lost. The left side's output goes through a
+// temporary file to the right side.
+int Interpreter::executePipe(const Node& node, Io io) {
+    char name[] = "/tmp/korva-pipe-XXXXXX";
+    const int fd = ::mkostemp(name, O_CLOEXEC);
+    if (fd < 0) {
+        line(io.err, "The process tried to write to a nonexistent pipe.");
+        return 1;
+    }
+    ::unlink(name);
+    const Environment env = m_env;
+    const std::string cwd = m_cwd;
+    const bool delayed = m_delayed;
+    auto side = [&](const Node& n, Io sideIo) {
+        const std::size_t scopes = m_scopes.size();
+        const int r = execute(n, sideIo);
+        m_scopes.resize(scopes);
+        m_env = env;
+        m_cwd = cwd;
+        m_delayed = delayed;
+        if (m_flow == Flow::Goto || m_flow == Flow::EndBatch)
+            m_flow = Flow::Next;
+        return r;
+    };
+    Io left = io;
+    left.out = fd;
+    side(*node.children[0], left);
+    ::lseek(fd, 0, SEEK_SET);
+    Io right = io;
+    right.in = fd;
+    const int result = side(*node.children[1], right);
+    ::close(fd);
+    return result;
+}
+
+bool Interpreter::openRedirections(const std::vector<Redirection>& redirections, Io& io,
+                                   std::vector<int>& opened) {
+    for (const Redirection& r : redirections) {
+        int* slot = r.handle == 0 ? &io.in : r.handle == 1 ? &io.out : r.handle == 2 ? &io.err : nullptr;
+        if (r.kind == Redirection::Duplicate) {
+            const int from = r.target == "0"   ? io.in
+                             : r.target == "1" ? io.out
+                             : r.target == "2" ? io.err
+                                               : -1;
+            if (slot && from >= 0)
+                *slot = from;
+            continue;
+        }
+        const std::string target = expandDelayed(r.target);
+        const std::string plain = unquote(target);
+        int fd = -1;
+        if (isDevice(plain, "nul")) {
+            fd = ::open("/dev/null", (r.kind == Redirection::Input ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
+        } else if (isDevice(plain, "con")) {
+            continue;
+        } else {
+            std::string path;
+            std::filesystem::path host;
+            try {
+                path = fullPath(plain);
+                host = m_files.hostPath(path);
+            } catch (const std::exception&) {
+                line(io.err, "The system cannot find the path specified.");
+                return false;
+            }
+            if (r.kind == Redirection::Input) {
+                if (!m_files.fileExists(path)) {
+                    line(io.err, "The system cannot find the file specified.");
+                    return false;
+                }
+                fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+            } else {
+                if (m_files.directoryExists(path) ||
+                    (m_files.fileExists(path) && (m_files.attributes(path) & fileattr::ReadOnly))) {
+                    line(io.err, "Access is denied.");
+                    return false;
+                }
+                if (!m_files.directoryExists(parentOf(path))) {
+                    line(io.err, "The system cannot find the path specified.");
+                    return false;
+                }
+                const int mode = r.kind == Redirection::Append ? O_APPEND : O_TRUNC;
+                fd = ::open(host.c_str(), O_WRONLY | O_CREAT | mode | O_CLOEXEC, 0666);
+            }
+        }
+        if (fd < 0) {
+            line(io.err, "The system cannot find the path specified.");
+            return false;
+        }
+        opened.push_back(fd);
+        if (slot)
+            *slot = fd;
+    }
+    return true;
+}
+
+int Interpreter::executeCommand(const Node& node, Io io) {
+    std::vector<int> opened;
+    if (!openRedirections(node.redirections, io, opened)) {
+        for (int fd : opened)
+            ::close(fd);
+        m_errorLevel = 1;
+        return 1;
+    }
+    const int result = executeText(expandDelayed(node.text), io, false);
+    for (int fd : opened)
+        ::close(fd);
+    return result;
+}
+
+int Interpreter::executeText(std::string text, Io io, bool viaCall) {
+    std::size_t start = 0;
+    while (start < text.size() && isDelimiter(text[start]))
+        ++start;
+    text.erase(0, start);
+    if (text.empty())
+        return 0;
+
+    // A drive switch: "C:" alone.
+    if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) {
+        std::size_t i = 2;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        if (i == text.size())
+            return switchDrive(text[0], io) ? 0 : 1;
+    }
+
+    // The command word: quoted, or up to a delimiter. An internal command may be followed
+    // directly by . / \ ( : + and the like (echo. cd\ md\x).
+    std::size_t end = 0;
+    if (text[0] == '"') {
+        end = text.find('"', 1);
+        end = end == std::string::npos ? text.size() : end + 1;
+        while (end < text.size() && !isDelimiter(text[end]))
+            ++end;
+    } else {
+        while (end < text.size() && !isDelimiter(text[end]) && text[end] != '(' && text[end] != '+')
+            ++end;
+    }
+    std::string word = text.substr(0, end);
+    std::string rest = text.substr(end);
+    if (word[0] != '"') {
+        const std::size_t sep = word.find_first_of("./\\:[]");
+        if (sep != std::string::npos && sep > 0) {
+            bool handled = false;
+            const std::string name = word.substr(0, sep);
+            const std::string args = word.substr(sep) + rest;
+            static const char* const withSeparator[] = {"echo",  "cd",  "chdir", "md",   "mkdir", "rd",
+                                                        "rmdir", "dir", "type",  "del",  "erase", "call",
+                                                        "goto",  "ver", "cls",   "title"};
+            for (const char* internal : withSeparator)
+                if (equalsIgnoreCase(name, internal)) {
+                    const int r = builtin(name, args, text, io, handled);
+                    if (handled)
+                        return r;
+                }
+        }
+        bool handled = false;
+        const int r = builtin(word, rest, text, io, handled);
+        if (handled)
+            return r;
+    }
+    return runProgram(word, rest, io, viaCall);
+}
+
+} // namespace korva::cmd

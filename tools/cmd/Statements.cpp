@@ -1,0 +1,367 @@
+// IF and FOR. FOR runs its command once per value, with the variable (and its %~ forms)
+// substituted into the parsed command, so a value holding & or > stays one argument.
+#include "Interpreter.h"
+
+#include "korva/platform/Text.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace korva::cmd {
+
+namespace {
+
+std::string unquote(std::string_view s) {
+    std::string out;
+    for (char c : s)
+        if (c != '"')
+            out += c;
+    return out;
+}
+
+// Decimal, 0x hex or leading-zero octal, as IF compares numbers.
+std::optional<long long> number(const std::string& s) {
+    if (s.empty())
+        return std::nullopt;
+    char* end = nullptr;
+    const long long v = std::strtoll(s.c_str(), &end, 0);
+    if (*end != '\0')
+        return std::nullopt;
+    return v;
+}
+
+bool isSetDelimiter(char c) {
+    return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '=';
+}
+
+std::vector<std::string> setItems(const std::string& set) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < set.size()) {
+        while (i < set.size() && isSetDelimiter(set[i]))
+            ++i;
+        if (i >= set.size())
+            break;
+        std::string item;
+        bool quoted = false;
+        while (i < set.size() && (quoted || !isSetDelimiter(set[i]))) {
+            if (set[i] == '"')
+                quoted = !quoted;
+            item += set[i++];
+        }
+        out.push_back(item);
+    }
+    return out;
+}
+
+struct ForFOptions {
+    int skip = 0;
+    char eol = ';';
+    std::string delims = " \t";
+    std::vector<int> tokens{1}; // 1-based; a trailing * takes the rest of the line
+    bool rest = false;
+    bool usebackq = false;
+};
+
+ForFOptions parseForF(const std::string& text) {
+    ForFOptions o;
+    const std::string s = unquote(text);
+    std::size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && s[i] == ' ')
+            ++i;
+        auto starts = [&](const char* key) {
+            const std::size_t n = std::char_traits<char>::length(key);
+            return s.size() - i >= n && equalsIgnoreCase(s.substr(i, n), key);
+        };
+        if (starts("usebackq")) {
+            o.usebackq = true;
+            i += 8;
+        } else if (starts("skip=")) {
+            i += 5;
+            o.skip = std::atoi(s.c_str() + i);
+            while (i < s.size() && s[i] != ' ')
+                ++i;
+        } else if (starts("eol=")) {
+            i += 4;
+            o.eol = i < s.size() ? s[i++] : '\0';
+        } else if (starts("delims=")) {
+            i += 7;
+            o.delims.clear();
+            // Delimiters run to the end of the options, or to a blank followed by more.
+            while (i < s.size() &&
+                   !(s[i] == ' ' && i + 1 < s.size() && std::isalpha(static_cast<unsigned char>(s[i + 1]))))
+                o.delims += s[i++];
+            if (i < s.size() && s[i] == ' ' && i + 1 == s.size())
+                o.delims += ' ';
+        } else if (starts("tokens=")) {
+            i += 7;
+            o.tokens.clear();
+            while (i < s.size() && s[i] != ' ') {
+                if (s[i] == '*') {
+                    o.rest = true;
+                    ++i;
+                    continue;
+                }
+                if (s[i] == ',') {
+                    ++i;
+                    continue;
+                }
+                char* end = nullptr;
+                const long a = std::strtol(s.c_str() + i, &end, 10);
+                i = static_cast<std::size_t>(end - s.c_str());
+                long b = a;
+                if (i < s.size() && s[i] == '-') {
+                    b = std::strtol(s.c_str() + i + 1, &end, 10);
+                    i = static_cast<std::size_t>(end - s.c_str());
+                }
+                if (a <= 0 && b <= 0) {
+                    ++i;
+                    continue;
+                }
+                for (long t = a; t <= b; ++t)
+                    o.tokens.push_back(static_cast<int>(t));
+            }
+        } else {
+            ++i;
+        }
+    }
+    return o;
+}
+
+} // namespace
+
+int Interpreter::executeIf(const Node& node, Io io) {
+    bool result = false;
+    if (node.op == "exist") {
+        std::string path = unquote(node.left);
+        try {
+            const bool folderOnly = !path.empty() && (path.back() == '\\' || path.back() == '/');
+            const std::string full = fullPath(path);
+            if (equalsIgnoreCase(nameOf(full), "nul"))
+                result = m_files.directoryExists(parentOf(full));
+            else if (folderOnly)
+                result = m_files.directoryExists(full);
+            else
+                result = !matching(full).empty();
+        } catch (const std::exception&) {
+            result = false;
+        }
+    } else if (node.op == "defined") {
+        result = variable(node.left).has_value();
+    } else if (node.op == "errorlevel" || node.op == "cmdextversion") {
+        const auto n = number(node.left);
+        if (!n) {
+            line(io.err, "The syntax of the command is incorrect.");
+            m_errorLevel = 255;
+            return 255;
+        }
+        result = (node.op == "errorlevel" ? m_errorLevel : 2) >= *n;
+    } else if (node.op == "==") {
+        result = node.ignoreCase ? equalsIgnoreCase(node.left, node.right) : node.left == node.right;
+    } else {
+        int cmp;
+        const auto a = number(node.left), b = number(node.right);
+        if (a && b)
+            cmp = *a < *b ? -1 : *a > *b ? 1 : 0;
+        else {
+            const std::string x = node.ignoreCase ? vbUCase(node.left) : node.left;
+            const std::string y = node.ignoreCase ? vbUCase(node.right) : node.right;
+            cmp = x.compare(y) < 0 ? -1 : x.compare(y) > 0 ? 1 : 0;
+        }
+        const std::string& op = node.op;
+        result = op == "EQU"   ? cmp == 0
+                 : op == "NEQ" ? cmp != 0
+                 : op == "LSS" ? cmp < 0
+                 : op == "LEQ" ? cmp <= 0
+                 : op == "GTR" ? cmp > 0
+                               : cmp >= 0;
+    }
+    if (node.negate)
+        result = !result;
+    if (result)
+        return execute(*node.children[0], io);
+    if (node.children.size() > 1)
+        return execute(*node.children[1], io);
+    return 0;
+}
+
+int Interpreter::executeFor(const Node& node, Io io) {
+    const Node& body = *node.children[0];
+    int result = 0;
+    auto run = [&](const std::vector<std::string>& values) {
+        NodePtr copy = body.clone([&](const std::string& s) {
+            std::string out = s;
+            for (std::size_t k = 0; k < values.size(); ++k)
+                out = substituteFor(out, static_cast<char>(node.variable + static_cast<int>(k)), values[k]);
+            return out;
+        });
+        result = execute(*copy, io);
+        return m_flow == Flow::Next;
+    };
+    const std::vector<std::string> items = setItems(node.set);
+
+    if (node.forSwitch == 'l') {
+        long long v[3] = {0, 0, 0};
+        for (std::size_t k = 0; k < 3 && k < items.size(); ++k)
+            v[k] = number(items[k]).value_or(0);
+        if (v[1] == 0) // a zero step would never end
+            return result;
+        for (long long i = v[0]; v[1] > 0 ? i <= v[2] : i >= v[2]; i += v[1])
+            if (!run({std::to_string(i)}))
+                break;
+        return result;
+    }
+
+    if (node.forSwitch == 'f') {
+        const ForFOptions o = parseForF(node.forOptions);
+        std::string text;
+        const std::string set = [&] {
+            std::size_t a = 0, b = node.set.size();
+            while (a < b && isSetDelimiter(node.set[a]))
+                ++a;
+            while (b > a && isSetDelimiter(node.set[b - 1]))
+                --b;
+            return node.set.substr(a, b - a);
+        }();
+        const char command = o.usebackq ? '`' : '\'';
+        const char literal = o.usebackq ? '\'' : '"';
+        if (set.size() >= 2 && set.front() == literal && set.back() == literal) {
+            text = set.substr(1, set.size() - 2);
+        } else if (set.size() >= 2 && set.front() == command && set.back() == command) {
+            // The command's output, run as by a pipe: its changes to the environment are lost.
+            char name[] = "/tmp/korva-for-XXXXXX";
+            const int fd = ::mkostemp(name, O_CLOEXEC);
+            if (fd < 0)
+                return 1;
+            ::unlink(name);
+            const Environment env = m_env;
+            const std::string cwd = m_cwd;
+            Io sub = io;
+            sub.out = fd;
+            runParsed(set.substr(1, set.size() - 2), nullptr, sub, false);
+            m_env = env;
+            m_cwd = cwd;
+            m_flow = Flow::Next;
+            ::lseek(fd, 0, SEEK_SET);
+            char buf[4096];
+            ssize_t n;
+            while ((n = ::read(fd, buf, sizeof buf)) > 0)
+                text.append(buf, static_cast<std::size_t>(n));
+            ::close(fd);
+        } else {
+            for (const std::string& item : setItems(set)) {
+                const std::string path = fullPath(unquote(item));
+                if (!m_files.fileExists(path)) {
+                    line(io.err, "The system cannot find the file " + unquote(item) + ".");
+                    m_errorLevel = 1;
+                    return 1;
+                }
+                text += m_files.readFile(path);
+                if (!text.empty() && text.back() != '\n')
+                    text += '\n';
+            }
+        }
+        int skip = o.skip;
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            std::size_t end = text.find('\n', pos);
+            if (end == std::string::npos)
+                end = text.size();
+            std::string lineText = text.substr(pos, end - pos);
+            pos = end + 1;
+            if (!lineText.empty() && lineText.back() == '\r')
+                lineText.pop_back();
+            if (skip > 0) {
+                --skip;
+                continue;
+            }
+            if (lineText.empty())
+                continue;
+            // Tokens: runs between delimiters; the eol character ends a line that starts with it.
+            std::vector<std::pair<std::size_t, std::size_t>> spans;
+            std::size_t i = 0;
+            while (i < lineText.size()) {
+                while (i < lineText.size() && o.delims.find(lineText[i]) != std::string::npos)
+                    ++i;
+                if (i >= lineText.size())
+                    break;
+                const std::size_t a = i;
+                while (i < lineText.size() && o.delims.find(lineText[i]) == std::string::npos)
+                    ++i;
+                spans.emplace_back(a, i);
+            }
+            if (spans.empty() || (o.eol && lineText[spans[0].first] == o.eol))
+                continue;
+            std::vector<std::string> values;
+            int last = 0;
+            for (int t : o.tokens) {
+                values.push_back(t <= static_cast<int>(spans.size())
+                                     ? lineText.substr(spans[static_cast<std::size_t>(t - 1)].first,
+                                                       spans[static_cast<std::size_t>(t - 1)].second -
+                                                           spans[static_cast<std::size_t>(t - 1)].first)
+                                     : std::string());
+                last = std::max(last, t);
+            }
+            if (o.rest)
+                values.push_back(last < static_cast<int>(spans.size())
+                                     ? lineText.substr(spans[static_cast<std::size_t>(last)].first)
+                                     : std::string());
+            if (!run(values))
+                break;
+        }
+        return result;
+    }
+
+    std::vector<std::string> folders{""};
+    if (node.forSwitch == 'r') {
+        // The root and every folder below it, in listing order.
+        const std::string root = fullPath(unquote(node.forOptions.empty() ? "." : node.forOptions));
+        folders.clear();
+        std::vector<std::string> pending{root};
+        while (!pending.empty()) {
+            const std::string dir = pending.back();
+            pending.pop_back();
+            folders.push_back(dir);
+            if (!m_files.directoryExists(dir))
+                continue;
+            const auto entries = m_files.list(dir);
+            for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+                if (it->isDirectory && !(it->attributes & fileattr::Hidden))
+                    pending.push_back(dir + (dir.back() == '\\' ? "" : "\\") + it->name);
+        }
+    }
+    for (const std::string& folder : folders) {
+        for (const std::string& item : items) {
+            const std::string plain = unquote(item);
+            const std::string written =
+                folder.empty() ? plain : folder + (folder.back() == '\\' ? "" : "\\") + plain;
+            if (!hasWildcard(plain)) {
+                if (node.forSwitch == 'r' && plain == ".") {
+                    if (!run({folder}))
+                        return result;
+                    continue;
+                }
+                if (node.forSwitch == 'd')
+                    continue;
+                if (!run({folder.empty() ? item : written}))
+                    return result;
+                continue;
+            }
+            const std::string prefix = written.substr(0, written.find_last_of("\\:/") + 1);
+            for (const DirEntry& e : matching(fullPath(written))) {
+                if ((node.forSwitch == 'd') != e.isDirectory)
+                    continue;
+                if (e.attributes & (fileattr::Hidden | fileattr::System))
+                    continue;
+                if (!run({prefix + e.name}))
+                    return result;
+            }
+        }
+    }
+    return result;
+}
+
+} // namespace korva::cmd

@@ -1,0 +1,137 @@
+// find [/v] [/c] [/n] [/i] "string" [file ...]: the lines of the files (or of standard input)
+// that hold the string. Exit status 0 when a line matched, 1 when none did, 2 on an error.
+#include "korva/platform/Machine.h"
+#include "korva/platform/Text.h"
+
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+struct Options {
+    bool invert = false, count = false, numbers = false, ignoreCase = false;
+    std::optional<std::string> needle;
+    std::vector<std::string> files;
+};
+
+std::string readAll(int fd) {
+    std::string out;
+    char buf[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0)
+        out.append(buf, static_cast<std::size_t>(n));
+    return out;
+}
+
+void put(const std::string& s) {
+    std::cout.write(s.data(), static_cast<std::streamsize>(s.size()));
+}
+
+// The matching lines of text; returns how many matched.
+long scan(const Options& o, const std::string& text, bool print) {
+    long matched = 0, number = 0;
+    std::size_t pos = 0;
+    const std::string needle = o.ignoreCase ? korva::vbUCase(*o.needle) : *o.needle;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        ++number;
+        const std::string hay = o.ignoreCase ? korva::vbUCase(line) : line;
+        const bool found = hay.find(needle) != std::string::npos;
+        if (found == o.invert)
+            continue;
+        ++matched;
+        if (print)
+            put((o.numbers ? "[" + std::to_string(number) + "]" : std::string()) + line + "\r\n");
+    }
+    return matched;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = korva::cp1252FromUtf8(argv[i]);
+        if (a.size() == 2 && a[0] == '/') {
+            switch (a[1] | 0x20) {
+            case 'v':
+                o.invert = true;
+                continue;
+            case 'c':
+                o.count = true;
+                continue;
+            case 'n':
+                o.numbers = true;
+                continue;
+            case 'i':
+                o.ignoreCase = true;
+                continue;
+            default:
+                std::cerr << "FIND: Invalid switch\r\n";
+                return 2;
+            }
+        }
+        if (!o.needle)
+            o.needle = a;
+        else
+            o.files.push_back(a);
+    }
+    if (!o.needle) {
+        std::cerr << "FIND: Parameter format not correct\r\n";
+        return 2;
+    }
+    long matched = 0;
+    if (o.files.empty()) {
+        const long n = scan(o, readAll(0), !o.count);
+        if (o.count)
+            put(std::to_string(n) + "\r\n");
+        std::cout.flush();
+        return n > 0 ? 0 : 1;
+    }
+    std::unique_ptr<korva::Machine> machine;
+    try {
+        machine = korva::Machine::openCurrent();
+    } catch (const std::exception& e) {
+        std::cerr << "find: no machine: " << e.what() << '\n';
+        return 2;
+    }
+    std::error_code ec;
+    const auto here = std::filesystem::current_path(ec);
+    std::string cwd = ec ? std::string("C:\\") : machine->files().windowsPath(here).value_or("C:\\");
+    int status = 0;
+    for (const std::string& file : o.files) {
+        std::string path = file;
+        if (!(path.size() >= 2 && path[1] == ':'))
+            path = cwd + (cwd.back() == '\\' ? "" : "\\") + path;
+        std::string text;
+        try {
+            text = machine->files().readFile(path);
+        } catch (const std::exception&) {
+            std::cout.flush();
+            std::cerr << "File not found - " << korva::utf8FromCp1252(korva::vbUCase(file)) << "\r\n";
+            status = 2;
+            continue;
+        }
+        const std::string header = "\r\n---------- " + korva::vbUCase(file);
+        if (o.count) {
+            const long n = scan(o, text, false);
+            put(header + ": " + std::to_string(n) + "\r\n");
+            matched += n;
+        } else {
+            put(header + "\r\n");
+            matched += scan(o, text, true);
+        }
+    }
+    std::cout.flush();
+    if (status)
+        return status;
+    return matched > 0 ? 0 : 1;
+}
