@@ -296,16 +296,17 @@ bool Automation::idle() {
     return true;
 }
 
-std::string Automation::scriptsStillRunning() {
+std::string Automation::scriptsStillRunning(bool machineWide) {
     if (!m_shell)
         return {};
-    const auto left = m_shell->waitForScripts(m_scriptWait, [this] { m_ui.doEvents(); });
+    const auto left = m_shell->waitForScripts(
+        m_scriptWait, [this] { m_ui.doEvents(); }, machineWide);
     if (left.empty())
         return {};
     std::string text =
         "scripts still running after " + std::to_string(m_scriptWait.count() / 1000) + " seconds:";
-    for (const auto& script : left)
-        text += " " + transcriptQuote(script->file());
+    for (const std::string& file : left)
+        text += " " + transcriptQuote(file);
     return text;
 }
 
@@ -320,7 +321,7 @@ void Automation::end(int status, bool endRun) {
     const int asked = status;
     // A headless run that reached its end waits for its scripts, as a user for the consoles.
     if (endRun && status == 0 && !m_ui.hasUser()) {
-        if (const std::string running = scriptsStillRunning(); !running.empty()) {
+        if (const std::string running = scriptsStillRunning(false); !running.empty()) {
             write("error " + running);
             std::fprintf(stderr, "%s\n", utf8FromCp1252(running).c_str());
             status = 5;
@@ -446,7 +447,7 @@ void Automation::perform(const ControlLine& line) {
         break;
     }
     case V::Wait:
-        if (const std::string running = scriptsStillRunning(); !running.empty()) {
+        if (const std::string running = scriptsStillRunning(true); !running.empty()) {
             write("error line " + std::to_string(line.number) + " " + transcriptQuote(line.source) + ": " +
                   running);
             std::fprintf(stderr, "%s\n", utf8FromCp1252(running).c_str());

@@ -4,6 +4,7 @@
 #include "korva/platform/Files.h"
 #include "korva/platform/Text.h"
 #include "korva/platform/VbError.h"
+#include "platform/machine/MachineProcesses.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -513,20 +515,61 @@ std::size_t Shell::collectEnded() {
     return m_scripts.size();
 }
 
-std::vector<std::shared_ptr<RunningScript>> Shell::waitForScripts(std::chrono::milliseconds limit,
-                                                                  const std::function<void()>& between) {
+std::vector<std::string> Shell::othersScripts() const {
+    std::vector<std::string> files;
+    std::optional<fs::path> interpreter;
+    try {
+        interpreter = m_files.existingHostPath(m_systemDirectory + "\\cmd.exe");
+    } catch (const VbError&) {
+    }
+    if (!interpreter)
+        return files;
+    for (int pid : machineProcesses(m_journal.parent_path())) {
+        const fs::path proc = "/proc/" + std::to_string(pid);
+        std::error_code ec;
+        if (fs::read_symlink(proc / "exe", ec) != *interpreter || ec)
+            continue;
+        if (std::any_of(m_scripts.begin(), m_scripts.end(),
+                        [&](const auto& s) { return s->processId() == pid; }))
+            continue;
+        // cmd.exe /c <file> ...: the script is the argument after /c.
+        const std::string cmdline = readProcFile(proc / "cmdline");
+        std::vector<std::string> args;
+        for (std::size_t at = 0; at < cmdline.size();) {
+            const std::size_t end = std::min(cmdline.find('\0', at), cmdline.size());
+            args.push_back(cmdline.substr(at, end - at));
+            at = end + 1;
+        }
+        files.push_back(cp1252FromUtf8(args.size() > 2 ? args[2] : interpreter->filename().string()));
+    }
+    return files;
+}
+
+std::vector<std::string> Shell::waitForScripts(std::chrono::milliseconds limit,
+                                               const std::function<void()>& between, bool machineWide) {
     using namespace std::chrono_literals;
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (collectEnded() > 0) {
+    std::vector<std::string> left;
+    for (;;) {
+        collectEnded();
+        left.clear();
+        for (const auto& script : m_scripts)
+            left.push_back(script->file());
+        if (machineWide)
+            for (std::string& other : othersScripts())
+                left.push_back(std::move(other));
         const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline)
-            break;
-        const auto slice = std::min<std::chrono::steady_clock::duration>(50ms, deadline - now);
-        m_scripts.front()->wait(std::chrono::ceil<std::chrono::milliseconds>(slice));
+        if (left.empty() || now >= deadline)
+            return left;
+        const auto slice = std::chrono::ceil<std::chrono::milliseconds>(
+            std::min<std::chrono::steady_clock::duration>(50ms, deadline - now));
+        if (!m_scripts.empty())
+            m_scripts.front()->wait(slice);
+        else
+            std::this_thread::sleep_for(slice);
         if (between)
             between();
     }
-    return m_scripts;
 }
 
 void Shell::journal(const std::string& file, const std::string& parameters, int code) const {

@@ -441,6 +441,23 @@ TEST_F(ScriptWaits, WaitAndTheEndReportEveryScriptsEnd) {
                          "end\n");
 }
 
+// A wait line waits for every script of the machine, also those another program started.
+TEST_F(ScriptWaits, WaitCoversScriptsOfOtherPrograms) {
+    interpreter("/usr/bin/tail");
+    auto other = Machine::open(tm->folder());
+    ASSERT_EQ(other->shell().execute("C:\\s\\a.bat", "-F"), shellcode::Started);
+    EXPECT_EXIT(
+        {
+            attach("wait\n");
+            r.go();
+        },
+        ::testing::ExitedWithCode(5), "");
+    EXPECT_NE(
+        r.lines().find("error line 1 \"wait\": scripts still running after 1 seconds: \"C:\\s\\a.bat\"\n"),
+        std::string::npos)
+        << r.lines();
+}
+
 TEST_F(ScriptWaits, AScriptStillRunningEndsTheRunWithStatus5) {
     interpreter("/usr/bin/tail"); // tail /c <file> -F never ends
     EXPECT_EXIT(

@@ -104,8 +104,9 @@ private:
     // Learns whether the started program took the offered lines, waiting for it up to a few
     // seconds when wait is set; when it did not, the lines stay with this run.
     void settleOffer(bool wait);
-    // Waits for the machine's scripts; the ones still running, described for the transcript.
-    std::string scriptsStillRunning();
+    // Waits for this program's scripts (machineWide: every script of the machine); the ones
+    // still running, described for the transcript.
+    std::string scriptsStillRunning(bool machineWide);
 
     BasicUi& m_ui;
     std::vector<ControlLine> m_lines;

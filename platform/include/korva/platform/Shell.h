@@ -84,6 +84,7 @@ public:
     int exitCode() const { return m_exit; }
     // Ends the script and every program running in its console, as closing the console does.
     void terminate();
+    int processId() const { return m_pid; }
 
 private:
     std::string m_file;
@@ -127,10 +128,13 @@ public:
 
     // Reports the scripts that have ended since the last call; returns how many still run.
     std::size_t collectEnded();
-    // Waits until every script has ended, at most limit, calling between() every few tens of
-    // milliseconds meanwhile; reports the ends. Returns the scripts still running.
-    std::vector<std::shared_ptr<RunningScript>> waitForScripts(std::chrono::milliseconds limit,
-                                                               const std::function<void()>& between = {});
+    // Waits until every script this shell started has ended (machineWide: every script that
+    // runs on the machine, whoever started it), at most limit, calling between() every few
+    // tens of milliseconds meanwhile; reports the ends. Returns the Windows paths of the
+    // scripts still running.
+    std::vector<std::string> waitForScripts(std::chrono::milliseconds limit,
+                                            const std::function<void()>& between = {},
+                                            bool machineWide = false);
 
     // The journal's time stamps come from this clock (the machine's); none: the host's.
     void setClock(const Clock* clock) { m_clock = clock; }
@@ -142,6 +146,8 @@ private:
     ShellStart run(std::string_view file, std::string_view parameters, bool awaitable);
     void journal(const std::string& file, const std::string& parameters, int code) const;
     std::filesystem::path newConsole(const std::string& file) const;
+    // Scripts of the machine that other programs started and that still run.
+    std::vector<std::string> othersScripts() const;
 
     const FileSystem& m_files;
     const Clock* m_clock = nullptr;
