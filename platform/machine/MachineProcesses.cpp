@@ -71,7 +71,7 @@ int endProcesses(const std::vector<int>& pids, std::chrono::milliseconds bound) 
 // Seconds since the epoch at which the process started, or -1.
 double startTime(int pid) {
     const auto fields = statFields(pid);
-    if (fields.size() < 21)
+    if (fields.size() < 20) // starttime is the 22nd field of stat, the 20th after the name
         return -1;
     std::istringstream stat(readProcFile("/proc/stat"));
     double boot = -1;
@@ -82,7 +82,7 @@ double startTime(int pid) {
         }
     if (boot < 0)
         return -1;
-    return boot + std::stod(fields[20]) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    return boot + std::stod(fields[19]) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 } // namespace

@@ -451,6 +451,8 @@ ShellStart Shell::run(std::string_view fileIn, std::string_view parametersIn, bo
         collectEnded();
         const fs::path console = newConsole(file);
         request.output = ::open(console.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (request.output < 0) // no console to write to: the script still runs, unheard
+            request.output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         request.awaitable = true; // its end goes to the transcript, awaited or not
         request.env = environment(false);
         const Spawned spawned = spawnDetached(request);
@@ -497,7 +499,7 @@ fs::path Shell::newConsole(const std::string& file) const {
             return path;
         }
         if (errno != EEXIST)
-            return path; // the script then writes to no console; it still runs
+            return path; // cannot be opened: the start goes on without a console
     }
 }
 
