@@ -25,7 +25,8 @@ ConsoleWindow::ConsoleWindow(std::shared_ptr<RunningScript> script)
     resize(640, 330);
     connect(m_timer, &QTimer::timeout, this, [this] { poll(); });
     m_timer->start(100);
-    poll();
+    show();
+    poll(); // a script that has ended already closes the window at once
 }
 
 void ConsoleWindow::readMore() {

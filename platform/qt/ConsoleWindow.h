@@ -15,6 +15,7 @@ class RunningScript;
 
 class ConsoleWindow : public QPlainTextEdit {
 public:
+    // Shows the window.
     explicit ConsoleWindow(std::shared_ptr<RunningScript> script);
 
 protected:

@@ -107,9 +107,7 @@ QtUi::~QtUi() {
 
 void QtUi::openConsole(const std::shared_ptr<RunningScript>& script) {
     std::erase_if(m_consoles, [](const QPointer<ConsoleWindow>& c) { return c.isNull(); });
-    auto* console = new ConsoleWindow(script);
-    m_consoles.emplace_back(console);
-    console->show();
+    m_consoles.emplace_back(new ConsoleWindow(script));
 }
 
 std::vector<ConsoleWindow*> QtUi::consoles() const {
