@@ -4,7 +4,6 @@
 #include "korva/platform/Form.h"
 #include "korva/platform/Shell.h"
 #include "korva/platform/Text.h"
-#include "platform/machine/MachineProcesses.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -179,7 +178,7 @@ void Automation::settleOffer(bool wait) {
         return;
     if (wait) {
         const auto deadline = std::chrono::steady_clock::now() + kHandOffWait;
-        while (std::filesystem::exists(m_offer) && m_offerTaker && processAlive(*m_offerTaker) &&
+        while (std::filesystem::exists(m_offer) && m_offerTaker && Shell::programRunning(*m_offerTaker) &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -331,7 +330,7 @@ void Automation::end(int status, bool endRun) {
     }
     write(status == 0 ? "end" : "exit " + std::to_string(status));
     // Lines offered to a program that ended without taking them go with this run.
-    if (!m_offer.empty() && !(m_offerTaker && processAlive(*m_offerTaker)))
+    if (!m_offer.empty() && !(m_offerTaker && Shell::programRunning(*m_offerTaker)))
         settleOffer(false);
     if (endRun && status != asked)
         m_ui.abortRun(status);

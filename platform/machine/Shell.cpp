@@ -345,6 +345,10 @@ Shell::Shell(const FileSystem& files, fs::path journal,
     : m_files(files), m_journal(std::move(journal)), m_associations(std::move(associations)),
       m_systemDirectory(std::move(systemDirectory)) {}
 
+bool Shell::programRunning(int processId) {
+    return processAlive(processId);
+}
+
 int Shell::execute(std::string_view file, std::string_view parameters) {
     return run(file, parameters, false).code;
 }

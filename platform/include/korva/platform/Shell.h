@@ -123,8 +123,10 @@ public:
     // script, package or document). KORVA_MACHINE is always set to the machine's folder.
     using EnvironmentEdits = std::function<std::vector<std::string>(const std::string& file, bool program)>;
     void setChildEnvironment(EnvironmentEdits f) { m_environment = std::move(f); }
-    // The process id of the host program that the last start ran, if it ran one.
+    // The process id of the host program that the last start ran, if it ran one, and whether
+    // a program of that id still runs.
     std::optional<int> lastProgramId() const { return m_lastProgram; }
+    static bool programRunning(int processId);
 
     // Reports the scripts that have ended since the last call; returns how many still run.
     std::size_t collectEnded();
