@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <new>
 #include <string>
 
 namespace korva {
@@ -30,14 +29,6 @@ constexpr const char* kProgramFiles = "C:\\Program Files";
 constexpr const char* kProgramFilesX86 = "C:\\Program Files (x86)";
 constexpr const char* kDocumentsAndSettings = "C:\\Documents and Settings";
 constexpr const char* kUsersPublic = "C:\\Users\\Public";
-
-std::string describe(const std::exception& e) {
-    if (const auto* vb = dynamic_cast<const VbError*>(&e))
-        return vb->description();
-    if (dynamic_cast<const std::bad_alloc*>(&e))
-        return vbErrorDescription(vberr::OutOfMemory);
-    return e.what();
-}
 
 std::int32_t asLong(std::uint32_t field) {
     return static_cast<std::int32_t>(field);
@@ -122,8 +113,7 @@ private:
     // The failure report; a failing box must not become a failure of its own.
     void report(const std::exception& e, const char* procedure, const char* module) noexcept {
         try {
-            m_ui.msgBox("Error: " + describe(e) + " in " + procedure + " of module " + module, MsgButtons::OK,
-                        MsgWarning);
+            m_ui.msgBox(errorReportText(errorDescription(e), procedure, module), MsgButtons::OK, MsgWarning);
         } catch (...) {
         }
     }

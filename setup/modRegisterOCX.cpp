@@ -11,15 +11,18 @@ namespace {
 
 constexpr const char* kModule = "modRegisterMSOCX.";
 
-std::string description(const std::exception& e) {
-    if (const auto* vb = dynamic_cast<const VbError*>(&e))
-        return vb->description();
-    return e.what();
+void warn(Setup& s, const std::exception& e, const std::string& procedure) {
+    s.ui.msgBox(errorReportText(errorDescription(e), procedure, kModule), MsgButtons::OK, MsgWarning);
 }
 
-void warn(Setup& s, const std::exception& e, const std::string& procedure) {
-    s.ui.msgBox("Error: " + description(e) + " in " + procedure + " of module " + kModule, MsgButtons::OK,
-                MsgWarning);
+// A text function's body: a failure is warned about and gives the empty text.
+template <class Body> std::string textOrWarning(Setup& s, const char* procedure, Body&& body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        warn(s, e, procedure);
+        return {};
+    }
 }
 
 std::string quoted(const std::string& path) {
@@ -40,47 +43,20 @@ std::string batchPath(const std::string& path) {
 } // namespace
 
 std::string DeleteLastBackSlash(Setup& s, const std::string& path) {
-    try {
-        std::string p = vbTrim(path);
-        if (!p.empty() && p.back() == '\\') {
-            p.pop_back();
-            p = vbTrim(p);
-        }
-        return p;
-    } catch (const std::exception& e) {
-        warn(s, e, "DeleteLastBackSlash");
-        return {};
-    }
+    return textOrWarning(s, "DeleteLastBackSlash", [&] { return withoutLastBackslash(path); });
 }
 
 std::string WindowsDirectory(Setup& s) {
-    try {
-        return s.machine.system().windowsDirectory();
-    } catch (const std::exception& e) {
-        warn(s, e, "WindowsDirectory");
-        return {};
-    }
+    return textOrWarning(s, "WindowsDirectory", [&] { return s.machine.system().windowsDirectory(); });
 }
 
 std::string SystemDirectory(Setup& s) {
-    try {
-        return s.machine.system().systemDirectory();
-    } catch (const std::exception& e) {
-        warn(s, e, "SystemDirectory");
-        return {};
-    }
+    return textOrWarning(s, "SystemDirectory", [&] { return s.machine.system().systemDirectory(); });
 }
 
 bool FindAFile(Setup& s, const std::string& directory, const std::string& fileName, bool bSuppressErrMsg) {
     try {
-        const std::string wanted = vbUCase(fileName);
-        for (const auto& entry : s.machine.files().list(directory)) {
-            if (entry.isDirectory || (entry.attributes & (fileattr::Hidden | fileattr::System)) != 0)
-                continue;
-            if (vbUCase(vbTrim(entry.name)) == wanted)
-                return true;
-        }
-        return false;
+        return listsFile(s.machine.files().list(directory), fileName);
     } catch (const std::exception& e) {
         if (bSuppressErrMsg)
             return false;
@@ -93,8 +69,8 @@ bool FindAFile(Setup& s, const std::string& directory, const std::string& fileNa
             s.ui.msgBox("Error: Specified path '" + directory + "' not found. Please select again.",
                         MsgButtons::OK, MsgIcon::Critical);
         else
-            s.ui.msgBox("Error: " + description(e) + " in FindAFile of module " + kModule, MsgButtons::OK,
-                        MsgIcon::Critical);
+            s.ui.msgBox("Error: " + errorDescription(e) + " in FindAFile of module " + kModule,
+                        MsgButtons::OK, MsgIcon::Critical);
         return false;
     }
 }
@@ -111,7 +87,7 @@ bool CreateATextFile(Setup& s, const std::string& fileName, const std::string& f
         s.machine.files().writeFileAtomic(path, bytes);
         return true;
     } catch (const std::exception& e) {
-        s.ui.msgBox("Error: " + description(e) + " in CreateATextFile of module " + kModule +
+        s.ui.msgBox("Error: " + errorDescription(e) + " in CreateATextFile of module " + kModule +
                         std::string(vbCrLf) + "       Failed to create " + path + ". Program aborted.",
                     MsgButtons::OK, MsgIcon::Critical);
         return false;
@@ -120,13 +96,7 @@ bool CreateATextFile(Setup& s, const std::string& fileName, const std::string& f
 
 std::int16_t RunBatch(Setup& s, const std::string& commandLine, const std::string& parameters) {
     try {
-        const int code = s.machine.shell().execute(commandLine, parameters);
-        if (code > 32)
-            return 0;
-        if (code == shellcode::FileNotFound || code == shellcode::AccessDenied ||
-            code == shellcode::NoAssociation)
-            return -1;
-        return -2;
+        return runBatchResult(s.machine.shell().execute(commandLine, parameters));
     } catch (const std::exception&) {
         return -2;
     }

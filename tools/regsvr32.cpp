@@ -6,8 +6,6 @@
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -73,20 +71,18 @@ int main(int argc, char** argv) {
     if (host.empty())
         return fail(3, "The module \"" + shown + "\" failed to load: file not found.");
 
-    void* handle = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return fail(3, "The module \"" + shown + "\" failed to load: " + dlerror());
+    std::string why;
+    std::shared_ptr<void> library = korva::loadLibrary(host, &why);
+    if (!library)
+        return fail(3, "The module \"" + shown + "\" failed to load: " + why);
 
     const char* entry = options.unregister ? "DllUnregisterServer" : "DllRegisterServer";
-    void* symbol = dlsym(handle, entry);
-    if (!symbol) {
-        dlclose(handle);
+    const auto function = korva::libraryEntry<korva::ComRegisterFunction>(library, entry);
+    if (!function)
         return fail(4, "The module \"" + shown + "\" was loaded but the entry-point " + entry +
                            " was not found.");
-    }
-    const auto function = reinterpret_cast<korva::ComRegisterFunction>(symbol);
     const long result = function(machine.get());
-    dlclose(handle);
+    library.reset();
 
     if (result != 0) {
         char code[16];

@@ -26,6 +26,11 @@ constexpr const char* kTranscriptVariable = "KORVA_TRANSCRIPT";
 // How long a run waits for a program it started to take the offered lines or end.
 constexpr auto kHandOffWait = std::chrono::seconds(5);
 
+// An editor's UTF-8 byte-order mark is no part of the first line.
+std::string withoutByteOrderMark(std::string text) {
+    return startsWith(text, "\xEF\xBB\xBF") ? text.substr(3) : text;
+}
+
 std::string stripQuotes(std::string s) {
     if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
         return s.substr(1, s.size() - 2);
@@ -45,7 +50,7 @@ std::chrono::milliseconds scriptWaitFromEnvironment() {
     const std::string text = variable("KORVA_SCRIPT_WAIT");
     char* end = nullptr;
     const long seconds = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || seconds < 0)
+    if (text.empty() || *end != '\0' || seconds <= 0) // whole seconds above 0, as the suite reads it
         return std::chrono::seconds(60);
     return std::chrono::seconds(seconds);
 }
@@ -109,7 +114,7 @@ std::unique_ptr<Automation> Automation::fromEnvironment(BasicUi& ui) {
     }
     if (why.empty()) {
         try {
-            lines = parseControlFile(cp1252FromUtf8(source));
+            lines = parseControlFile(cp1252FromUtf8(withoutByteOrderMark(source)));
         } catch (const ControlFileError& e) {
             why = (handed.empty() ? control : handed) + ": " + e.what();
         }

@@ -29,8 +29,10 @@ bool isWindowsEntry(std::string_view entry) {
 std::optional<int> runChild(const ChildStart& start) {
     std::vector<std::string> env;
     for (char** e = environ; e && *e; ++e)
-        if (!isWindowsEntry(*e))
+        if (!isWindowsEntry(*e) && !(!start.machine.empty() && startsWith(*e, "KORVA_MACHINE=")))
             env.emplace_back(*e);
+    if (!start.machine.empty())
+        env.push_back("KORVA_MACHINE=" + start.machine.string());
     env.push_back(std::string(kMarker) + "=1");
     for (const auto& [name, value] : start.environment)
         env.push_back(std::string(kPrefix) + utf8FromCp1252(name) + "=" + utf8FromCp1252(value));

@@ -5,6 +5,11 @@
 
 namespace korva {
 
+std::chrono::milliseconds Clock::uptime() const {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch());
+}
+
 DateTime SystemClock::now() const {
     std::time_t t = std::time(nullptr);
     std::tm tm{};

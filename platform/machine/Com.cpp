@@ -22,6 +22,20 @@ std::optional<std::string> textValue(const Registry& reg, const std::string& key
 
 } // namespace
 
+std::shared_ptr<void> loadLibrary(const std::string& hostPath, std::string* why) {
+    void* handle = ::dlopen(hostPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        if (const char* reason = ::dlerror(); why && reason)
+            *why = reason;
+        return nullptr;
+    }
+    return std::shared_ptr<void>(handle, [](void* h) { ::dlclose(h); });
+}
+
+void* libraryEntry(const std::shared_ptr<void>& library, const char* name) {
+    return library ? ::dlsym(library.get(), name) : nullptr;
+}
+
 ComInstance createComObject(Machine& machine, Ui& ui, std::string_view progId) {
     const Registry& reg = machine.registry();
     auto clsid = textValue(reg, "SOFTWARE\\Classes\\" + std::string(progId) + "\\CLSID");
@@ -43,13 +57,11 @@ ComInstance createComObject(Machine& machine, Ui& ui, std::string_view progId) {
     std::string host = file->string();
 
     std::shared_ptr<void>& library = machine.loadedLibrary(host);
-    if (!library) {
-        void* handle = ::dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            throw VbError(vberr::CantCreateObject);
-        library = std::shared_ptr<void>(handle, [](void* h) { ::dlclose(h); });
-    }
-    auto factory = reinterpret_cast<ComFactory>(::dlsym(library.get(), "KorvaCreateInstance"));
+    if (!library)
+        library = loadLibrary(host);
+    if (!library)
+        throw VbError(vberr::CantCreateObject);
+    auto factory = libraryEntry<ComFactory>(library, "KorvaCreateInstance");
     if (!factory)
         throw VbError(vberr::CantCreateObject);
     ComInstance instance;

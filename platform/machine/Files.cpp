@@ -14,6 +14,7 @@
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -82,6 +83,79 @@ unsigned attributeLetters(const char* buf, long n) {
 unsigned readAttributes(const fs::path& host) {
     char buf[16];
     return attributeLetters(buf, ::getxattr(host.c_str(), kAttrName, buf, sizeof buf));
+}
+
+unsigned attributesAt(int dirFd, const char* name, const fs::path& host) {
+    if constexpr (kGetxattrat >= 0) {
+        char buf[16];
+        XattrArgs args{reinterpret_cast<std::uintptr_t>(buf), sizeof buf, 0};
+        const long n = ::syscall(kGetxattrat, dirFd, name, 0, kAttrName, &args, sizeof args);
+        if (n >= 0 || (errno != ENOSYS && errno != EPERM)) // EPERM: a filter that blocks new calls
+            return attributeLetters(buf, n);
+    }
+    return readAttributes(host / name);
+}
+
+// Whether a Windows path can hold a host name: it has a code-page-1252 form and none of the
+// characters Windows forbids in names.
+bool windowsCanName(std::string_view host) {
+    bool ascii = true;
+    for (const char ch : host) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || std::string_view("<>:\"/\\|?*").find(ch) != std::string_view::npos)
+            return false;
+        ascii = ascii && c < 0x80;
+    }
+    return ascii || utf8FromCp1252(cp1252FromUtf8(host)) == host;
+}
+
+// The entries of an open folder, "." and ".." and writes in progress left out, sorted ignoring
+// case; error: the errno of a failed read, else 0. host: the folder's host path, for the
+// attributes where the kernel cannot read them relative to the folder; rewind: the folder was
+// read before.
+std::vector<DirEntry> readEntries(int fd, const fs::path& host, bool details, bool nameableOnly, bool rewind,
+                                  int& error) {
+    std::vector<DirEntry> out;
+    error = rewind && ::lseek(fd, 0, SEEK_SET) < 0 ? errno : 0;
+    alignas(dirent64) char buf[32768];
+    while (error == 0) {
+        const ssize_t n = ::getdents64(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : 0;
+            break;
+        }
+        for (ssize_t at = 0; at < n;) {
+            const auto* d = reinterpret_cast<const dirent64*>(buf + at);
+            at += d->d_reclen;
+            const std::string_view hostName = d->d_name;
+            if (hostName == "." || hostName == "..")
+                continue;
+            if (startsWith(hostName, ".~") && endsWith(hostName, ".tmp"))
+                continue; // a write in progress (replaceFileAtomic)
+            if (nameableOnly && !windowsCanName(hostName))
+                continue;
+            DirEntry e;
+            // The entry type spares a stat; links and unknown types are followed as stat would.
+            struct stat st {};
+            const bool needStat = d->d_type != DT_DIR && (details || d->d_type != DT_REG);
+            if (needStat && ::fstatat(fd, d->d_name, &st, 0) != 0)
+                continue; // a dangling link is no entry on Windows
+            e.isDirectory = needStat ? S_ISDIR(st.st_mode) : d->d_type == DT_DIR;
+            if (details) {
+                e.attributes = attributesAt(fd, d->d_name, host);
+                e.size = e.isDirectory ? 0 : static_cast<std::uint64_t>(st.st_size);
+            }
+            if (e.isDirectory)
+                e.attributes |= fileattr::Directory;
+            e.name = cp1252FromUtf8(hostName);
+            out.push_back(std::move(e));
+        }
+    }
+    std::sort(out.begin(), out.end(),
+              [](const DirEntry& a, const DirEntry& b) { return lessIgnoreCase(a.name, b.name); });
+    return out;
 }
 
 bool isReadOnly(const fs::path& host) {
@@ -245,17 +319,6 @@ bool FileSystem::fileExists(std::string_view winPath) const noexcept {
     }
 }
 
-unsigned FileSystem::attributesAt(int dirFd, const char* name, const fs::path& host) const {
-    if constexpr (kGetxattrat >= 0) {
-        char buf[16];
-        XattrArgs args{reinterpret_cast<std::uintptr_t>(buf), sizeof buf, 0};
-        const long n = ::syscall(kGetxattrat, dirFd, name, 0, kAttrName, &args, sizeof args);
-        if (n >= 0 || (errno != ENOSYS && errno != EPERM)) // EPERM: a filter that blocks new calls
-            return attributeLetters(buf, n);
-    }
-    return readAttributes(host / name);
-}
-
 std::vector<DirEntry> FileSystem::list(std::string_view winDir) const {
     return listFolder(winDir, true);
 }
@@ -264,9 +327,8 @@ std::vector<DirEntry> FileSystem::listNames(std::string_view winDir) const {
     return listFolder(winDir, false);
 }
 
-std::vector<DirEntry> FileSystem::listFolder(std::string_view winDir, bool details) const {
+int FileSystem::openHostFolder(std::string_view winDir, fs::path& host) const {
     // A folder named in its real case opens at once; anything else goes through resolve.
-    fs::path host;
     int fd = -1;
     if (std::optional<fs::path> exact = exactHostPath(winDir)) {
         fd = ::open(exact->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -282,49 +344,102 @@ std::vector<DirEntry> FileSystem::listFolder(std::string_view winDir, bool detai
         if (fd < 0)
             throwErrno(errno, host);
     }
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        const int err = errno;
-        ::close(fd);
-        throwErrno(err, host);
-    }
+    return fd;
+}
 
-    std::vector<DirEntry> out;
+std::vector<DirEntry> FileSystem::listFolder(std::string_view winDir, bool details) const {
+    fs::path host;
+    const int fd = openHostFolder(winDir, host);
     int err = 0;
-    for (;;) {
-        errno = 0;
-        const dirent* d = ::readdir(dir);
-        if (!d) {
-            err = errno;
-            break;
-        }
-        const std::string_view hostName = d->d_name;
-        if (hostName == "." || hostName == "..")
-            continue;
-        if (startsWith(hostName, ".~") && endsWith(hostName, ".tmp"))
-            continue; // a write in progress (replaceFileAtomic)
-        DirEntry e;
-        // The entry type spares a stat; links and unknown types are followed as stat would.
-        struct stat st {};
-        const bool needStat = d->d_type != DT_DIR && (details || d->d_type != DT_REG);
-        if (needStat && ::fstatat(fd, d->d_name, &st, 0) != 0)
-            continue; // a dangling link is no entry on Windows
-        e.isDirectory = needStat ? S_ISDIR(st.st_mode) : d->d_type == DT_DIR;
-        if (details) {
-            e.attributes = attributesAt(fd, d->d_name, host);
-            e.size = e.isDirectory ? 0 : static_cast<std::uint64_t>(st.st_size);
-        }
-        if (e.isDirectory)
-            e.attributes |= fileattr::Directory;
-        e.name = cp1252FromUtf8(hostName);
-        out.push_back(std::move(e));
-    }
-    ::closedir(dir);
+    std::vector<DirEntry> out = readEntries(fd, host, details, false, false, err);
+    ::close(fd);
     if (err != 0)
         throwErrno(err, host);
-    std::sort(out.begin(), out.end(),
-              [](const DirEntry& a, const DirEntry& b) { return lessIgnoreCase(a.name, b.name); });
     return out;
+}
+
+OpenFolder FileSystem::openFolder(std::string_view winDir) const {
+    fs::path host;
+    return OpenFolder(openHostFolder(winDir, host), false);
+}
+
+OpenFolder::OpenFolder(OpenFolder&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_link(other.m_link), m_listed(other.m_listed),
+      m_identityKnown(other.m_identityKnown), m_identity(other.m_identity) {}
+
+OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
+    if (this != &other) {
+        release();
+        m_fd = std::exchange(other.m_fd, -1);
+        m_link = other.m_link;
+        m_listed = other.m_listed;
+        m_identityKnown = other.m_identityKnown;
+        m_identity = other.m_identity;
+    }
+    return *this;
+}
+
+OpenFolder::~OpenFolder() {
+    release();
+}
+
+void OpenFolder::release() noexcept {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+const OpenFolder::Identity& OpenFolder::identity() const {
+    struct stat st {};
+    if (!m_identityKnown && m_fd >= 0 && ::fstat(m_fd, &st) == 0) {
+        m_identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+        m_identityKnown = true;
+    }
+    return m_identity;
+}
+
+void OpenFolder::close() {
+    identity();
+    release();
+}
+
+std::vector<DirEntry> OpenFolder::listNames() const {
+    if (m_fd < 0)
+        throw VbError(vberr::PathNotFound);
+    int err = 0;
+    std::vector<DirEntry> out = readEntries(m_fd, {}, false, true, m_listed, err);
+    m_listed = true;
+    if (err != 0)
+        throwHostError(err);
+    return out;
+}
+
+OpenFolder OpenFolder::open(std::string_view name) const {
+    if (m_fd < 0)
+        throw VbError(vberr::PathNotFound);
+    const std::string host = utf8FromCp1252(name);
+    // Not following a link spares a stat per folder to tell one: only a link fails this way.
+    int fd = ::openat(m_fd, host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    bool link = false;
+    if (fd < 0 && (errno == ELOOP || errno == ENOTDIR)) {
+        fd = ::openat(m_fd, host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        link = fd >= 0;
+    }
+    if (fd < 0)
+        throwHostError(errno == ENOTDIR ? ENOENT : errno);
+    return OpenFolder(fd, link);
+}
+
+std::optional<OpenFolder> OpenFolder::openParent(const Identity& expected) const {
+    if (m_fd < 0)
+        return std::nullopt;
+    const int fd = ::openat(m_fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    OpenFolder parent(fd, false);
+    if (!(parent.identity() == expected))
+        return std::nullopt;
+    return parent;
 }
 
 std::string FileSystem::readFile(std::string_view winPath) const {

@@ -67,9 +67,6 @@ MachineConfig readMachineIni(const std::filesystem::path& file) {
     if (!in)
         throw MachineError("cannot read " + file.string());
     MachineConfig cfg;
-    // No [memory] keys: the query fails, as on a machine whose status call is refused.
-    std::uint64_t total = 0, avail = 0;
-    bool haveTotal = false, haveAvail = false, memHost = false;
     bool drivesGiven = false;
     std::string section;
     std::string raw;
@@ -149,19 +146,20 @@ MachineConfig readMachineIni(const std::filesystem::path& file) {
             if (!known)
                 fail("unknown key");
         } else if (section == "memory") {
-            bool host = equalsIgnoreCase(value, "host");
-            std::uint64_t bytes = 0;
-            if (!host && !parseUnsigned(value, bytes))
-                fail("expected a number or host");
-            if (key == "total_bytes") {
-                haveTotal = !host;
-                total = bytes;
-            } else if (key == "available_bytes") {
-                haveAvail = !host;
-                avail = bytes;
-            } else
+            MemoryFigure figure; // host
+            if (equalsIgnoreCase(value, "fail")) {
+                figure = MemoryFigure::failing();
+            } else if (!equalsIgnoreCase(value, "host")) {
+                if (!parseUnsigned(value, figure.bytes))
+                    fail("expected a number, host or fail");
+                figure.source = MemoryFigure::Source::Number;
+            }
+            if (key == "total_bytes")
+                f.totalMemory = figure;
+            else if (key == "available_bytes")
+                f.availableMemory = figure;
+            else
                 fail("unknown key");
-            memHost = memHost || host;
         } else if (section == "drives") {
             if (key.size() != 1 || key[0] < 'a' || key[0] > 'z')
                 fail("expected a drive letter");
@@ -183,9 +181,6 @@ MachineConfig readMachineIni(const std::filesystem::path& file) {
     }
     if (!drivesGiven)
         cfg.drives = {{'C', DriveType::Fixed, false, {}}, {'D', DriveType::CdRom, false, {}}};
-    cfg.facts.memoryFromHost = memHost;
-    if (!memHost && (haveTotal || haveAvail))
-        cfg.facts.memory.emplace(MemoryStatus{total, avail});
     return cfg;
 }
 

@@ -2,6 +2,7 @@
 
 #include "korva/platform/Text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace korva {
@@ -217,6 +218,8 @@ RegDocument parseRegFile(std::string_view text, const std::string& fileName) {
                 throw RegistryError(where + "key removal lines are not part of a stored hive");
             if (path.front() == '\\' || path.back() == '\\' || path.find("\\\\") != std::string_view::npos)
                 throw RegistryError(where + "malformed key path");
+            if (static_cast<std::size_t>(std::count(path.begin(), path.end(), '\\')) > kMaxKeyDepth)
+                throw RegistryError(where + "key deeper than " + std::to_string(kMaxKeyDepth) + " levels");
             doc.blocks.push_back({std::string(path), std::string(raw), {}});
             continue;
         }

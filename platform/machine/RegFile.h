@@ -9,6 +9,9 @@
 
 namespace korva {
 
+// Windows' limit on the levels of key names below the root key.
+inline constexpr std::size_t kMaxKeyDepth = 512;
+
 struct RegEntry {
     bool isValue = false; // false: a blank or comment line inside a key
     std::string name;     // "" is the default value (@)

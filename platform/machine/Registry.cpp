@@ -118,6 +118,22 @@ std::string parentOf(const std::string& full) {
     return slash == std::string::npos ? std::string() : full.substr(0, slash);
 }
 
+// Names that registry.reg could not hold, refused before anything is written: an empty key
+// name (two backslashes in a row), a line break, a key deeper than Windows allows.
+void checkKeyPath(std::string_view stored) {
+    if (stored.find("\\\\") != std::string_view::npos)
+        throw RegistryError("invalid key path (an empty key name): " + std::string(stored));
+    if (stored.find_first_of("\r\n") != std::string_view::npos)
+        throw RegistryError("invalid key name (a line break): " + std::string(stored));
+    if (static_cast<std::size_t>(std::count(stored.begin(), stored.end(), '\\')) >= kMaxKeyDepth)
+        throw RegistryError("key deeper than " + std::to_string(kMaxKeyDepth) + " levels");
+}
+
+void checkValueName(std::string_view name) {
+    if (name.find_first_of("\r\n") != std::string_view::npos)
+        throw RegistryError("invalid value name (a line break): " + std::string(name));
+}
+
 class FileLock {
 public:
     FileLock(const fs::path& file, int how) {
@@ -156,49 +172,79 @@ struct Registry::Hive {
         if (pinFd >= 0)
             ::close(pinFd);
     }
-    // Indexes by upper-cased full path.
-    std::unordered_map<std::string, std::vector<std::size_t>> blocksOf;
-    std::unordered_set<std::string> known; // every key, written or implied by a subkey
-    std::unordered_map<std::string, std::vector<std::string>> children;
+    // The key tree: every key written or implied by a subkey, so that a look-up walks the
+    // components of its path and reading costs time in proportion to the file.
+    struct Node {
+        std::unordered_map<std::string, std::size_t> children; // by upper-cased name
+        std::vector<std::string> childNames;                   // real case, first seen first
+        std::vector<std::size_t> blocks;                       // of this key, in file order
+    };
+    std::vector<Node> nodes;               // nodes[0] is above HKEY_LOCAL_MACHINE
     std::vector<std::string> readOnlyKeys; // stored paths, as in registry.readonly
     std::unordered_set<std::string> readOnly;
     bool dirty = false, dirtyReadOnly = false;
 
-    void index() {
-        blocksOf.clear();
-        known.clear();
-        children.clear();
-        known.insert(std::string(kRoot));
-        for (std::size_t i = 0; i < doc.blocks.size(); ++i) {
-            const std::string& path = doc.blocks[i].path;
-            std::string upper = vbUCase(path);
-            blocksOf[upper].push_back(i);
-            for (std::size_t slash = path.find('\\');; slash = path.find('\\', slash + 1)) {
-                std::size_t end = slash == std::string::npos ? path.size() : slash;
-                std::string prefix = upper.substr(0, end);
-                if (known.insert(prefix).second) {
-                    std::size_t cut = prefix.find_last_of('\\');
-                    if (cut != std::string::npos)
-                        children[prefix.substr(0, cut)].push_back(path.substr(cut + 1, end - cut - 1));
-                }
-                if (slash == std::string::npos)
-                    break;
-            }
+    static constexpr std::size_t npos = std::size_t(-1);
+
+    // Calls f with each key name of a path, first to last, while f returns true.
+    template <class F> static void forEachName(std::string_view path, F f) {
+        for (std::size_t start = 0;;) {
+            const std::size_t slash = path.find('\\', start);
+            if (!f(path.substr(start, slash == std::string_view::npos ? path.npos : slash - start)) ||
+                slash == std::string_view::npos)
+                return;
+            start = slash + 1;
         }
+    }
+    // The node of a full path ("HKEY_LOCAL_MACHINE\\..."), npos when missing.
+    std::size_t find(std::string_view full) const {
+        std::size_t node = 0;
+        forEachName(full, [&](std::string_view name) {
+            const auto& children = nodes[node].children;
+            const auto it = children.find(vbUCase(name));
+            node = it == children.end() ? npos : it->second;
+            return node != npos;
+        });
+        return node;
+    }
+    // The node of a full path, made with its missing parents.
+    std::size_t add(std::string_view full) {
+        std::size_t node = 0;
+        forEachName(full, [&](std::string_view name) {
+            const auto [it, added] = nodes[node].children.try_emplace(vbUCase(name), nodes.size());
+            if (added) {
+                nodes[node].childNames.emplace_back(name);
+                nodes.emplace_back();
+            }
+            node = it->second;
+            return true;
+        });
+        return node;
+    }
+
+    void index() {
+        nodes.assign(1, Node{});
+        add(kRoot);
+        for (std::size_t i = 0; i < doc.blocks.size(); ++i)
+            nodes[add(doc.blocks[i].path)].blocks.push_back(i);
         readOnly.clear();
         for (const std::string& k : readOnlyKeys)
             readOnly.insert(vbUCase(fullPath(normalizeKey(k))));
     }
 
-    bool exists(const std::string& upper) const { return known.count(upper) != 0; }
-    bool isReadOnly(const std::string& upper) const { return readOnly.count(upper) != 0; }
+    bool exists(const std::string& full) const { return find(full) != npos; }
+    bool isReadOnly(const std::string& full) const { return readOnly.count(vbUCase(full)) != 0; }
+    const std::vector<std::size_t>* blocksOf(const std::string& full) const {
+        const std::size_t node = find(full);
+        return node == npos || nodes[node].blocks.empty() ? nullptr : &nodes[node].blocks;
+    }
 
-    const RegEntry* findValue(const std::string& upper, std::string_view name) const {
-        auto it = blocksOf.find(upper);
-        if (it == blocksOf.end())
+    const RegEntry* findValue(const std::string& full, std::string_view name) const {
+        const auto* blocks = blocksOf(full);
+        if (!blocks)
             return nullptr;
         // A name given twice: the later line wins, as on import.
-        for (auto b = it->second.rbegin(); b != it->second.rend(); ++b) {
+        for (auto b = blocks->rbegin(); b != blocks->rend(); ++b) {
             const auto& entries = doc.blocks[*b].entries;
             for (auto e = entries.rbegin(); e != entries.rend(); ++e)
                 if (e->isValue && equalsIgnoreCase(e->name, name))
@@ -206,25 +252,33 @@ struct Registry::Hive {
         }
         return nullptr;
     }
-    RegEntry* findValue(const std::string& upper, std::string_view name) {
-        return const_cast<RegEntry*>(std::as_const(*this).findValue(upper, name));
+    RegEntry* findValue(const std::string& full, std::string_view name) {
+        return const_cast<RegEntry*>(std::as_const(*this).findValue(full, name));
     }
 
     // Adds a key block after its parent's subtree, so the file reads like an export.
-    void addBlock(const std::string& full) {
-        std::string parentUpper = vbUCase(parentOf(full));
+    // Adds key blocks after their parent's subtree, so the file reads like an export. keys: one
+    // key and, after it, its missing subkeys down to the one wanted, shallowest first.
+    void addBlocks(const std::vector<std::string>& keys) {
+        const std::string parentUpper = vbUCase(parentOf(keys.front()));
         std::size_t at = doc.blocks.size();
         for (std::size_t i = 0; i < doc.blocks.size(); ++i) {
             std::string u = vbUCase(doc.blocks[i].path);
             if (u == parentUpper || startsWith(u, parentUpper + "\\"))
                 at = i + 1;
         }
-        RegBlock b{full, formatRegKeyHeader(full), {}};
-        b.entries.push_back(RegEntry::textLine("\r\n"));
-        doc.blocks.insert(doc.blocks.begin() + static_cast<std::ptrdiff_t>(at), std::move(b));
+        std::vector<RegBlock> added;
+        for (const std::string& full : keys) {
+            RegBlock b{full, formatRegKeyHeader(full), {}};
+            b.entries.push_back(RegEntry::textLine("\r\n"));
+            added.push_back(std::move(b));
+        }
+        doc.blocks.insert(doc.blocks.begin() + static_cast<std::ptrdiff_t>(at),
+                          std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
         dirty = true;
         index();
     }
+    void addBlock(const std::string& full) { addBlocks({full}); }
 };
 
 Registry::Registry(fs::path file, bool is64Bit)
@@ -330,36 +384,36 @@ template <class F> auto Registry::modify(F&& change) {
 bool Registry::openKey(std::string_view key, RegAccess access, RegView view) const {
     std::lock_guard guard(m_mutex);
     const Hive& h = current();
-    std::string upper = vbUCase(fullPath(storedPath(key, view)));
-    if (!h.exists(upper))
+    const std::string full = fullPath(storedPath(key, view));
+    if (!h.exists(full))
         return false;
-    return access == RegAccess::Read || !h.isReadOnly(upper);
+    return access == RegAccess::Read || !h.isReadOnly(full);
 }
 
 std::optional<RegValue> Registry::queryValue(std::string_view key, std::string_view name,
                                              RegView view) const {
     std::lock_guard guard(m_mutex);
     const Hive& h = current();
-    if (const RegEntry* e = h.findValue(vbUCase(fullPath(storedPath(key, view))), name))
+    if (const RegEntry* e = h.findValue(fullPath(storedPath(key, view)), name))
         return e->value;
     return std::nullopt;
 }
 
 bool Registry::setValue(std::string_view key, std::string_view name, const RegValue& value, RegView view) {
+    checkValueName(name);
     std::string full = fullPath(storedPath(key, view));
-    std::string upper = vbUCase(full);
     return modify([&](Hive& h) {
-        if (!h.exists(upper) || h.isReadOnly(upper))
+        if (!h.exists(full) || h.isReadOnly(full))
             return false;
-        if (RegEntry* e = h.findValue(upper, name)) {
+        if (RegEntry* e = h.findValue(full, name)) {
             if (e->value == value)
                 return true;
             e->value = value;
             e->raw = formatRegValue(e->name, value); // the stored name keeps its case
         } else {
-            if (h.blocksOf.find(upper) == h.blocksOf.end())
+            if (!h.blocksOf(full))
                 h.addBlock(full); // a key so far only implied by its subkeys
-            auto& entries = h.doc.blocks[h.blocksOf.at(upper).back()].entries;
+            auto& entries = h.doc.blocks[h.blocksOf(full)->back()].entries;
             std::size_t at = 0;
             for (std::size_t i = 0; i < entries.size(); ++i)
                 if (entries[i].isValue)
@@ -374,21 +428,21 @@ bool Registry::setValue(std::string_view key, std::string_view name, const RegVa
 
 void Registry::createKey(std::string_view key, RegView view) {
     std::string stored = storedPath(key, view);
+    checkKeyPath(stored);
     modify([&](Hive& h) {
         std::string full = fullPath(stored);
-        if (h.exists(vbUCase(full)))
+        if (h.exists(full))
             return 0;
         // The nearest existing ancestor must allow creating subkeys.
         std::vector<std::string> missing;
         std::string p = full;
-        while (!p.empty() && !h.exists(vbUCase(p))) {
+        while (!p.empty() && !h.exists(p)) {
             missing.push_back(p);
             p = parentOf(p);
         }
-        if (h.isReadOnly(vbUCase(p)))
+        if (h.isReadOnly(p))
             throw VbError(vberr::PermissionDenied);
-        for (auto it = missing.rbegin(); it != missing.rend(); ++it)
-            h.addBlock(*it);
+        h.addBlocks({missing.rbegin(), missing.rend()});
         return 0;
     });
 }
@@ -400,7 +454,7 @@ bool Registry::deleteKey(std::string_view key, RegView view) {
             return false;
         std::string full = fullPath(stored);
         std::string upper = vbUCase(full);
-        if (!h.exists(upper) || h.isReadOnly(upper))
+        if (!h.exists(full) || h.isReadOnly(full))
             return false;
         std::erase_if(h.doc.blocks, [&](const RegBlock& b) {
             std::string u = vbUCase(b.path);
@@ -409,7 +463,7 @@ bool Registry::deleteKey(std::string_view key, RegView view) {
         h.index();
         // A parent that was only implied by this key stays.
         std::string parent = parentOf(full);
-        if (!h.exists(vbUCase(parent)))
+        if (!h.exists(parent))
             h.addBlock(parent);
         h.dirty = true;
         return true;
@@ -417,15 +471,15 @@ bool Registry::deleteKey(std::string_view key, RegView view) {
 }
 
 bool Registry::deleteValue(std::string_view key, std::string_view name, RegView view) {
-    std::string upper = vbUCase(fullPath(storedPath(key, view)));
+    std::string full = fullPath(storedPath(key, view));
     return modify([&](Hive& h) {
-        if (!h.exists(upper) || h.isReadOnly(upper))
+        if (!h.exists(full) || h.isReadOnly(full))
             return false;
-        auto it = h.blocksOf.find(upper);
-        if (it == h.blocksOf.end())
+        const auto* blocks = h.blocksOf(full);
+        if (!blocks)
             return false;
         bool removed = false;
-        for (std::size_t b : it->second)
+        for (std::size_t b : *blocks)
             removed |= std::erase_if(h.doc.blocks[b].entries, [&](const RegEntry& e) {
                            return e.isValue && equalsIgnoreCase(e.name, name);
                        }) > 0;
@@ -437,18 +491,18 @@ bool Registry::deleteValue(std::string_view key, std::string_view name, RegView 
 std::vector<std::string> Registry::subKeys(std::string_view key, RegView view) const {
     std::lock_guard guard(m_mutex);
     const Hive& h = current();
-    auto it = h.children.find(vbUCase(fullPath(storedPath(key, view))));
-    return it == h.children.end() ? std::vector<std::string>{} : it->second;
+    const std::size_t node = h.find(fullPath(storedPath(key, view)));
+    return node == Hive::npos ? std::vector<std::string>{} : h.nodes[node].childNames;
 }
 
 std::vector<std::string> Registry::valueNames(std::string_view key, RegView view) const {
     std::lock_guard guard(m_mutex);
     const Hive& h = current();
     std::vector<std::string> names;
-    auto it = h.blocksOf.find(vbUCase(fullPath(storedPath(key, view))));
-    if (it == h.blocksOf.end())
+    const auto* blocks = h.blocksOf(fullPath(storedPath(key, view)));
+    if (!blocks)
         return names;
-    for (std::size_t b : it->second)
+    for (std::size_t b : *blocks)
         for (const RegEntry& e : h.doc.blocks[b].entries)
             if (e.isValue && std::none_of(names.begin(), names.end(),
                                           [&](const std::string& n) { return equalsIgnoreCase(n, e.name); }))
@@ -458,9 +512,10 @@ std::vector<std::string> Registry::valueNames(std::string_view key, RegView view
 
 void Registry::setKeyReadOnly(std::string_view key, bool readOnly, RegView view) {
     std::string stored = storedPath(key, view);
+    checkKeyPath(stored);
     std::string upper = vbUCase(fullPath(stored));
     modify([&](Hive& h) {
-        if (h.isReadOnly(upper) == readOnly)
+        if (h.isReadOnly(fullPath(stored)) == readOnly)
             return 0;
         if (readOnly)
             h.readOnlyKeys.push_back(stored);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -582,12 +583,30 @@ void Shell::journal(const std::string& file, const std::string& parameters, int 
     DateTime now = m_clock ? m_clock->now() : SystemClock().now();
     std::string line = generalDateTime(now) + " start \"" + file + "\" \"" + parameters + "\" -> " +
                        std::to_string(code) + "\n";
-    // One write with O_APPEND: lines of several processes do not interleave.
-    int fd = ::open(m_journal.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    // A line is whole or absent: one append under the journal's lock, cut back when the disk
+    // took only part of it, so no half line is left for the next one to be glued onto. The
+    // start itself goes on; the lost line is reported.
+    const auto lost = [&](int error) {
+        std::fprintf(stderr, "Could not write to the journal %s (%s): %s", m_journal.c_str(),
+                     error ? std::strerror(error) : "the disk took only part of the line", line.c_str());
+    };
+    const int fd = ::open(m_journal.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0)
-        return;
-    ssize_t n = ::write(fd, line.data(), line.size());
-    (void)n;
+        return lost(errno);
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    ssize_t n = 0;
+    do {
+        n = ::write(fd, line.data(), line.size());
+    } while (n < 0 && errno == EINTR);
+    if (n != static_cast<ssize_t>(line.size())) {
+        const int error = n < 0 ? errno : 0;
+        if (n > 0 && end >= 0 && ::ftruncate(fd, end) != 0)
+            std::fprintf(stderr, "Could not cut back the journal %s: %s\n", m_journal.c_str(),
+                         std::strerror(errno));
+        lost(error);
+    }
     ::close(fd);
 }
 

@@ -33,9 +33,19 @@ std::optional<MemoryStatus> hostMemory() {
 } // namespace
 
 std::optional<MemoryStatus> SystemQueries::memory() const {
-    if (m_facts.memoryFromHost)
-        return hostMemory();
-    return m_facts.memory;
+    using Source = MemoryFigure::Source;
+    const MemoryFigure& total = m_facts.totalMemory;
+    const MemoryFigure& avail = m_facts.availableMemory;
+    if (total.source == Source::Fail || avail.source == Source::Fail)
+        return std::nullopt;
+    std::optional<MemoryStatus> host;
+    if (total.source == Source::Host || avail.source == Source::Host) {
+        host = hostMemory();
+        if (!host)
+            return std::nullopt;
+    }
+    return MemoryStatus{total.source == Source::Host ? host->totalPhys : total.bytes,
+                        avail.source == Source::Host ? host->availPhys : avail.bytes};
 }
 
 } // namespace korva

@@ -204,4 +204,13 @@ std::string joinLines(const std::vector<std::string>& lines, std::string_view se
     return out;
 }
 
+std::string withoutLastBackslash(std::string_view path) {
+    std::string p = vbTrim(path);
+    if (!p.empty() && p.back() == '\\') {
+        p.pop_back();
+        p = vbTrim(p);
+    }
+    return p;
+}
+
 } // namespace korva

@@ -53,9 +53,7 @@ double Variant::toDouble() const {
     case Kind::Boolean:
         return asBool() ? -1.0 : 0.0;
     case Kind::String:
-        if (auto v = vbParseNumber(asString()))
-            return *v;
-        throw VbError(vberr::TypeMismatch);
+        return vbCDbl(asString());
     }
     throw VbError(vberr::TypeMismatch);
 }

@@ -122,6 +122,15 @@ std::optional<double> vbParseNumber(std::string_view text) {
     return std::strtod(plain.c_str(), nullptr);
 }
 
+double vbCDbl(std::string_view text) {
+    const auto v = vbParseNumber(text);
+    if (!v)
+        throw VbError(vberr::TypeMismatch);
+    if (!std::isfinite(*v))
+        throw VbError(vberr::Overflow);
+    return *v;
+}
+
 double vbRoundHalfEven(double value, int decimals) {
     if (!std::isfinite(value))
         return value;

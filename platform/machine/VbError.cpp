@@ -1,5 +1,7 @@
 #include "korva/platform/VbError.h"
 
+#include <new>
+
 namespace korva {
 
 std::string vbErrorDescription(int number) {
@@ -43,6 +45,19 @@ std::string vbErrorDescription(int number) {
     default:
         return "Application-defined or object-defined error";
     }
+}
+
+std::string errorDescription(const std::exception& e) {
+    if (const auto* vb = dynamic_cast<const VbError*>(&e))
+        return vb->description();
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return vbErrorDescription(vberr::OutOfMemory);
+    return e.what();
+}
+
+std::string errorReportText(const std::string& description, const std::string& procedure,
+                            const std::string& module) {
+    return "Error: " + description + " in " + procedure + " of module " + module;
 }
 
 } // namespace korva

@@ -61,8 +61,6 @@ namespace {
 
 constexpr int kMargin = 10;
 constexpr int kSpacing = 6;
-// Longer labels are text, not a table cell.
-constexpr size_t kValueChars = 40;
 constexpr int kTabPadding = 28; // a tab's frame around its text
 
 enum class Role { Skip, Full, Label, Beside };
@@ -86,16 +84,6 @@ Role roleOf(const Control& c) {
         return Role::Full;
     }
     return Role::Full;
-}
-
-bool endsWithColon(const Control& c) {
-    const std::string t = vbTrim(c.caption());
-    return !t.empty() && t.back() == ':';
-}
-
-bool isTitle(const Control& c) {
-    return equalsIgnoreCase(c.name(), "lblSuiteTitle") || equalsIgnoreCase(c.name(), "lblTitle") ||
-           equalsIgnoreCase(c.name(), "lblProductName");
 }
 
 // Breaks a caption at the blank nearest its middle.
@@ -264,40 +252,15 @@ void FormWidget::build() {
 // Lays out the list (a container's children in creation order) in rows of the grid.
 void FormWidget::populate(QWidget* area, QGridLayout* grid, const std::vector<Control*>& list,
                           Qt::Alignment looseAlign) {
-    // Tables: a caption label ("Total:") and the short value labels after it share a row, one
-    // column each; plain labels right before a table row, one per column, are its headings.
+    // Tables, as the form's definition marks them: the labels of a row share it, one column
+    // each; a row's first cell keeps to one line.
     const size_t n = list.size();
-    auto isLabel = [&](size_t i) { return i < n && list[i]->kind() == ControlKind::Label; };
-    auto isValue = [&](size_t i) {
-        return isLabel(i) && !endsWithColon(*list[i]) && list[i]->caption().size() <= kValueChars;
-    };
     std::vector<int> column(n, -1); // -1: not in a table
-    std::vector<bool> caption(n, false);
     int values = 0;
     for (size_t i = 0; i < n; ++i) {
-        if (!isLabel(i) || !endsWithColon(*list[i]) || column[i] >= 0)
-            continue;
-        size_t j = i + 1;
-        while (isValue(j))
-            ++j;
-        const int run = static_cast<int>(j - i - 1);
-        if (run == 0)
-            continue;
-        caption[i] = true;
-        column[i] = 0;
-        for (size_t k = i + 1; k < j; ++k)
-            column[k] = static_cast<int>(k - i);
-        values = std::max(values, run);
-        // Headings: exactly one per column, right before the first row.
-        const size_t h = static_cast<size_t>(run) + 1;
-        if (i >= h) {
-            bool headings = true;
-            for (size_t k = i - h; k < i; ++k)
-                headings = headings && isValue(k) && column[k] < 0;
-            if (headings)
-                for (size_t k = i - h; k < i; ++k)
-                    column[k] = static_cast<int>(k - (i - h));
-        }
+        if (list[i]->kind() == ControlKind::Label && list[i]->tableCell() >= 0)
+            column[i] = list[i]->tableCell();
+        values = std::max(values, column[i]);
     }
     const int firstBeside = values + 1;
     if (values == 0)
@@ -324,7 +287,7 @@ void FormWidget::populate(QWidget* area, QGridLayout* grid, const std::vector<Co
                 grid->addWidget(w, row, column[i]);
             } else {
                 grid->addWidget(w, ++row, 0, 1, column[i] == 0 ? 1 : firstBeside);
-                if (caption[i])
+                if (column[i] == 0)
                     static_cast<QLabel*>(w)->setWordWrap(false);
             }
             col = firstBeside;
@@ -685,7 +648,7 @@ void FormWidget::applyFont(Control& c) {
     // Every control sets its weight itself, so a bold frame title does not spread to it.
     QFont f = QApplication::font();
     f.setBold(c.bold());
-    if (isTitle(c)) {
+    if (c.textStyle() == TextStyle::Title) {
         f.setPointSizeF(f.pointSizeF() * 1.7);
         f.setBold(true);
     }

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -71,7 +70,7 @@ TestMachine::~TestMachine() {
 }
 
 MachineBuilder::MachineBuilder() {
-    m_facts.memory = MemoryStatus{4ull << 30, 2ull << 30};
+    memory(4ull << 30, 2ull << 30);
     m_drives = {{'C', DriveType::Fixed, true, {}}, {'D', DriveType::CdRom, true, {}}};
 }
 
@@ -89,12 +88,13 @@ MachineBuilder& MachineBuilder::bits(int b) {
 }
 
 MachineBuilder& MachineBuilder::memory(uint64 total, uint64 avail) {
-    m_facts.memory = MemoryStatus{total, avail};
+    m_facts.totalMemory = MemoryFigure::number(total);
+    m_facts.availableMemory = MemoryFigure::number(avail);
     return *this;
 }
 
 MachineBuilder& MachineBuilder::noMemory() {
-    m_facts.memory.reset();
+    m_facts.totalMemory = m_facts.availableMemory = MemoryFigure::failing();
     return *this;
 }
 
@@ -236,10 +236,13 @@ std::string MachineBuilder::machineIni() const {
         {"Reserved", s.Reserved}};
     for (auto& [name, value] : fields)
         ini += std::string(name) + "=" + std::to_string(value) + "\n";
-    ini += "\n[memory]\n";
-    if (f.memory)
-        ini += "total_bytes=" + std::to_string(f.memory->totalPhys) +
-               "\navailable_bytes=" + std::to_string(f.memory->availPhys) + "\n";
+    auto figure = [](const MemoryFigure& m) {
+        return m.source == MemoryFigure::Source::Number ? std::to_string(m.bytes)
+               : m.source == MemoryFigure::Source::Fail ? std::string("fail")
+                                                        : std::string("host");
+    };
+    ini += "\n[memory]\ntotal_bytes=" + figure(f.totalMemory) +
+           "\navailable_bytes=" + figure(f.availableMemory) + "\n";
     ini += "\n[drives]\n";
     for (const DriveInfo& d : m_drives)
         ini += std::string(1, d.letter) + "=" + driveTypeName(d.type) + "\n";
@@ -320,11 +323,11 @@ std::unique_ptr<TestMachine> MachineBuilder::build() {
         fs::path host = files.hostPath(*m_korvaLib);
         fs::copy_file(built, host, fs::copy_options::overwrite_existing);
         std::shared_ptr<void>& lib = machine->loadedLibrary(host.string());
-        void* handle = ::dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            throw std::runtime_error(std::string("MachineBuilder::registerKORVALib: ") + ::dlerror());
-        lib = std::shared_ptr<void>(handle, [](void* h) { ::dlclose(h); });
-        auto reg = reinterpret_cast<ComRegisterFunction>(::dlsym(handle, "DllRegisterServer"));
+        std::string why;
+        lib = loadLibrary(host.string(), &why);
+        if (!lib)
+            throw std::runtime_error("MachineBuilder::registerKORVALib: " + why);
+        auto reg = libraryEntry<ComRegisterFunction>(lib, "DllRegisterServer");
         if (!reg)
             throw std::runtime_error("MachineBuilder::registerKORVALib: no DllRegisterServer in " +
                                      host.string());

@@ -1,29 +1,42 @@
 #pragma once
-// The suite's message convention for unexpected failures:
-// "Error: " + description + " in " + procedure + " of module " + module, warning icon.
+// The suite's message convention for unexpected failures: errorReportText (VbError.h) with the
+// warning icon, and the guard every handler runs its body in.
 #include "korva/platform/Ui.h"
 #include "korva/platform/VbError.h"
+#include "suite/core/Suite.h"
 
 #include <exception>
 #include <string>
 
 namespace korva {
 
-// The description a failure shows: a VbError's standard text, else the exception's message.
-inline std::string errorDescription(const std::exception& e) {
-    if (const auto* vb = dynamic_cast<const VbError*>(&e))
-        return vb->description();
-    return e.what();
-}
-
-inline std::string errorReportText(const std::string& description, const std::string& procedure,
-                                   const std::string& module) {
-    return "Error: " + description + " in " + procedure + " of module " + module;
-}
-
 inline void reportError(Ui& ui, const std::exception& e, const std::string& procedure,
                         const std::string& module) {
     ui.msgBox(errorReportText(errorDescription(e), procedure, module), MsgButtons::OK, MsgWarning);
+}
+
+// Runs a handler's body: a failure is reported as procedure of module, and the busy pointer is
+// cleared whichever way the body ends.
+template <class Body> void guarded(Suite& s, const char* procedure, const char* module, Body&& body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        reportError(s.ui, e, procedure, module);
+    }
+    s.ui.setBusy(false);
+}
+
+// Runs a check's body: a failure is reported as procedure of module unless silent, and makes
+// the check false.
+template <class Body>
+bool guardedCheck(Suite& s, bool silent, const char* procedure, const char* module, Body&& body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        if (!silent)
+            reportError(s.ui, e, procedure, module);
+        return false;
+    }
 }
 
 } // namespace korva

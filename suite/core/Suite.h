@@ -32,7 +32,8 @@ struct SuiteSettings {
     std::string supportEmail = "korva-support@telma.gov";
     int scriptWaitSeconds = 60; // how long Test MySQL / Tune MySQL wait for their scripts
 };
-// Overrides from the environment: KORVA_AGENCY_URL replaces agencyWebPage. Main applies them.
+// Overrides from the environment: KORVA_AGENCY_URL replaces agencyWebPage, KORVA_SCRIPT_WAIT
+// (whole seconds above 0) scriptWaitSeconds. Main applies them.
 void applyEnvironmentSettings(SuiteSettings& settings);
 
 // The component status record. Field names are the record's keys.
@@ -55,6 +56,16 @@ struct ComponentStatus {
     std::string gJavaInstaller = kUnknown, gMySQLInstaller = kUnknown, gKORVAInstaller = kUnknown,
                 gQueryBrowserInstaller = kUnknown, gODBCInstaller = kUnknown;
     std::string gInnoDBEnabled = kUnknown;
+};
+
+// The MySQL set-up's state: tab 3 and its dialogs answer into it, the script dispatcher writes
+// the set-up's scripts from it.
+struct MySQLSetupState {
+    bool gResetMySQLData = true;      // existing-data answer
+    std::string gNewDataFolder;       // folder MDMySQL.bat creates
+    std::string gMySQLBatchDirectory; // folder of the configuration scripts
+    std::string gRememberedDrive;     // drive remembered by the MySQL directory dialog
+    bool gbDataInitialise = false;    // data-initialisation flag of the script dispatcher
 };
 
 class Suite {
@@ -94,12 +105,7 @@ public:
     bool gbStopSearch = false;    // set by "Stop" of the search form
     std::string gstrSearchMode = "Drive";
 
-    // MySQL set-up.
-    bool gResetMySQLData = true;      // existing-data answer
-    std::string gNewDataFolder;       // folder MDMySQL.bat creates
-    std::string gMySQLBatchDirectory; // folder of the configuration scripts
-    std::string gRememberedDrive;     // drive remembered by the MySQL directory dialog
-    bool gbDataInitialise = false;    // data-initialisation flag of the script dispatcher
+    MySQLSetupState mysql;
 
     // Forms, made on first use (see Forms.h for their types and accessors).
     struct FormSet;

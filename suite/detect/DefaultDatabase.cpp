@@ -183,7 +183,7 @@ void publish(Suite& s, const std::string& folder, const std::string& status) {
 } // namespace
 
 bool SearchKORVADB(Suite& s, bool bSuppressErrMsg) {
-    try {
+    return guardedCheck(s, bSuppressErrMsg, "SearchKORVADB", kModule, [&] {
         if (!KORVAFolderKnown(s))
             return false;
         const bool mysql =
@@ -211,11 +211,7 @@ bool SearchKORVADB(Suite& s, bool bSuppressErrMsg) {
         publish(s, kUnknown, kUnknown);
         InstallKORVADefaultDB(s);
         return false;
-    } catch (const std::exception& e) {
-        if (!bSuppressErrMsg)
-            reportError(s.ui, e, "SearchKORVADB", kModule);
-        return false;
-    }
+    });
 }
 
 bool FindDBFiles(Suite& s) {

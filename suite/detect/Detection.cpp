@@ -15,16 +15,17 @@ namespace korva {
 
 namespace {
 
-constexpr const char* kMySQL51Wow = "SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Server 5.1";
-constexpr const char* kMySQL51 = "SOFTWARE\\MySQL AB\\MySQL Server 5.1";
-constexpr const char* kMySQL50Wow = "SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Server 5.0";
-constexpr const char* kMySQL50 = "SOFTWARE\\MySQL AB\\MySQL Server 5.0";
-constexpr const char* kJavaWow = "SOFTWARE\\Wow6432Node\\JavaSoft\\Java Development Kit\\1.6.0_12";
-constexpr const char* kJava = "SOFTWARE\\JavaSoft\\Java Development Kit\\1.6.0_12";
-constexpr const char* kBrowserWow = "SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Query Browser 1.2";
-constexpr const char* kBrowser = "SOFTWARE\\MySQL AB\\MySQL Query Browser 1.2";
-constexpr const char* kODBCWow = "SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Connector/ODBC 3.51";
-constexpr const char* kODBC = "SOFTWARE\\MySQL AB\\MySQL Connector/ODBC 3.51";
+// A component's key as the 32-bit view stores it on a 64-bit machine, and as written.
+struct ComponentKey {
+    explicit ComponentKey(const std::string& below)
+        : wow("SOFTWARE\\Wow6432Node\\" + below), plain("SOFTWARE\\" + below) {}
+    std::string wow, plain;
+};
+const ComponentKey kMySQL51("MySQL AB\\MySQL Server 5.1");
+const ComponentKey kMySQL50("MySQL AB\\MySQL Server 5.0");
+const ComponentKey kJava("JavaSoft\\Java Development Kit\\1.6.0_12");
+const ComponentKey kBrowser("MySQL AB\\MySQL Query Browser 1.2");
+const ComponentKey kODBC("MySQL AB\\MySQL Connector/ODBC 3.51");
 
 constexpr const char* kMySQL50NotInstalled =
     "- MySQL 5.0 is not installed on your machine. There is no need to remove it.";
@@ -66,10 +67,10 @@ Form& mainWindow(Suite& s) {
 bool CheckUpdateMySQL51(Suite& s, bool bSuppressErrMsg) {
     const bool silent = bSuppressErrMsg;
     try {
-        const std::string locWow = readValue(s, kMySQL51Wow, "Location");
-        const std::string verWow = readValue(s, kMySQL51Wow, "Version");
-        const std::string loc = readValue(s, kMySQL51, "Location");
-        const std::string ver = readValue(s, kMySQL51, "Version");
+        const std::string locWow = readValue(s, kMySQL51.wow, "Location");
+        const std::string verWow = readValue(s, kMySQL51.wow, "Version");
+        const std::string loc = readValue(s, kMySQL51.plain, "Location");
+        const std::string ver = readValue(s, kMySQL51.plain, "Version");
         const std::string directory = firstUsable(locWow, loc);
         const std::string version = firstUsable(verWow, ver);
 
@@ -112,8 +113,8 @@ bool CheckUpdateMySQL51(Suite& s, bool bSuppressErrMsg) {
         Control& frameImportant = mainWindow(s).ctl("FrameImportantSetupMySQL");
         frameImportant.setVisible(true);
 
-        const std::string dataWow = readValue(s, kMySQL51Wow, "DataLocation");
-        const std::string data = readValue(s, kMySQL51, "DataLocation");
+        const std::string dataWow = readValue(s, kMySQL51.wow, "DataLocation");
+        const std::string data = readValue(s, kMySQL51.plain, "DataLocation");
         const std::string dataDirectory = firstUsable(dataWow, data);
         if (dataDirectory == kUnknown)
             inform(s, silent, "Warning: The data storage area of MySQL 5.1 was not found on this machine.");
@@ -141,10 +142,10 @@ bool CheckUpdateMySQL50(Suite& s, bool bSuppressErrMsg) {
         Control& msg = mainWindow(s).ctl("lblMySQL50Installed_Msg");
         msg.setCaption("");
 
-        const std::string locWow = readValue(s, kMySQL50Wow, "Location");
-        const std::string verWow = readValue(s, kMySQL50Wow, "Version");
-        const std::string loc = readValue(s, kMySQL50, "Location");
-        const std::string plainVersion = vbTrim(GetRegValue(s, kMySQL50, "Version").toText());
+        const std::string locWow = readValue(s, kMySQL50.wow, "Location");
+        const std::string verWow = readValue(s, kMySQL50.wow, "Version");
+        const std::string loc = readValue(s, kMySQL50.plain, "Location");
+        const std::string plainVersion = vbTrim(GetRegValue(s, kMySQL50.plain, "Version").toText());
         const std::string directory = firstUsable(locWow, loc);
         const std::string version = firstUsable(verWow, DeleteLastBackSlash(s, plainVersion));
 
@@ -191,7 +192,7 @@ bool CheckUpdateJava16(Suite& s, bool bSuppressErrMsg) {
     const bool silent = bSuppressErrMsg;
     try {
         const std::string directory =
-            firstUsable(readValue(s, kJavaWow, "JavaHome"), readValue(s, kJava, "JavaHome"));
+            firstUsable(readValue(s, kJava.wow, "JavaHome"), readValue(s, kJava.plain, "JavaHome"));
         if (directory == kUnknown)
             inform(s, silent, "Warning: JAVA SDK 1.6 for KORVA was not found.");
 
@@ -236,10 +237,10 @@ bool CheckUpdateJava16(Suite& s, bool bSuppressErrMsg) {
 bool CheckQueryBrowser(Suite& s, bool bSuppressErrMsg) {
     const bool silent = bSuppressErrMsg;
     try {
-        const std::string locWow = readValue(s, kBrowserWow, "Location");
-        const std::string verWow = readValue(s, kBrowserWow, "Version");
-        const std::string loc = readValue(s, kBrowser, "Location");
-        const std::string ver = readValue(s, kBrowser, "Version");
+        const std::string locWow = readValue(s, kBrowser.wow, "Location");
+        const std::string verWow = readValue(s, kBrowser.wow, "Version");
+        const std::string loc = readValue(s, kBrowser.plain, "Location");
+        const std::string ver = readValue(s, kBrowser.plain, "Version");
         const std::string directory = firstUsable(locWow, loc);
         const std::string version = firstUsable(verWow, ver);
         if (directory == kUnknown)
@@ -268,13 +269,13 @@ bool CheckQueryBrowser(Suite& s, bool bSuppressErrMsg) {
 bool CheckODBC(Suite& s, bool bSuppressErrMsg) {
     const bool silent = bSuppressErrMsg;
     try {
-        const std::string verWow = readValue(s, kODBCWow, "Version");
-        const std::string ver = readValue(s, kODBC, "Version");
+        const std::string verWow = readValue(s, kODBC.wow, "Version");
+        const std::string ver = readValue(s, kODBC.plain, "Version");
         // The driver records no folder: the key that holds it stands in the directory field.
         if (usable(verWow))
-            fillKORVAInfo(s, "strMySQLODBCDirectory", kODBCWow);
+            fillKORVAInfo(s, "strMySQLODBCDirectory", kODBC.wow);
         else if (usable(ver))
-            fillKORVAInfo(s, "strMySQLODBCDirectory", kODBC);
+            fillKORVAInfo(s, "strMySQLODBCDirectory", kODBC.plain);
         const bool found = usable(verWow) || usable(ver);
         if (!found)
             inform(s, silent, "Warning: MySQL ODBC driver was not found on this machine.");
@@ -325,38 +326,6 @@ bool CheckMySQLFilesExist(Suite& s, const std::string& directory, bool bSuppress
         reportUnlessSilent(s, bSuppressErrMsg, e, "CheckMySQLFilesExist");
         return false;
     }
-}
-
-bool FindAFile(Suite& s, const std::string& directory, const std::string& fileName, bool bSuppressErrMsg) {
-    std::vector<DirEntry> entries;
-    try {
-        entries = s.machine.files().list(directory);
-    } catch (const VbError& e) {
-        if (e.number() == vberr::DiskNotReady)
-            inform(s, bSuppressErrMsg, "Error: Specified drive or directory not ready or missing.",
-                   MsgIcon::Critical);
-        else if (e.number() == vberr::PathNotFound)
-            inform(s, bSuppressErrMsg,
-                   "Error: Specified path '" + directory + "' not found. Please select again.",
-                   MsgIcon::Critical);
-        else
-            inform(s, bSuppressErrMsg, "Error: " + e.description() + " in FindAFile of module Utility.",
-                   MsgIcon::Critical);
-        return false;
-    } catch (const std::exception& e) {
-        inform(s, bSuppressErrMsg, "Error: " + errorDescription(e) + " in FindAFile of module Utility.",
-               MsgIcon::Critical);
-        return false;
-    }
-    // A file list shows normal, read-only and archive files; hidden and system files are not listed.
-    const std::string wanted = vbUCase(fileName);
-    for (const DirEntry& e : entries) {
-        if (e.isDirectory || (e.attributes & (fileattr::Hidden | fileattr::System)) != 0)
-            continue;
-        if (vbUCase(vbTrim(e.name)) == wanted)
-            return true;
-    }
-    return false;
 }
 
 } // namespace korva

@@ -2,17 +2,21 @@
 
 #include "korva/platform/Text.h"
 
-#include <filesystem>
+#include <exception>
 #include <optional>
-#include <system_error>
 
 namespace korva {
 
 namespace {
 
+// Folders held open at once. A deeper walk closes those nearest the start and, on the way
+// back, reopens each from the subfolder it leaves, so the cost stays one step per folder.
+constexpr std::size_t kOpenFolders = 64;
+
 struct Frame {
-    std::string path;
-    std::filesystem::path host; // empty when unknown: no loop test below this folder
+    std::size_t pathLength = 0; // of the walk's path buffer, which holds this folder's path
+    std::string name;           // as the parent listed it; empty for the start folder
+    OpenFolder folder;          // each subfolder opens relative to it
     std::vector<DirEntry> entries;
     std::size_t remaining = 0; // entries not yet walked, taken from the back
 };
@@ -23,15 +27,13 @@ std::string withoutTrailingBackslash(std::string path) {
     return path;
 }
 
-// A folder link that resolves to a folder already on the walk's path would never end.
-bool loopsBack(const std::filesystem::path& host, const std::vector<Frame>& stack) {
-    std::error_code ec;
-    if (host.empty() || !std::filesystem::is_symlink(host, ec))
+// A folder link that leads to a folder already on the walk's path would never end.
+bool loopsBack(const OpenFolder& folder, const std::vector<Frame>& stack) {
+    if (!folder.isLink())
         return false;
-    for (const auto& frame : stack) {
-        if (!frame.host.empty() && std::filesystem::equivalent(host, frame.host, ec))
+    for (const auto& frame : stack)
+        if (frame.folder.identity() == folder.identity())
             return true;
-    }
     return false;
 }
 
@@ -39,6 +41,10 @@ bool loopsBack(const std::filesystem::path& host, const std::vector<Frame>& stac
 
 FolderWalk::Result FolderWalk::run(const std::string& start) {
     std::vector<Frame> stack;
+    // The Windows path of the folder at hand: one buffer, so that a deep tree does not keep a
+    // full path per level.
+    std::string path;
+    std::size_t firstOpen = 0; // the frames from here to the top hold their folders open
 
     // result is set when the walk ends early.
     std::optional<Result> result;
@@ -49,57 +55,88 @@ FolderWalk::Result FolderWalk::run(const std::string& start) {
         else if (o == Outcome::Abandon)
             result = Result::Abandoned;
     };
-    // Enters a folder: yield, stop test, listing (unless given); a folder that cannot be listed
-    // is not entered.
-    auto enter = [&](std::string path, std::filesystem::path host, std::vector<DirEntry>* listed) {
+    const std::string root = withoutTrailingBackslash(vbTrim(start));
+    const std::string rootPath = root.size() == 2 ? root + "\\" : root;
+
+    // The folder of a frame whose handle was closed, opened again from the start folder.
+    auto reopen = [&](std::size_t index) {
+        OpenFolder folder = m_files.openFolder(rootPath);
+        for (std::size_t i = 1; i <= index; ++i)
+            folder = folder.open(stack[i].name);
+        return folder;
+    };
+    // Enters a folder: yield, stop test, then the folder is opened (unless given) and listed
+    // (unless given); a folder that cannot be opened or listed is not entered.
+    auto enter = [&](std::string name, OpenFolder* opened, std::exception_ptr openError,
+                     std::vector<DirEntry>* listed) {
         m_ui.doEvents();
         if (stopRequested && stopRequested()) {
             result = Result::StopRequested;
             return;
         }
         Frame frame;
-        frame.path = std::move(path);
-        frame.host = std::move(host);
-        if (listed) {
-            frame.entries = std::move(*listed);
-        } else {
-            try {
-                frame.entries = m_files.listNames(frame.path.size() == 2 ? frame.path + "\\" : frame.path);
-            } catch (const std::exception& e) {
-                listingFailed(e);
-                return;
-            }
+        frame.pathLength = path.size();
+        frame.name = std::move(name);
+        try {
+            if (openError)
+                std::rethrow_exception(openError);
+            frame.folder = opened ? std::move(*opened) : m_files.openFolder(rootPath);
+            frame.entries = listed ? std::move(*listed) : frame.folder.listNames();
+        } catch (const std::exception& e) {
+            listingFailed(e);
+            return;
         }
         frame.remaining = frame.entries.size();
         stack.push_back(std::move(frame));
+        while (stack.size() - firstOpen > kOpenFolders)
+            stack[firstOpen++].folder.close();
     };
 
-    const std::string root = withoutTrailingBackslash(vbTrim(start));
-    std::filesystem::path rootHost;
-    try {
-        rootHost = m_files.hostPath(root.size() == 2 ? root + "\\" : root);
-    } catch (const std::exception&) {
-        // The listing reports it.
-    }
-    enter(root, rootHost, nullptr);
+    path = root;
+    enter({}, nullptr, nullptr, nullptr);
 
     while (!result && !stack.empty()) {
         Frame& top = stack.back();
         if (top.remaining == 0) {
+            OpenFolder left = std::move(top.folder);
             stack.pop_back();
+            if (!stack.empty() && firstOpen == stack.size()) {
+                // Back into a closed folder: the one just left leads there through "..", unless
+                // it was reached through a link.
+                Frame& parent = stack.back();
+                --firstOpen;
+                if (auto up = left.openParent(parent.folder.identity())) {
+                    parent.folder = std::move(*up);
+                } else {
+                    try {
+                        parent.folder = reopen(stack.size() - 1);
+                    } catch (const std::exception&) {
+                        parent.remaining = 0; // gone since it was listed
+                    }
+                }
+            }
             continue;
         }
         const DirEntry& entry = top.entries[--top.remaining];
         if (!entry.isDirectory)
             continue;
-        std::string path = top.path + "\\" + entry.name;
-        std::filesystem::path host =
-            top.host.empty() ? std::filesystem::path() : top.host / utf8FromCp1252(entry.name);
+        path.resize(top.pathLength);
+        path += '\\';
+        path += entry.name;
+        OpenFolder sub;
+        std::exception_ptr openError;
+        try {
+            sub = top.folder.open(entry.name);
+        } catch (const std::exception&) {
+            openError = std::current_exception();
+        }
 
         std::vector<DirEntry> listed;
         if (listSubfolders) {
             try {
-                listed = m_files.listNames(path);
+                if (openError)
+                    std::rethrow_exception(openError);
+                listed = sub.listNames();
             } catch (const std::exception& e) {
                 listingFailed(e);
                 continue;
@@ -109,9 +146,9 @@ FolderWalk::Result FolderWalk::run(const std::string& start) {
             result = Result::Stopped;
             break;
         }
-        if (loopsBack(host, stack))
+        if (!openError && loopsBack(sub, stack))
             continue;
-        enter(std::move(path), std::move(host), listSubfolders ? &listed : nullptr);
+        enter(entry.name, &sub, openError, listSubfolders ? &listed : nullptr);
     }
     return result.value_or(Result::Exhausted);
 }

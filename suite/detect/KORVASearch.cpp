@@ -70,7 +70,7 @@ void RejectKORVA(Suite& s) {
 }
 
 bool SearchKORVAStep1(Suite& s, bool bSuppressErrMsg) {
-    try {
+    return guardedCheck(s, bSuppressErrMsg, "SearchKORVAStep1", kModule, [&] {
         showImportantFrame(s, false);
         if (KORVAFolderKnown(s)) {
             s.gstrKORVAMasterPath = s.status.strKORVADirectory;
@@ -126,11 +126,7 @@ bool SearchKORVAStep1(Suite& s, bool bSuppressErrMsg) {
         }
         RejectKORVA(s);
         return false;
-    } catch (const std::exception& e) {
-        if (!bSuppressErrMsg)
-            reportError(s.ui, e, "SearchKORVAStep1", kModule);
-        return false;
-    }
+    });
 }
 
 bool SearchKORVAStep2(Suite& s, const std::string& startFolder, const std::string& folderName) {
@@ -228,7 +224,7 @@ bool SearchAfileRecursive(Suite& s, const std::string& folder, const std::string
     const std::string expectedUpper = vbUCase(expected);
     Control* display =
         showProgress ? &s.forms().frmSelectKORVADirectory().ctl("txtDisplaySearchPath") : nullptr;
-    ProgressThrottle throttle;
+    ProgressThrottle throttle(s.machine.clock());
 
     FolderWalk walk(s.machine.files(), s.ui);
     walk.stopRequested = [&s] { return s.gbStopSearch; };

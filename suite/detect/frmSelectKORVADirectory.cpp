@@ -126,7 +126,7 @@ void cmdStartSearch_Click(Suite& s, Form& f) {
 } // namespace
 
 bool SearchKORVA(Suite& s, bool bSuppressErrMsg) {
-    try {
+    return guardedCheck(s, bSuppressErrMsg, "SearchKORVA", kModule, [&] {
         s.forms().AutoLoad().ctl("FrameImportantInstallKORVA").setVisible(false);
         const std::string start = s.forms().frmSelectKORVADirectory().ctl("txtDirectory").text();
         const std::string root = SearchKORVAfileRecursive(
@@ -151,11 +151,7 @@ bool SearchKORVA(Suite& s, bool bSuppressErrMsg) {
                         MsgButtons::OK, MsgIcon::Critical);
         RejectKORVA(s);
         return false;
-    } catch (const std::exception& e) {
-        if (!bSuppressErrMsg)
-            reportError(s.ui, e, "SearchKORVA", kModule);
-        return false;
-    }
+    });
 }
 
 std::unique_ptr<Form> makefrmSelectKORVADirectory(Suite& s) {
@@ -163,7 +159,7 @@ std::unique_ptr<Form> makefrmSelectKORVADirectory(Suite& s) {
     auto form = std::make_unique<Form>("frmSelectKORVADirectory", title);
     Form& f = *form;
     f.centred = true;
-    f.add("lblTitle", ControlKind::Label);
+    f.add("lblTitle", ControlKind::Label).setTextStyle(TextStyle::Title);
     auto& frameSearch =
         f.add("FrameSearch", ControlKind::Frame, "Choose one of the two methods listed below to search");
     f.add("Label1", ControlKind::Label,

@@ -28,21 +28,6 @@ std::string joinCrLf(const std::vector<std::string>& lines) {
     return joinLines(lines, vbCrLf);
 }
 
-// Starts folder\file through the library when FindAFile finds it; the two failure texts are the
-// caller's.
-void startInstaller(Suite& s, const std::string& folder, const std::string& file, const std::string& notFound,
-                    const std::string& notStarted) {
-    if (!FindAFile(s, folder, file, false)) {
-        s.ui.msgBox(notFound, MsgButtons::OK, MsgIcon::Critical);
-        return;
-    }
-    s.ui.doEvents();
-    const auto started = startThroughLibrary(s, quoted(folder + "\\" + file), "");
-    s.ui.doEvents();
-    if (started != 0)
-        s.ui.msgBox(notStarted, MsgButtons::OK, MsgIcon::Critical);
-}
-
 // Where the KORVA installer should be pointed on Windows versions with User Account Control.
 void showInstallLocationAdvice(Suite& s) {
     const int code = s.gWinVersionCode;
@@ -94,79 +79,48 @@ void SetupInstallPrograms(Suite& s) {
     s.status.gODBCInstaller = "mysql-connector-odbc-3.51.14-win32.msi";
 }
 
-void OpenAFile(Suite& s, const std::string& folder, const std::string& fileName, const char* module) {
-    try {
-        const std::string name = vbTrim(fileName);
-        if (!FindAFile(s, folder, name, false)) {
-            s.ui.msgBox("Error: '" + fileName + "' not found. Error in OpenAFile of module " + module,
-                        MsgButtons::OK, MsgIcon::Critical);
-            return;
-        }
-        s.ui.doEvents();
-        const auto started = startThroughLibrary(s, quoted(folder + "\\" + name), "");
-        s.ui.doEvents();
-        if (started != 0)
-            s.ui.msgBox("Error: failed to start " + name + ". Error occurred in OpenAFile of module " +
-                            module,
-                        MsgButtons::OK, MsgIcon::Critical);
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "OpenAFile", module);
-    }
-    s.ui.setBusy(false);
-}
-
 void cmdInstalljava_Click(Suite& s) {
-    try {
+    guarded(s, "cmdInstalljava_Click", kModule, [&] {
         const std::string folder = s.gHomeDir + "\\Java_" + gJavaVersion;
-        startInstaller(s, folder, kJavaSetup,
+        startFoundFile(s, folder, kJavaSetup,
                        "Error: Java install program '" + folder + "\\" + kJavaSetup +
                            "' not found. Error in cmdInstalljava_Click of module " + kModule,
                        std::string("Error: failed to start ") + kJavaSetup +
                            ". Error occurred in cmdInstalljava_Click of module " + kModule);
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "cmdInstalljava_Click", kModule);
-    }
-    s.ui.setBusy(false);
+    });
 }
 
 void cmdInstallBrowser_Click(Suite& s) {
-    try {
+    guarded(s, "cmdInstallBrowser_Click", kModule, [&] {
         const std::string folder = s.gHomeDir + "\\MySQL_Query_Browser";
-        startInstaller(s, folder, kBrowserSetup,
+        startFoundFile(s, folder, kBrowserSetup,
                        std::string("Error: KORVA install program '\\MySQL_Query_Browser\\") + kBrowserSetup +
                            "' not found. Error in cmdInstallBrowser_Click of module " + kModule + ".",
                        "Error: failed to start KORVA install program '" + folder + "\\" + kBrowserSetup +
                            "'. Error occurred in cmdInstallBrowser_Click of module " + kModule);
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "cmdInstallBrowser_Click", kModule);
-    }
-    s.ui.setBusy(false);
+    });
 }
 
 void cmdInstallODBC_Click(Suite& s) {
-    try {
+    guarded(s, "cmdInstallODBC_Click", kModule, [&] {
         const std::string& setup = s.status.gODBCInstaller;
-        startInstaller(s, s.gHomeDir + "\\ODBC_3.51", setup,
+        startFoundFile(s, s.gHomeDir + "\\ODBC_3.51", setup,
                        "Error: KORVA install program '\\ODBC_3.51\\" + setup +
                            "' not found. Error in cmdInstallODBC_Click of module " + kModule + ".",
                        "Error: failed to start KORVA install program '" + setup +
                            "'. Error occurred in cmdInstallODBC_Click of module " + kModule + ".");
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "cmdInstallODBC_Click", kModule);
-    }
-    s.ui.setBusy(false);
+    });
 }
 
 void cmdInstallKORVA_Click(Suite& s) {
     Form& f = s.forms().AutoLoad();
-    try {
+    guarded(s, "cmdInstallKORVA_Click", kModule, [&] {
         const std::string java = gJavaVersion, mysql = gMySQLVersion;
         if (vbTrim(f.ctl("lblStatusJavaDirectory").caption()) != kInstalled ||
             vbTrim(f.ctl("lblStatusMySQLDirectory").caption()) != kInstalled) {
             s.ui.msgBox("Warning: Both Java " + java + " and MySQL " + mysql +
                             " must be installed before installing KORVA application.",
                         MsgButtons::OK, MsgIcon::Critical);
-            s.ui.setBusy(false);
             return;
         }
         if (CheckUpdateMySQL51(s, true))
@@ -180,7 +134,6 @@ void cmdInstallKORVA_Click(Suite& s) {
                           "  - that it's been installed and configured successfully, and",
                           "  - that it's been started and is running."}),
                 MsgButtons::OK, MsgIcon::Critical);
-            s.ui.setBusy(false);
             return;
         }
         const std::string package = s.gHomeDir + "\\KORVA\\KORVAInstallationPackage.jar";
@@ -188,7 +141,6 @@ void cmdInstallKORVA_Click(Suite& s) {
             s.ui.msgBox("Error: KORVA install program '" + package +
                             "' not found. Error in cmdInstallKORVA_Click of module " + kModule + ".",
                         MsgButtons::OK, MsgIcon::Critical);
-            s.ui.setBusy(false);
             return;
         }
         showInstallLocationAdvice(s);
@@ -202,7 +154,6 @@ void cmdInstallKORVA_Click(Suite& s) {
                      "manually install KORVA application.",
                      "  " + package}),
                 MsgButtons::OK, MsgIcon::Information);
-            s.ui.setBusy(false);
             return;
         }
         s.ui.doEvents();
@@ -223,10 +174,7 @@ void cmdInstallKORVA_Click(Suite& s) {
                             "'. Error occurred in cmdInstallKORVA_Click of module " + kModule + ".",
                         MsgButtons::OK, MsgIcon::Critical);
         }
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "cmdInstallKORVA_Click", kModule);
-    }
-    s.ui.setBusy(false);
+    });
 }
 
 } // namespace korva

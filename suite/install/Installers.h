@@ -1,21 +1,17 @@
 #pragma once
 // Installers, documents, the KORVA configuration and the "Refresh" button.
 #include "suite/core/Suite.h"
-#include "suite/scripts/Utility.h" // startThroughLibrary
+#include "suite/scripts/Utility.h" // OpenAFile, startThroughLibrary
 
 #include <string>
 
 namespace korva {
 
 void SetupInstallPrograms(Suite& s);
-// OpenAFile: opens one document of a folder with its associated program. Its messages name
-// module, the form that calls it (the main window or the splash).
-void OpenAFile(Suite& s, const std::string& folder, const std::string& fileName,
-               const char* module = "AutoLoad.frm");
 bool ConfigureKORVA(Suite& s, bool silent);
 bool CheckUpdateMasterConfigFile(Suite& s);
 
-// Button handlers of tabs 1, 2, 4, 5 and 6 (the document buttons are wired from their table).
+// Button handlers of tabs 1, 4, 5 and 6.
 void cmdInstalljava_Click(Suite& s);
 void cmdInstallBrowser_Click(Suite& s);
 void cmdInstallODBC_Click(Suite& s);
@@ -24,7 +20,11 @@ void cmdTestKORVA_Click(Suite& s);
 // "Refresh": the checks again, then the KORVA configuration when it is pending.
 void cmdFresh_Click(Suite& s);
 
-// Attaches the handlers of tabs 0, 1, 2, 4, 5, 6 and 7 once makeAutoLoad has made its controls.
-void wireInstallTabs(Suite& s, Form& autoLoad);
+// Tabs 1, 4, 5, 6 and 7 of the main window, their controls with their handlers.
+void defineInstallJavaTab(Suite& s, Place page);
+void defineInstallKORVATab(Suite& s, Place page);
+void defineQueryBrowserTab(Suite& s, Place page);
+void defineODBCTab(Suite& s, Place page);
+void defineHelpTab(Suite& s, Place page);
 
 } // namespace korva

@@ -8,6 +8,7 @@
 #include "suite/install/Installers.h"
 #include "suite/scripts/ScriptCatalogue.h"
 #include "suite/scripts/ScriptTexts.h"
+#include "suite/scripts/Utility.h"
 #include "suite/sysinfo/SystemInformation.h"
 
 #include <exception>
@@ -20,26 +21,6 @@ constexpr const char* kConfigFile = "KORVAConfiguration.txt";
 constexpr const char* kScript = "xConfigureKORVA.bat";
 constexpr const char* kSharedKey = "sharedDistributedFolderPath";
 constexpr const char* kMasterKey = "masterFolderPath";
-
-// Lines as the file holds them; CR LF, a lone CR or a lone LF ends a line.
-std::vector<std::string> readLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-            lines.push_back(std::move(line));
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty())
-        lines.push_back(std::move(line));
-    return lines;
-}
 
 // A key's line needs rewriting when it is present and lacks the folder it must name.
 bool needsUpdate(Suite& s, const std::string& path, const std::string& key, const std::string& folder) {
@@ -77,12 +58,13 @@ bool CheckUpdateMasterConfigFile(Suite& s) {
     if (update) {
         try {
             LineList rewritten;
-            for (std::string line : readLines(text)) {
+            for (std::string line : splitLines(text)) {
                 if (line.empty())
                     continue;
-                if (line.find(kSharedKey) != std::string::npos)
+                // Keys are found the way the check found them: letter case ignored.
+                if (containsIgnoreCase(line, kSharedKey))
                     line = std::string(kSharedKey) + " = " + k + "\\SharedWork";
-                if (line.find(kMasterKey) != std::string::npos)
+                if (containsIgnoreCase(line, kMasterKey))
                     line = std::string(kMasterKey) + " = " + k;
                 rewritten.push_back(vbTrim(line));
             }

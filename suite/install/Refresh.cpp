@@ -12,7 +12,7 @@ namespace korva {
 
 void cmdFresh_Click(Suite& s) {
     Form& f = s.forms().AutoLoad();
-    try {
+    guarded(s, "cmdFresh_Click", "AutoLoad.frm", [&] {
         s.ui.setBusy(true);
         f.ctl("cmdFresh").setEnabled(false);
 
@@ -37,11 +37,7 @@ void cmdFresh_Click(Suite& s) {
         }
 
         f.ctl("cmdFresh").setEnabled(true);
-        s.ui.setBusy(false);
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "cmdFresh_Click", "AutoLoad.frm");
-        s.ui.setBusy(false);
-    }
+    });
 }
 
 } // namespace korva

@@ -122,7 +122,7 @@ bool IfProceedToConfigure(Suite& s, bool silent) {
 }
 
 bool CreateScripts(Suite& s, bool silent) {
-    try {
+    return guardedCheck(s, silent, "CreateScripts", kForm, [&] {
         struct Request {
             const char* name;
             const char* failure;
@@ -150,11 +150,7 @@ bool CreateScripts(Suite& s, bool silent) {
             return false;
         }
         return true;
-    } catch (const std::exception& e) {
-        if (!silent)
-            reportError(s.ui, e, "CreateScripts", kForm);
-        return false;
-    }
+    });
 }
 
 void ExecuteConfigMySQL(Suite& s) {
@@ -198,12 +194,12 @@ void configure(Suite& s, Form& main) {
 
     Control& dataDirBox = main.ctl("txtMySQLDataDir");
     if (vbTrim(dataDirBox.text()) == s.status.strMySQLDataDirectory) {
-        s.gResetMySQLData = true;
+        s.mysql.gResetMySQLData = true;
     } else {
         s.ui.showForm(s.forms().frmSelectDataDirectory(), true);
         const std::string chosen = vbTrim(dataDirBox.text());
         if (chosen == s.status.strMySQLDataDirectory) {
-            s.gResetMySQLData = false;
+            s.mysql.gResetMySQLData = false;
         } else {
             // The box may hold a refused folder; it must reach neither the registry nor a script.
             if (RefuseBadFolder(s, chosen))
@@ -214,12 +210,12 @@ void configure(Suite& s, Form& main) {
                 const bool plain = UpdateRegDataLocation(s, kPlainKey, "DataLocation", chosen);
                 const bool wow = UpdateRegDataLocation(s, kWowKey, "DataLocation", chosen);
                 if (!plain && !wow) {
-                    s.gResetMySQLData = false;
+                    s.mysql.gResetMySQLData = false;
                     return;
                 }
             }
             fillKORVAInfo(s, "strMySQLDataDirectory", chosen);
-            s.gResetMySQLData = true;
+            s.mysql.gResetMySQLData = true;
         }
     }
 
@@ -241,7 +237,7 @@ void configure(Suite& s, Form& main) {
 } // namespace
 
 void cmdConfigureStartMySQL_Click(Suite& s) {
-    try {
+    guarded(s, "cmdConfigureStartMySQL_Click", kForm, [&] {
         if (s.gRestartCode != 0) {
             AutoLoad_Unload(s);
             return;
@@ -250,10 +246,7 @@ void cmdConfigureStartMySQL_Click(Suite& s) {
         Form& main = s.forms().AutoLoad();
         configure(s, main);
         main.ctl("Timer1").setEnabled(false);
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "cmdConfigureStartMySQL_Click", kForm);
-    }
-    s.ui.setBusy(false);
+    });
 }
 
 } // namespace korva

@@ -173,13 +173,17 @@ void txtPortNumber_LostFocus(Suite& s) {
     try {
         Control& box = s.forms().AutoLoad().ctl("txtPortNumber");
         const std::string trimmed = vbTrim(box.text());
-        if (!box.text().empty() && !vbParseNumber(trimmed)) {
-            s.ui.msgBox("Error: Invalid port number - '" + trimmed + "'. Default 3306 will be used. " +
-                            vbErrorDescription(vberr::TypeMismatch) +
-                            " in txtPortNumber_LostFocus of module " + kForm,
-                        MsgButtons::OK, MsgWarning);
-            box.setText("3306");
-            return;
+        // The number test divides the text by 2: a word fails it, and so does a number beyond a Double.
+        if (!box.text().empty()) {
+            try {
+                vbCDbl(trimmed);
+            } catch (const VbError& e) {
+                s.ui.msgBox("Error: Invalid port number - '" + trimmed + "'. Default 3306 will be used. " +
+                                e.description() + " in txtPortNumber_LostFocus of module " + kForm,
+                            MsgButtons::OK, MsgWarning);
+                box.setText("3306");
+                return;
+            }
         }
         // An empty box has no number: the conversion fails and the standard report follows.
         const double port = Variant(trimmed).toDouble();

@@ -1,6 +1,7 @@
 #pragma once
-// MySQL set-up on tab 3: install, directories and port, configuration, test, tuning. Button
-// handlers are attached by wireMySQLTab.
+// MySQL set-up on tab 3: install, directories and port, configuration, test, tuning; the MySQL
+// 5.0 remover of tab 2.
+#include "suite/core/Place.h"
 #include "suite/core/Suite.h"
 
 #include <string>
@@ -37,12 +38,22 @@ bool AddToEnvironmentVariable(Suite& s, const std::string& folder);
 // "Remove 5.0" on tab 2, also offered by "Setup" when MySQL 5.0 is found.
 void cmdRemoveMySQL5027_Click(Suite& s);
 
-// Attaches the handlers of tab 3 and its dialogs once makeAutoLoad has made its controls.
-void wireMySQLTab(Suite& s, Form& autoLoad);
+// Tabs 2 and 3 of the main window, their controls with their handlers.
+void defineRemoveMySQLTab(Suite& s, Place page);
+void defineSetupMySQLTab(Suite& s, Place page);
+// The design-time line of the MySQL version label, kept while no version is known: it must not
+// claim an install that detection has not seen.
+inline constexpr const char* kMySQLLineDesign =
+    "- MySQL 5.1.32 has not been detected on this machine. Click 'Setup' to install it.";
+// The small buttons of tab 3: "Update System", and two hidden ones.
+void cmdUpdateSytem_Click(Suite& s);
+void Command1_Click(Suite& s);
+void Command2_Click(Suite& s);
 
 // Tuning.
-bool CreateFileMyVariables(Suite& s);
-bool getMaxMySQLMemoryGB(Suite& s);
+// Both return true when the query script started; ended: it also ended within the wait.
+bool CreateFileMyVariables(Suite& s, bool& ended);
+bool getMaxMySQLMemoryGB(Suite& s, bool& ended);
 bool OptimizeConfig(Suite& s);
 void cmdTuneMySQL_Click(Suite& s);
 

@@ -11,14 +11,13 @@
 namespace korva {
 
 void cmdRemoveMySQL5027_Click(Suite& s) {
-    try {
+    guarded(s, "cmdRemoveMySQL5027_Click", "AutoLoad", [&] {
         Form& f = s.forms().AutoLoad();
         auto& label = f.ctl("lblMySQL50Installed_Msg");
         const std::string release = gKORVARelease, mysql = gMySQLVersion;
         if (!CheckIfMySQLInstalled(s, "MySQL Server 5.0", true)) {
             s.ui.msgBox("MySQL Server 5.0 not found. 'Remove' aborted. ", MsgButtons::OK, MsgIcon::Critical);
             label.setCaption("- MySQL 5.0 is not installed on your machine. There's no need to remove it.");
-            s.ui.setBusy(false);
             return;
         }
         label.setCaption(
@@ -47,7 +46,6 @@ void cmdRemoveMySQL5027_Click(Suite& s) {
                 "Error: MySQL 5 install/Remove program '" + folder +
                     "\\SetupMySQL5027.exe' not found. Error in cmdRemoveMySQL5027_Click of module AutoLoad",
                 MsgButtons::OK, MsgIcon::Critical);
-            s.ui.setBusy(false);
             return;
         }
         s.ui.doEvents();
@@ -56,10 +54,7 @@ void cmdRemoveMySQL5027_Click(Suite& s) {
                         "cmdRemoveMySQL5027_Click of module "
                         "AutoLoad",
                         MsgButtons::OK, MsgIcon::Critical);
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "cmdRemoveMySQL5027_Click", "AutoLoad");
-    }
-    s.ui.setBusy(false);
+    });
 }
 
 } // namespace korva

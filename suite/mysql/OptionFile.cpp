@@ -32,10 +32,13 @@ std::int16_t portNumber(Suite& s, const std::string& portText, const std::string
     if (portText.empty())
         return 3306;
     const std::string trimmed = vbTrim(portText);
-    if (!vbParseNumber(trimmed)) {
+    // The number test divides the text by 2: a word fails it, and so does a number beyond a Double.
+    try {
+        vbCDbl(trimmed);
+    } catch (const VbError& e) {
         s.ui.msgBox("Error: There was an error attempting to use an invalid port number - " + trimmed +
-                        ". Default 3306 will be used. " + vbErrorDescription(vberr::TypeMismatch) + " in " +
-                        procedure + " of module Utility",
+                        ". Default 3306 will be used. " + e.description() + " in " + procedure +
+                        " of module Utility",
                     MsgButtons::OK, MsgWarning);
         return 3306;
     }

@@ -37,19 +37,22 @@ bool RunTestMySQL(Suite& s, bool silent) {
         const std::string output = m + "\\xtestMySQL.txt";
         if (s.machine.files().fileExists(output))
             s.machine.files().removeFile(output);
-        if (runScriptAndWait(s, "\"" + m + "\\x_TestMySQL.bat\"").result != 0) {
+        const ScriptRun run = runScriptAndWait(s, "\"" + m + "\\x_TestMySQL.bat\"");
+        if (run.result != 0) {
             if (!silent)
                 s.ui.msgBox("Error: failed to run testing MySQL.", MsgButtons::OK, MsgIcon::Critical);
             st.gMySQLTestMessage = "Fail 2: Failed to run test file.";
             return false;
         }
 
+        // A script still running when the wait ran out has not answered, whatever it wrote so far.
         std::string missing, line;
-        if (!FindStringInAFile(s, output, "information_schema", line))
+        auto found = [&](const char* name) { return run.ended && FindStringInAFile(s, output, name, line); };
+        if (!found("information_schema"))
             missing += "information_schema: not found.";
-        if (!FindStringInAFile(s, output, "mysql", line))
+        if (!found("mysql"))
             missing += "; mysql: not found.";
-        if (!FindStringInAFile(s, output, "test", line))
+        if (!found("test"))
             missing += "; test: not found.";
         if (missing.empty()) {
             if (!silent)

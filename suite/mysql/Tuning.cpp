@@ -10,33 +10,30 @@
 #include "suite/mysql/ScriptRun.h"
 #include "suite/scripts/ScriptCatalogue.h"
 #include "suite/scripts/ScriptTexts.h"
+#include "suite/scripts/Utility.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace korva {
 
 namespace {
 
 // Deletes the script's earlier output, then starts and awaits it; true when it started.
-bool runQueryScript(Suite& s, const std::string& script, const std::string& output) {
+bool runQueryScript(Suite& s, const std::string& script, const std::string& output, bool& ended) {
     const std::string& d = s.status.strMySQLDataDirectory;
     if (s.machine.files().fileExists(d + "\\" + output))
         s.machine.files().removeFile(d + "\\" + output);
-    return runScriptAndWait(s, "\"" + d + "\\" + script + "\"").result == 0;
+    const ScriptRun run = runScriptAndWait(s, "\"" + d + "\\" + script + "\"");
+    ended = run.ended;
+    return run.result == 0;
 }
 
 std::map<std::string, std::string> readVariables(const std::string& text) {
     std::map<std::string, std::string> values;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        start = end + 1;
+    for (const std::string& line : splitLines(text)) {
         const auto tab = line.find('\t');
         if (tab == std::string::npos || line.compare(0, tab, "Variable_name") == 0)
             continue;
@@ -50,7 +47,7 @@ struct Wanted {
 };
 
 // What the option file written now would make the server report.
-std::vector<Wanted> wantedSettings(Suite& s, std::int32_t availableMB) {
+std::vector<Wanted> recomputedSettings(Suite& s, std::int32_t availableMB) {
     if (s.gWinMajorVersion == 5 && s.gWinMinorVersion == 0)
         return {}; // the short file sets none of them
     auto mb = [](double megabytes) {
@@ -73,13 +70,72 @@ std::vector<Wanted> wantedSettings(Suite& s, std::int32_t availableMB) {
     };
 }
 
+// An option file's size ("410M", "128K", "16777216") in bytes; nullopt for any other text.
+std::optional<double> optionSize(const std::string& text) {
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
+        ++digits;
+    if (digits == 0 || digits + 1 < text.size())
+        return std::nullopt;
+    double factor = 1;
+    if (digits < text.size()) {
+        const char unit = text[digits];
+        factor = unit == 'K' || unit == 'k'   ? 1024.0
+                 : unit == 'M' || unit == 'm' ? 1048576.0
+                 : unit == 'G' || unit == 'g' ? 1073741824.0
+                                              : 0;
+        if (factor == 0)
+            return std::nullopt;
+    }
+    return std::stod(text.substr(0, digits)) * factor;
+}
+
+// The server reports switches as ON/OFF, the option file writes them as 1/0.
+std::string normalSwitch(const std::string& value) {
+    if (equalsIgnoreCase(value, "ON"))
+        return "1";
+    if (equalsIgnoreCase(value, "OFF"))
+        return "0";
+    return value;
+}
+
 bool sameValue(const std::string& reported, const std::string& wanted) {
-    const auto a = vbParseNumber(reported), b = vbParseNumber(wanted);
-    if (a && b)
-        return *a == *b;
-    if (equalsIgnoreCase(wanted, "ON") && reported == "1")
-        return true;
-    return equalsIgnoreCase(reported, wanted);
+    const std::string a = normalSwitch(reported), b = normalSwitch(wanted);
+    const auto x = optionSize(a), y = optionSize(b);
+    if (x && y)
+        return *x == *y;
+    return equalsIgnoreCase(a, b);
+}
+
+// The [mysqld] options of the option file by the server's variable names; nullopt when the
+// file is missing.
+std::optional<std::map<std::string, std::string>> optionFileValues(Suite& s) {
+    const std::string path = s.status.strMySQLDataDirectory + "\\KORVA.ini";
+    if (!s.machine.files().fileExists(path))
+        return std::nullopt;
+    std::map<std::string, std::string> values;
+    bool server = false;
+    for (std::string line : splitLines(s.machine.files().readFile(path))) {
+        line = vbTrim(line);
+        if (line.empty() || line[0] == '#' || line[0] == ';')
+            continue;
+        if (line[0] == '[') {
+            server = equalsIgnoreCase(line, "[mysqld]");
+            continue;
+        }
+        const auto eq = line.find('=');
+        if (!server || eq == std::string::npos)
+            continue;
+        std::string name = vbLCase(vbTrim(line.substr(0, eq)));
+        std::replace(name.begin(), name.end(), '-', '_');
+        if (name == "table_cache")
+            name = "table_open_cache"; // the older name of the same variable
+        std::string value = vbTrim(line.substr(eq + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        values[name] = value;
+    }
+    return values;
 }
 
 // The estimate from the vertical output: "MAX_MEMORY_GB: 0.9557".
@@ -98,6 +154,22 @@ std::string readDataFile(Suite& s, const std::string& name) {
     return s.machine.files().fileExists(path) ? s.machine.files().readFile(path) : std::string();
 }
 
+// What the server should report: the option file's value of each variable the file sets, or,
+// without an option file, what one written now would hold. Available memory drifts, so the
+// values written earlier are the ones the server was started with.
+std::vector<Wanted> wantedSettings(Suite& s) {
+    const auto file = optionFileValues(s);
+    if (!file) {
+        auto lib = createObject<_clsKORVALib>(s.machine, s.ui, kKORVALibProgId);
+        return recomputedSettings(s, lib->Get_AvailMemory());
+    }
+    std::vector<Wanted> wanted;
+    for (const auto& w : recomputedSettings(s, 0))
+        if (const auto found = file->find(w.name); found != file->end())
+            wanted.push_back({w.name, found->second});
+    return wanted;
+}
+
 void tune(Suite& s) {
     if (!CheckUpdateMySQL51(s, true)) {
         s.ui.msgBox("Cannot tune MySQL because MySQL 5.1.32 has not been installed.", MsgButtons::OK,
@@ -110,9 +182,16 @@ void tune(Suite& s) {
                     MsgButtons::OK, MsgWarning);
         return;
     }
-    if (!CreateFileMyVariables(s)) {
+    bool ended = false;
+    if (!CreateFileMyVariables(s, ended)) {
         s.ui.msgBox("Warning: Unable to tune MySQL. Failed to run MyVariables.bat.", MsgButtons::OK,
                     MsgWarning);
+        return;
+    }
+    if (!ended) {
+        s.ui.msgBox(
+            "Warning: Unable to tune MySQL. MySQL did not answer in time. KORVA.ini has not been changed.",
+            MsgButtons::OK, MsgWarning);
         return;
     }
     const std::string output = readDataFile(s, "MyVariables.txt");
@@ -123,52 +202,73 @@ void tune(Suite& s) {
         return;
     }
     const auto variables = readVariables(output);
+
+    // A variable the server does not have prints nothing: it is not applicable, neither a match
+    // nor a difference. When no variable at all was read, nothing has been checked.
+    std::vector<std::string> differing, notApplicable;
+    bool anyRead = false;
+    const auto innodb = variables.find("have_innodb");
+    if (innodb == variables.end())
+        notApplicable.push_back("have_innodb");
+    else
+        anyRead = true;
+    for (const auto& w : wantedSettings(s)) {
+        const auto found = variables.find(w.name);
+        if (found == variables.end()) {
+            notApplicable.push_back(w.name);
+            continue;
+        }
+        anyRead = true;
+        if (!sameValue(found->second, w.value))
+            differing.push_back(w.name);
+    }
+    if (!anyRead) {
+        s.ui.msgBox(
+            "Warning: Unable to tune MySQL. None of the settings KORVA checks could be read from file '" +
+                s.status.strMySQLDataDirectory + "\\MyVariables.txt'. KORVA.ini has not been changed.",
+            MsgButtons::OK, MsgWarning);
+        return;
+    }
     s.bTuningPending = false;
 
-    const auto innodb = variables.find("have_innodb");
     s.status.gInnoDBEnabled =
         innodb != variables.end() && equalsIgnoreCase(innodb->second, "YES") ? "Yes" : "No";
     bool rewriteAllowed = true;
-    std::vector<std::string> differing;
     if (s.status.gInnoDBEnabled == "Yes") {
         if (s.ui.msgBox(
                 "InnoDB is enabled on your MySQL server. KORVA does not use InnoDB, and switching it off "
                 "saves memory." +
                     std::string(vbCrLf) + "Would you like to switch InnoDB off?",
                 MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes)
-            differing.push_back("have_innodb");
+            differing.insert(differing.begin(), "have_innodb");
         else
             rewriteAllowed = false; // the option file always switches InnoDB off
     }
-    std::int32_t availableMB = 0;
-    {
-        auto lib = createObject<_clsKORVALib>(s.machine, s.ui, kKORVALibProgId);
-        availableMB = lib->Get_AvailMemory();
-    }
-    for (const auto& w : wantedSettings(s, availableMB)) {
-        const auto found = variables.find(w.name);
-        if (found != variables.end() && !sameValue(found->second, w.value))
-            differing.push_back(w.name);
-    }
 
     std::string estimate = "Unknown";
-    if (getMaxMySQLMemoryGB(s))
+    bool estimated = false;
+    if (getMaxMySQLMemoryGB(s, estimated) && estimated)
         if (const auto gb = readEstimateGB(readDataFile(s, "MySQLMaxMemoryGB.txt")))
             estimate = std::to_string(std::llround(*gb * 1024.0)) + " MB";
     s.forms().AutoLoad().ctl("lblMaxMemoryUsedByMySQL").setCaption(estimate);
-    const std::string memoryLine = "Maximum memory MySQL may use: " + estimate + ".";
+    std::string memoryLine = "Maximum memory MySQL may use: " + estimate + ".";
+    if (!notApplicable.empty())
+        memoryLine +=
+            std::string(vbCrLf) + "Not applicable to this server: " + joinLines(notApplicable, ", ") + ".";
 
-    if (differing.empty()) {
-        s.ui.msgBox("MySQL has been tuned for KORVA. No change is needed." + std::string(vbCrLf) + memoryLine,
-                    MsgButtons::OK, MsgIcon::Information);
-        return;
-    }
     const std::string list = joinLines(differing, ", ");
     if (!rewriteAllowed) {
-        s.ui.msgBox("MySQL settings differ from those recommended for KORVA: " + list + "." +
+        s.ui.msgBox((differing.empty()
+                         ? "MySQL settings match those recommended for KORVA, except that InnoDB is enabled."
+                         : "MySQL settings differ from those recommended for KORVA: " + list + ".") +
                         std::string(vbCrLf) +
                         "KORVA.ini has not been changed, so that InnoDB stays enabled." +
                         std::string(vbCrLf) + memoryLine,
+                    MsgButtons::OK, MsgIcon::Information);
+        return;
+    }
+    if (differing.empty()) {
+        s.ui.msgBox("MySQL has been tuned for KORVA. No change is needed." + std::string(vbCrLf) + memoryLine,
                     MsgButtons::OK, MsgIcon::Information);
         return;
     }
@@ -239,18 +339,20 @@ LineList getTextMaxMemoryGB(const std::string& mysqlDir, const std::string& data
             "exit"};
 }
 
-bool CreateFileMyVariables(Suite& s) {
+bool CreateFileMyVariables(Suite& s, bool& ended) {
+    ended = false;
     try {
         return FindAFile(s, s.status.strMySQLDirectory + "\\bin", "mysql.exe", true) &&
                CreateSelectedTextFile(s, "MyVariables.bat") &&
-               runQueryScript(s, "MyVariables.bat", "MyVariables.txt");
+               runQueryScript(s, "MyVariables.bat", "MyVariables.txt", ended);
     } catch (const std::exception& e) {
         reportError(s.ui, e, "CreateFileMyVariables", "Utility");
         return false;
     }
 }
 
-bool getMaxMySQLMemoryGB(Suite& s) {
+bool getMaxMySQLMemoryGB(Suite& s, bool& ended) {
+    ended = false;
     try {
         if (!FindAFile(s, s.status.strMySQLDirectory + "\\bin", "mysql.exe", false))
             return false;
@@ -258,7 +360,7 @@ bool getMaxMySQLMemoryGB(Suite& s) {
             s.ui.msgBox(errorReportText("", "getMaxMySQLMemoryGB", "Utility"), MsgButtons::OK, MsgWarning);
             return false;
         }
-        return runQueryScript(s, "MySQLMaxMemoryGB.bat", "MySQLMaxMemoryGB.txt");
+        return runQueryScript(s, "MySQLMaxMemoryGB.bat", "MySQLMaxMemoryGB.txt", ended);
     } catch (const std::exception& e) {
         reportError(s.ui, e, "getMaxMySQLMemoryGB", "Utility");
         return false;

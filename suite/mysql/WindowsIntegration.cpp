@@ -28,6 +28,19 @@ std::string searchPath(Suite& s) {
     return vbTrim(GetRegValue(s, kEnvironmentKey, "Path").toText());
 }
 
+// A folder holding ";" would split into two Path entries: it is written in double quotes, as
+// Windows reads such an entry, and looked for with its opening quote, so that the two pieces an
+// unquoted write would leave do not count as the folder.
+bool needsQuotes(const std::string& folder) {
+    return folder.find(';') != std::string::npos;
+}
+std::string pathEntry(const std::string& folder) {
+    return needsQuotes(folder) ? "\"" + folder + "\"" : folder;
+}
+bool pathHolds(const std::string& path, const std::string& folder) {
+    return path.find(needsQuotes(folder) ? "\"" + folder : folder) != std::string::npos;
+}
+
 std::string mysqlFolder(Suite& s) {
     return DeleteLastBackSlash(s, s.status.strMySQLDirectory);
 }
@@ -40,7 +53,7 @@ bool AlreadyInPath(Suite& s, const std::string& folder) {
         if (!usable(f))
             return false;
         const std::string path = searchPath(s);
-        return usable(path) && path.find(f) != std::string::npos;
+        return usable(path) && pathHolds(path, f);
     } catch (const std::exception& e) {
         reportError(s.ui, e, "AlreadyInPath", kModule);
         return false;
@@ -65,12 +78,12 @@ bool AddToEnvironmentVariable(Suite& s, const std::string& folder) {
                 MsgButtons::OK, MsgWarning);
             return false;
         }
-        if (path.find(f) != std::string::npos)
+        if (pathHolds(path, f))
             return true;
         if (path.back() == ';')
             path.pop_back();
         // SetRegValue keeps the value's registry type, so an expandable Path stays expandable.
-        if (SetRegValue(s, kEnvironmentKey, "Path", Variant(vbTrim(path + ";" + f))))
+        if (SetRegValue(s, kEnvironmentKey, "Path", Variant(vbTrim(path + ";" + pathEntry(f)))))
             return true;
         s.ui.msgBox("Error: failed to update Windows environment path variable.\r\n"
                     "Please update the Windows path variable manually.",

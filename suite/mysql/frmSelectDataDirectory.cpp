@@ -26,7 +26,7 @@ void useRecommended(Suite& s, Form& f, const std::string& text) {
         text +
             "\r\n         To continue, You must use the recommended directory by clicking on 'Yes' button.",
         MsgButtons::OK, MsgIcon::Critical);
-    s.gNewDataFolder.clear();
+    s.mysql.gNewDataFolder.clear();
     f.ctl("cmdYes").setFocus();
 }
 
@@ -35,7 +35,7 @@ void cmdClose_Click(Suite& s, Form& f) {
         Control& box = f.ctl("txtDirectory");
         const std::string folder = DeleteLastBackSlash(s, box.text());
         box.setText(folder);
-        s.gNewDataFolder.clear();
+        s.mysql.gNewDataFolder.clear();
         if (RefuseBadFolder(s, folder)) {
             box.setFocus();
             return;
@@ -55,7 +55,7 @@ void cmdClose_Click(Suite& s, Form& f) {
             box.setFocus();
             return;
         }
-        s.gNewDataFolder = folder;
+        s.mysql.gNewDataFolder = folder;
         if (!CreateSelectedTextFile(s, "MDMySQL.bat")) {
             useRecommended(s, f,
                            "Warning: failed to create the directory '" + folder + "' that you specified.");

@@ -57,17 +57,14 @@ std::unique_ptr<Form> makefrmSelectDirectory(Suite& s) {
         }
     };
     f.ctl("cmdClose").onClick = [&s, &f] {
-        try {
+        guarded(s, "cmdClose_Click", kModule, [&] {
             Form& main = s.forms().AutoLoad();
             const std::string drive = f.ctl("DrvList").caption();
             main.ctl("DrvList").setCaption(drive);
             main.ctl("txtDirectory").setText(f.ctl("txtDirectory").text());
-            s.gRememberedDrive = drive;
+            s.mysql.gRememberedDrive = drive;
             s.ui.unloadForm(f);
-        } catch (const std::exception& e) {
-            reportError(s.ui, e, "cmdClose_Click", kModule);
-        }
-        s.ui.setBusy(false);
+        });
     };
     f.ctl("cmdExit").onClick = [&s, &f] { s.ui.unloadForm(f); };
     return form;

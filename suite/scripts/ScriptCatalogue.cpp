@@ -55,7 +55,7 @@ bool CreateSelectedTextFile(Suite& s, const std::string& fileName) {
                             MsgButtons::OK, MsgIcon::Critical);
                 return false;
             }
-        s.gbDataInitialise = !CheckDirectoryExists(s, d + "\\data\\mysql") || s.gResetMySQLData;
+        s.mysql.gbDataInitialise = !CheckDirectoryExists(s, d + "\\data\\mysql") || s.mysql.gResetMySQLData;
 
         // CreateATextFile has shown why a write failed; the second box carries no description.
         auto write = [&](const std::string& name, const std::string& folder,
@@ -80,12 +80,17 @@ bool CreateSelectedTextFile(Suite& s, const std::string& fileName) {
             return write(fileName, m, getTextStartMySQLClient(s)) &&
                    write("xCopySMC.bat", m, getTextCopySMC(s));
         if (fileName == "MDMySQL.bat")
-            return write(fileName, m, getTextMDMySQL(s.gNewDataFolder));
+            return write(fileName, m, getTextMDMySQL(s.mysql.gNewDataFolder));
         if (fileName == "x_ControlFile.bat")
             return write(fileName, m, getTextControlFile(m));
         if (fileName == "x_InstallMySQLSvr.bat") {
-            InstallServiceInput in{
-                m, d, s.gHomeDir, systemDir(), false, uniqueBackupSuffix(s, d, stamp), s.gbDataInitialise};
+            InstallServiceInput in{m,
+                                   d,
+                                   s.gHomeDir,
+                                   systemDir(),
+                                   false,
+                                   uniqueBackupSuffix(s, d, stamp),
+                                   s.mysql.gbDataInitialise};
             in.netInSystemDir = CheckFileExists(s, in.systemDir, "net.exe");
             s.ui.msgBox("Backup existing MySQL data: the existing MySQL data folder and files will be saved "
                         "at folder "

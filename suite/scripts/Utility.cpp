@@ -11,9 +11,6 @@
 
 namespace korva {
 
-namespace {
-
-// Line ends of files produced by scripts: CR LF on Windows, but a lone CR or LF also ends a line.
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::string line;
@@ -36,6 +33,8 @@ std::vector<std::string> splitLines(const std::string& text) {
     return lines;
 }
 
+namespace {
+
 // One pause of CheckFileExists: until the seconds reach the noted second + 2, or the minute turns.
 void pauseAboutTwoSeconds(Clock& clock) {
     const DateTime start = clock.now();
@@ -48,15 +47,14 @@ void pauseAboutTwoSeconds(Clock& clock) {
     }
 }
 
+void tellUnlessSilent(Suite& s, bool silent, const std::string& text, MsgIcon icon) {
+    if (!silent)
+        s.ui.msgBox(text, MsgButtons::OK, icon);
+}
+
 bool presentInListing(Suite& s, const std::string& folder, const std::string& fileName) {
     try {
-        const std::string wanted = vbUCase(fileName);
-        for (const DirEntry& e : s.machine.files().list(folder)) {
-            if (e.isDirectory || (e.attributes & (fileattr::Hidden | fileattr::System)) != 0)
-                continue;
-            if (vbUCase(vbTrim(e.name)) == wanted)
-                return true;
-        }
+        return listsFile(s.machine.files().list(folder), fileName);
     } catch (const VbError&) {
         // A folder that cannot be listed finds nothing; the open below decides.
     }
@@ -156,12 +154,7 @@ bool CheckFileExists(Suite& s, const std::string& folder, const std::string& fil
 
 std::string DeleteLastBackSlash(Suite& s, const std::string& path) {
     try {
-        std::string p = vbTrim(path);
-        if (!p.empty() && p.back() == '\\') {
-            p.pop_back();
-            p = vbTrim(p);
-        }
-        return p;
+        return withoutLastBackslash(path);
     } catch (const std::exception& e) {
         reportError(s.ui, e, "DeleteLastBackSlash", "Utility");
         return "";
@@ -236,6 +229,32 @@ std::string getHomeDir(Suite& s) {
         reportError(s.ui, e, "getHomeDir", "Utility");
     }
     return home;
+}
+
+bool FindAFile(Suite& s, const std::string& directory, const std::string& fileName, bool bSuppressErrMsg) {
+    std::vector<DirEntry> entries;
+    try {
+        entries = s.machine.files().list(directory);
+    } catch (const VbError& e) {
+        if (e.number() == vberr::DiskNotReady)
+            tellUnlessSilent(s, bSuppressErrMsg, "Error: Specified drive or directory not ready or missing.",
+                             MsgIcon::Critical);
+        else if (e.number() == vberr::PathNotFound)
+            tellUnlessSilent(s, bSuppressErrMsg,
+                             "Error: Specified path '" + directory + "' not found. Please select again.",
+                             MsgIcon::Critical);
+        else
+            tellUnlessSilent(s, bSuppressErrMsg,
+                             "Error: " + e.description() + " in FindAFile of module Utility.",
+                             MsgIcon::Critical);
+        return false;
+    } catch (const std::exception& e) {
+        tellUnlessSilent(s, bSuppressErrMsg,
+                         "Error: " + errorDescription(e) + " in FindAFile of module Utility.",
+                         MsgIcon::Critical);
+        return false;
+    }
+    return listsFile(entries, fileName);
 }
 
 } // namespace korva

@@ -1,22 +1,28 @@
-// The main window: its controls, its events, the blinking instruction line and the small
-// hidden or forwarding buttons.
+// The main window: the window's own controls, the tabs assembled from their folders, its events
+// and the blinking instruction line.
 #include "suite/shell/AutoLoad.h"
 
-#include "korva/platform/Text.h"
-#include "suite/core/ErrorReport.h"
 #include "suite/core/Forms.h"
 #include "suite/install/Installers.h"
 #include "suite/mysql/MySQLSetup.h"
-#include "suite/scripts/Utility.h"
-#include "suite/shell/Main.h"
-#include "suite/sysinfo/SystemInformation.h"
 
 namespace korva {
 
 namespace {
 
-constexpr const char* kModule = "AutoLoad.frm";
 constexpr int kBlinkIntervalMs = 300;
+
+// The tabs of SSTabMain in order, each defined by the folder that owns its flow.
+struct Tab {
+    const char* caption;
+    void (*define)(Suite&, Place);
+};
+constexpr Tab kTabs[] = {
+    {"System Information", defineSystemInformationTab},   {"Install Java", defineInstallJavaTab},
+    {"Remove Existing MySQL 5.0", defineRemoveMySQLTab},  {"Set up MySQL", defineSetupMySQLTab},
+    {"Install KORVA Application", defineInstallKORVATab}, {"Install Query Browser", defineQueryBrowserTab},
+    {"&Install MySQL ODBC 3.51", defineODBCTab},          {"Help / Contact Info", defineHelpTab},
+};
 
 } // namespace
 
@@ -27,7 +33,7 @@ std::unique_ptr<Form> makeAutoLoad(Suite& s) {
     f.height = 720;
     const Place window{f};
 
-    window.label("lblSuiteTitle", "KORVA Installation Suite");
+    window.label("lblSuiteTitle", "KORVA Installation Suite").setTextStyle(TextStyle::Title);
     window.label("lblSPVersion").setVisible(false);
     window.label("lblSuiteReleasedate").setVisible(false);
     window.label("LabelInstruction1",
@@ -38,16 +44,11 @@ std::unique_ptr<Form> makeAutoLoad(Suite& s) {
                  "disregard all popup DOS screens.");
 
     Control& tabs = window.add("SSTabMain", ControlKind::TabControl);
-    tabs.tabCaptions() = {"System Information",        "Install Java",
-                          "Remove Existing MySQL 5.0", "Set up MySQL",
-                          "Install KORVA Application", "Install Query Browser",
-                          "&Install MySQL ODBC 3.51",  "Help / Contact Info"};
-    using Define = void (*)(Suite&, Place);
-    const Define pages[] = {
-        defineSystemInformationTab, defineInstallJavaTab,  defineRemoveMySQLTab, defineSetupMySQLTab,
-        defineInstallKORVATab,      defineQueryBrowserTab, defineODBCTab,        defineHelpTab};
-    for (int page = 0; page < 8; ++page)
-        pages[page](s, Place{f, &tabs, page});
+    for (const Tab& tab : kTabs)
+        tabs.tabCaptions().push_back(tab.caption);
+    int page = 0;
+    for (const Tab& tab : kTabs)
+        tab.define(s, Place{f, &tabs, page++});
 
     window.button("cmdClose", "Exit Suite");
 
@@ -66,15 +67,8 @@ std::unique_ptr<Form> makeAutoLoad(Suite& s) {
     timer1.onTimer = [&s] { Timer1_Timer(s); };
     f.ctl("Timer2").onTimer = [&s] { Timer2_Timer(s); };
     f.ctl("cmdClose").onClick = [&s] { cmdClose_Click(s); };
-    f.ctl("cmdUpdateSytem").onClick = [&s] { cmdUpdateSytem_Click(s); };
-    f.ctl("Command1").onClick = [&s] { Command1_Click(s); };
-    f.ctl("Command2").onClick = [&s] { Command2_Click(s); };
     f.ctl("DrvList").onChange = [&f] { f.ctl("DirList").setCaption(f.ctl("DrvList").caption()); };
     f.ctl("DirList").onChange = [&s] { s.ui.setBusy(false); };
-    f.ctl("txtDirectory").onChange = [&s] { s.ui.setBusy(false); };
-
-    wireMySQLTab(s, f);
-    wireInstallTabs(s, f);
     return form;
 }
 
@@ -110,29 +104,6 @@ void Timer2_Timer(Suite& s) {
         f.ctl("Timer2").setEnabled(false);
         f.ctl("LabelInstruction1").setVisible(true);
     }
-}
-
-void cmdUpdateSytem_Click(Suite& s) {
-    try {
-        cmdConfigureStartMySQL_Click(s);
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "cmdUpdateSytem_Click", kModule);
-    }
-}
-
-void Command1_Click(Suite& s) {
-    try {
-        const std::string dir =
-            DeleteLastBackSlash(s, vbTrim(s.forms().AutoLoad().ctl("lblMySQLDirectory").caption()));
-        fillKORVAInfo(s, "strMySQLDirectory", dir);
-        CreateScripts(s, false);
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "Command1_Click", kModule);
-    }
-}
-
-void Command2_Click(Suite& s) {
-    s.forms().AutoLoad().ctl("cmdConfigureStartMySQL").setEnabled(true);
 }
 
 } // namespace korva

@@ -201,7 +201,7 @@ void SetReleaseCaptions(Suite& s) {
     f.ctl("lblTestMySQL").setVisible(true);
     f.ctl("cmdTestMySQL").setVisible(true);
     f.ctl("cmdTestMySQL").setEnabled(true);
-    s.gResetMySQLData = true;
+    s.mysql.gResetMySQLData = true;
 
     // The MySQL line last, so that a later version keeps "Configure" disabled.
     setMySQLVersionLine(s);
@@ -232,10 +232,10 @@ void setMySQLVersionLine(Suite& s) {
 
 void AutoLoad_Load(Suite& s) {
     Form& f = s.forms().AutoLoad();
-    try {
+    guarded(s, "Form_Load", kModule, [&] {
         s.bTuningPending = true;
         s.bKORVAConfigPending = false;
-        s.gRememberedDrive.clear();
+        s.mysql.gRememberedDrive.clear();
 
         s.gHomeDir = getHomeDir(s);
         if (equalsIgnoreCase(s.gHomeDir, "STOP")) {
@@ -249,7 +249,7 @@ void AutoLoad_Load(Suite& s) {
         }
 
         s.gRestartCode = 0;
-        s.gMySQLBatchDirectory.clear();
+        s.mysql.gMySQLBatchDirectory.clear();
         s.gBlinkDone = false;
 
         FillWinSysInfo(s);
@@ -286,10 +286,7 @@ void AutoLoad_Load(Suite& s) {
 
         s.ui.bringToFront(f);
         f.ctl("SSTabMain").setTab(s.gStartTab);
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "Form_Load", kModule);
-    }
-    s.ui.setBusy(false);
+    });
 }
 
 } // namespace korva

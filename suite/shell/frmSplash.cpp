@@ -78,7 +78,7 @@ std::unique_ptr<Form> makefrmSplash(Suite& s) {
     Control& frame = f.add("Frame1", ControlKind::Frame);
     f.add("imgLogo", ControlKind::Image, "", &frame);
     f.add("lblCompanyProduct", ControlKind::Label, "TELMA", &frame);
-    f.add("lblProductName", ControlKind::Label, gKORVARelease, &frame);
+    f.add("lblProductName", ControlKind::Label, gKORVARelease, &frame).setTextStyle(TextStyle::Title);
     f.add("lblSuite", ControlKind::Label, "Installation Suite", &frame);
     f.add("lblPlatform", ControlKind::Label, "For Windows", &frame);
     f.add("lblVersion", ControlKind::Label, "", &frame);

@@ -1,5 +1,7 @@
-// The thorough application search over a large tree without a match, against the host's own
-// `find` on the same tree in the same run; and the default-database check on a complete folder.
+// The thorough application search over two large trees without a match, against the host's own
+// `find` on the same tree in the same run: 200,000 files in 20,000 folders, and a single chain
+// of 3,000 folders; the quick search's walk on the chain; and the default-database check on a
+// complete folder.
 #include "platform/testing/MachineBuilder.h"
 #include "platform/testing/ScriptedUi.h"
 #include "suite/core/Forms.h"
@@ -15,6 +17,10 @@
 #include <fstream>
 #include <memory>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +55,44 @@ testing::TestMachine& tree() {
     return *test;
 }
 
+constexpr int kChainDepth = 3000;
+
+// C:\Chain\d\d\...\d, 3,000 folders deep with one file in each; made and removed relative to
+// each folder, as its full path is longer than the host allows in one call.
+struct Chain {
+    std::unique_ptr<testing::TestMachine> test = testing::MachineBuilder().win7x64().dir("C:\\Chain").build();
+    int rootFd = ::open(test->machine().files().hostPath("C:\\Chain").c_str(), O_RDONLY | O_DIRECTORY);
+
+    Chain() {
+        int fd = ::dup(rootFd);
+        for (int i = 0; i < kChainDepth && fd >= 0; ++i) {
+            ::close(::openat(fd, "Source.java", O_WRONLY | O_CREAT, 0644));
+            ::mkdirat(fd, "d", 0755);
+            const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+            ::close(fd);
+            fd = next;
+        }
+        ::close(fd);
+    }
+    // One level at a time: the grandchild moves up, the emptied child goes.
+    ~Chain() {
+        for (;;) {
+            ::unlinkat(rootFd, "d/Source.java", 0);
+            if (::renameat(rootFd, "d/d", rootFd, "moved") != 0)
+                break;
+            ::unlinkat(rootFd, "d", AT_REMOVEDIR);
+            ::renameat(rootFd, "moved", rootFd, "d");
+        }
+        ::unlinkat(rootFd, "d", AT_REMOVEDIR);
+        ::close(rootFd);
+    }
+};
+
+testing::TestMachine& chain() {
+    static const Chain c;
+    return *c.test;
+}
+
 double findSeconds(const fs::path& root) {
     const std::string command = "find '" + root.string() + "' -name KORVAWindow.java > /dev/null";
     const auto t0 = std::chrono::steady_clock::now();
@@ -59,12 +103,12 @@ double findSeconds(const fs::path& root) {
 
 // Each repetition times find and the search back to back, so a busy host slows both alike; the
 // medians over the repetitions are the figures to read.
-void BM_ThoroughSearchVsFind(benchmark::State& state) {
-    auto& test = tree();
+void thoroughSearchVsFind(benchmark::State& state, testing::TestMachine& test, const std::string& start,
+                          int folders) {
     testing::ScriptedUi ui;
     Suite s(test.machine(), ui);
     ui.loadForm(s.forms().frmSelectKORVADirectory());
-    const fs::path root = test.machine().files().hostPath("C:\\Tree");
+    const fs::path root = test.machine().files().hostPath(start);
     double find = 0;
     double search = 0;
     for (auto _ : state) {
@@ -76,7 +120,7 @@ void BM_ThoroughSearchVsFind(benchmark::State& state) {
         const int yieldsBefore = ui.doEventsCount();
         const auto t0 = std::chrono::steady_clock::now();
         const bool stopped =
-            SearchAfileRecursive(s, "C:\\Tree", "C:\\Tree", "KORVAWindow.java",
+            SearchAfileRecursive(s, start, start, "KORVAWindow.java",
                                  "static final String KORVA_RELEASE_DATE = ", "2010/08/26", true);
         search = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.SetIterationTime(search);
@@ -84,7 +128,7 @@ void BM_ThoroughSearchVsFind(benchmark::State& state) {
             state.SkipWithError("the search found something");
             break;
         }
-        if (ui.doEventsCount() - yieldsBefore < 20000) {
+        if (ui.doEventsCount() - yieldsBefore < folders || !ui.boxes().empty()) {
             state.SkipWithError("the walk did not enter every folder");
             break;
         }
@@ -92,11 +136,42 @@ void BM_ThoroughSearchVsFind(benchmark::State& state) {
     state.counters["find_ms"] = find * 1000;
     state.counters["ratio_to_find"] = search / find;
 }
+
+void BM_ThoroughSearchVsFind(benchmark::State& state) {
+    thoroughSearchVsFind(state, tree(), "C:\\Tree", 20000);
+}
 BENCHMARK(BM_ThoroughSearchVsFind)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+
+void BM_ThoroughSearchVsFindDeepChain(benchmark::State& state) {
+    thoroughSearchVsFind(state, chain(), "C:\\Chain", kChainDepth);
+}
+BENCHMARK(BM_ThoroughSearchVsFindDeepChain)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+
+// The quick search's walk at start-up, on the same chain.
+void BM_QuickSearchWalkDeepChain(benchmark::State& state) {
+    testing::ScriptedUi ui;
+    Suite s(chain().machine(), ui);
+    for (auto _ : state) {
+        const bool found = SearchKORVAStep2(s, "C:\\Chain", "KORVA20100826");
+        if (found || !ui.boxes().empty()) {
+            state.SkipWithError("the walk found something or showed a box");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_QuickSearchWalkDeepChain)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 // The platform's full listing (names, kinds, sizes, attributes) of every folder of the same

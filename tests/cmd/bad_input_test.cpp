@@ -66,6 +66,16 @@ TEST(BadInput, BinaryGarbageEndsWithoutHarm) {
     EXPECT_EQ(run.after, run.before);
 }
 
+TEST(BadInput, DeeplyNestedBlocksAreASyntaxError) {
+    std::string script = "@echo off\r\n";
+    for (int i = 0; i < 100000; ++i)
+        script += "(\r\n";
+    const ScriptRun run = runScript(script + "echo never\r\n");
+    EXPECT_EQ(run.result.out, "");
+    EXPECT_EQ(run.result.err, "The syntax of the command is incorrect.\r\n");
+    EXPECT_EQ(run.result.code, 255);
+}
+
 TEST(BadInput, GotoAMissingLabelEndsTheBatchFiles) {
     const ScriptRun run =
         runScript("@echo off\r\ncall :sub\r\necho never\r\n:sub\r\ngoto missing\r\necho never\r\n");

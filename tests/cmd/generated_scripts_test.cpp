@@ -45,3 +45,37 @@ INSTANTIATE_TEST_SUITE_P(Folders, ControlFileFolder,
 
 } // namespace
 } // namespace korva::cmdtest
+
+namespace korva::cmdtest {
+namespace {
+
+// x_cleanup.bat deletes its own folder's x_*.bat, itself among them: the lines after that one
+// never run, and the interpreter says why.
+TEST(CleanupScript, DeletesTheTemporaryFilesAndStopsAfterDeletingItself) {
+    auto m = caseMachine();
+    FileSystem& files = m->machine().files();
+    const std::string mysql = "C:\\MySQL 50%", data = "C:\\data", korva = "C:\\KORVA", home = "D:";
+    for (const std::string& f :
+         {mysql + "\\x_grantMySQL.sql", mysql + "\\x_startMySQL.bat", mysql + "\\MDMySQL.bat",
+          data + "\\MyVariables.bat", korva + "\\xConfigureKORVA.bat", mysql + "\\keep.txt"}) {
+        files.createDirectory(f.substr(0, f.find_last_of('\\')));
+        files.writeFileAtomic(f, "x");
+    }
+    LineList lines = getTextCleanup(mysql, data, korva, home, "12/30/2026 3:27:40 AM");
+    lines.insert(lines.end() - 1, "echo after the deletion > \"" + batchPath(mysql) + "\\after.txt\"");
+    files.writeFileAtomic(mysql + "\\x_cleanup.bat", crlf(lines));
+
+    const Result r = runOurs(*m, {mysql + "\\x_cleanup.bat"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "The batch file cannot be found.\r\n");
+    std::vector<std::string> left;
+    for (const DirEntry& e : files.list(mysql))
+        left.push_back(e.name);
+    // MDMySQL.bat comes after x_*.bat in the script: it is never reached.
+    EXPECT_EQ(left, (std::vector<std::string>{"keep.txt", "MDMySQL.bat"}));
+    EXPECT_FALSE(files.exists(data + "\\MyVariables.bat"));
+    EXPECT_FALSE(files.exists(korva + "\\xConfigureKORVA.bat"));
+}
+
+} // namespace
+} // namespace korva::cmdtest

@@ -352,6 +352,25 @@ TEST(AutomationHandOff, HandedLinesAreTakenOnce) {
     EXPECT_FALSE(fs::exists(file.string() + ".taken"));
 }
 
+TEST(AutomationHandOff, AControlFileWithAByteOrderMarkReadsAsWithout) {
+    const fs::path file = fs::temp_directory_path() / ("korva-bom-" + std::to_string(::getpid()));
+    std::ofstream(file, std::ios::binary) << "\xEF\xBB\xBF"
+                                          << "answer Yes \"Restart\"\nclick cmdAsk\n";
+    // A file the runner refuses ends the program, hence the child process.
+    EXPECT_EXIT(
+        {
+            ::setenv("KORVA_CONTROL", file.c_str(), 1);
+            ::unsetenv("KORVA_TRANSCRIPT");
+            HeadlessUi ui;
+            auto a = Automation::fromEnvironment(ui);
+            const bool pending = a && a->pending();
+            a.reset();
+            std::exit(pending ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    fs::remove(file);
+}
+
 // A started program gets the transcript as an absolute path and never the control file
 // itself, which it would run from the top; the starter's own environment stays as it was.
 TEST(AutomationHandOff, AStartedProgramGetsTheTranscriptAndNoControlFile) {

@@ -21,7 +21,7 @@ protected:
     void ini(const std::string& text) { std::ofstream(dir / "machine.ini", std::ios::binary) << text; }
 };
 
-TEST_F(MachineFolder, EmptyIniDescribes64BitWindows7WithoutMemoryFigures) {
+TEST_F(MachineFolder, EmptyIniDescribes64BitWindows7WithTheHostsMemory) {
     ini("");
     auto m = Machine::open(dir);
     const SystemQueries& s = m->system();
@@ -34,7 +34,8 @@ TEST_F(MachineFolder, EmptyIniDescribes64BitWindows7WithoutMemoryFigures) {
     EXPECT_EQ(s.windowsDirectory(), "C:\\Windows");
     EXPECT_EQ(s.systemDirectory(), "C:\\Windows\\system32");
     EXPECT_EQ(s.systemInfo().NumberOfProcessors, 2u);
-    EXPECT_EQ(s.memory(), std::nullopt);
+    ASSERT_TRUE(s.memory());
+    EXPECT_GT(s.memory()->totalPhys, 0u);
     auto drives = m->files().drives();
     ASSERT_EQ(drives.size(), 2u);
     EXPECT_EQ(drives[0].letter, 'C');
@@ -90,6 +91,41 @@ TEST_F(MachineFolder, HostMemoryIsReadAtEachQuery) {
     EXPECT_GT(mem->totalPhys, 0u);
     EXPECT_LE(mem->availPhys, mem->totalPhys);
     EXPECT_EQ(mem->totalPhys % 1024, 0u);
+}
+
+// Each key follows its own value; a missing key is the host's figure; fail makes the query fail.
+TEST_F(MachineFolder, EachMemoryKeyFollowsItsOwnValue) {
+    ini("[memory]\ntotal_bytes=host\n");
+    const MemoryStatus host = *Machine::open(dir)->system().memory();
+    constexpr std::uint64_t kNone = 0;          // the query fails
+    constexpr std::uint64_t kHostAvail = ~0ull; // the host's figure, which moves between reads
+    struct Case {
+        const char* text;
+        std::uint64_t total, avail;
+    } cases[] = {
+        {"total_bytes=host\navailable_bytes=2147483648\n", host.totalPhys, 2147483648u},
+        {"total_bytes=8589934592\navailable_bytes=HOST\n", 8589934592u, kHostAvail},
+        {"total_bytes=1073741824\n", 1073741824u, kHostAvail},
+        {"available_bytes=536870912\n", host.totalPhys, 536870912u},
+        {"total_bytes=1073741824\navailable_bytes=536870912\n", 1073741824u, 536870912u},
+        {"total_bytes=fail\navailable_bytes=536870912\n", kNone, kNone},
+        {"available_bytes=Fail\n", kNone, kNone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ini(std::string("[memory]\n") + c.text);
+        const auto mem = Machine::open(dir)->system().memory();
+        if (c.total == kNone) {
+            EXPECT_EQ(mem, std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(mem);
+        EXPECT_EQ(mem->totalPhys, c.total);
+        if (c.avail == kHostAvail)
+            EXPECT_GT(mem->availPhys, 0u);
+        else
+            EXPECT_EQ(mem->availPhys, c.avail);
+    }
 }
 
 TEST_F(MachineFolder, MalformedLinesNameFileAndLine) {

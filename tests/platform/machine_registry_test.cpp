@@ -7,6 +7,8 @@
 
 #include <csignal>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -231,6 +233,51 @@ TEST_F(RegistryFile, MalformedFileNamesTheLineAndIsNeverOverwritten) {
         EXPECT_THROW(reg.setValue("A", "y", RegValue::dword(1)), RegistryError);
         EXPECT_THROW(reg.createKey("B"), RegistryError);
         EXPECT_EQ(readHostFile(file), c.text);
+    }
+}
+
+// Names that registry.reg cannot hold are refused before anything is written, so the file
+// stays readable for every later read and write.
+TEST_F(RegistryFile, RefusesNamesItsOwnReaderCouldNotRead) {
+    std::string deep = "SOFTWARE";
+    for (int i = 1; i < 512; ++i)
+        deep += "\\k";
+    Registry reg(file, false);
+    reg.createKey(deep); // 512 levels: Windows' own limit, still allowed
+    reg.setValue("SOFTWARE", "x", RegValue::dword(1));
+    const std::string before = readHostFile(file);
+    const std::function<void()> refused[] = {
+        [&] { reg.createKey("SOFTWARE\\\\Double"); },
+        [&] { reg.createKey("SOFTWARE\\A\r\nB"); },
+        [&] { reg.createKey("SOFTWARE\\A]\r\n[HKEY_LOCAL_MACHINE\\B"); },
+        [&] { reg.createKey(deep + "\\one-too-many"); },
+        [&] { reg.setValue("SOFTWARE", "a\nb", RegValue::dword(1)); },
+        [&] { reg.setKeyReadOnly("SOFTWARE\\A\rB", true); },
+    };
+    for (std::size_t i = 0; i < std::size(refused); ++i) {
+        EXPECT_THROW(refused[i](), RegistryError) << i;
+        EXPECT_EQ(readHostFile(file), before) << i;
+    }
+    Registry fresh(file, false);
+    EXPECT_TRUE(fresh.openKey(deep, RegAccess::Read));
+    EXPECT_TRUE(fresh.setValue("SOFTWARE", "y", RegValue::dword(2)));
+}
+
+// A file holding a key deeper than Windows allows is refused by its line; reading it costs no
+// more than the file's size (every prefix of a deep key as its own string made this quadratic).
+TEST_F(RegistryFile, AKeyDeeperThanWindowsAllowsIsAMalformedLine) {
+    std::string path = "HKEY_LOCAL_MACHINE";
+    for (int i = 0; i < 32000; ++i)
+        path += "\\k";
+    writeHost(file, "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\A]\r\n\r\n[" + path + "]\r\n");
+    Registry reg(file, false);
+    try {
+        reg.openKey("A", RegAccess::Read);
+        ADD_FAILURE() << "no error";
+    } catch (const RegistryError& e) {
+        EXPECT_NE(std::string(e.what()).find(file.string() + ":5: key deeper than 512 levels"),
+                  std::string::npos)
+            << e.what();
     }
 }
 

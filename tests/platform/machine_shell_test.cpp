@@ -12,6 +12,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -105,6 +106,43 @@ TEST_F(ShellTest, CodesForMissingJournalOnlyAndUnknownFiles) {
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), static_cast<long>(std::size(cases)) + 1);
     ASSERT_EQ(observed.size(), std::size(cases) + 1);
     EXPECT_EQ(observed[2], "D:\\README\\guide.PDF||42");
+}
+
+// A disk that takes only part of a line: the journal keeps whole lines only, the lost line is
+// reported on standard error, the start goes on, and the next line starts a line of its own.
+TEST_F(ShellTest, AFullDiskLeavesNoHalfLineInTheJournal) {
+    ASSERT_EQ(shell.execute("D:\\readme\\Guide.pdf", "first"), shellcode::Started);
+    const std::string before = readHostFile(journal);
+    int errors[2];
+    ASSERT_EQ(::pipe(errors), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Room for ten more bytes: the write of the next line comes back short.
+        const rlimit limit{static_cast<rlim_t>(before.size() + 10), static_cast<rlim_t>(before.size() + 10)};
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::dup2(errors[1], 2);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(shell.execute("D:\\readme\\Guide.pdf", "lost") == shellcode::Started ? 0 : 1);
+    }
+    ::close(errors[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    std::string reported;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(errors[0], buf, sizeof buf)) > 0;)
+        reported.append(buf, static_cast<std::size_t>(n));
+    ::close(errors[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the start went on";
+    EXPECT_EQ(readHostFile(journal), before);
+    EXPECT_EQ(reported.rfind("Could not write to the journal ", 0), 0u) << reported;
+    EXPECT_NE(reported.find("start \"D:\\readme\\Guide.pdf\" \"lost\" -> 42"), std::string::npos) << reported;
+
+    ASSERT_EQ(shell.execute("D:\\readme\\Guide.pdf", "next"), shellcode::Started);
+    const std::string after = readHostFile(journal);
+    ASSERT_EQ(after.rfind(before, 0), 0u);
+    EXPECT_EQ(after.substr(before.size()),
+              "12/30/2026 3:27:40 AM start \"D:\\readme\\Guide.pdf\" \"next\" -> 42\n");
 }
 
 TEST_F(ShellTest, UnreadableFileIsAccessDenied) {

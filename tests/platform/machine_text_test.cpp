@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <exception>
+#include <new>
 #include <optional>
+#include <stdexcept>
+#include <utility>
 
 using namespace korva;
 
@@ -166,3 +170,22 @@ TEST(ClockTest, GeneralDateTimeAndManualClock) {
 }
 
 } // namespace
+
+// The suite, Setup and the library report a failure through the same two functions.
+TEST(ErrorReportText, DescribesEveryKindOfFailureTheSameWay) {
+    const std::pair<std::exception_ptr, const char*> cases[] = {
+        {std::make_exception_ptr(VbError(vberr::FileNotFound)), "File not found"},
+        {std::make_exception_ptr(VbError(vberr::CantCreateObject, "own text")), "own text"},
+        {std::make_exception_ptr(std::bad_alloc()), "Out of memory"},
+        {std::make_exception_ptr(std::runtime_error("disk on fire")), "disk on fire"},
+    };
+    for (const auto& [failure, description] : cases) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            EXPECT_EQ(errorDescription(e), description);
+            EXPECT_EQ(errorReportText(errorDescription(e), "Form_Load", "AutoLoad.frm"),
+                      std::string("Error: ") + description + " in Form_Load of module AutoLoad.frm");
+        }
+    }
+}

@@ -32,8 +32,8 @@ std::unique_ptr<Form> sampleForm() {
     Control& frame = f->add("FrameA", ControlKind::Frame, "Frame A", &tabs, 0);
     f->add("lblHint", ControlKind::Label, "Press the button.", &frame);
     f->add("cmdGo", ControlKind::CommandButton, "&Go", &frame);
-    f->add("lblCaption", ControlKind::Label, "Total:", &frame);
-    f->add("lblValue", ControlKind::Label, "Unknown", &frame);
+    f->add("lblCaption", ControlKind::Label, "Total:", &frame).setTableCell(0);
+    f->add("lblValue", ControlKind::Label, "Unknown", &frame).setTableCell(1);
     f->add("txtPort", ControlKind::TextBox, "3306", &frame);
     Control& log = f->add("txtLog", ControlKind::TextBox, "", &tabs, 1);
     log.setMultiLine(true);
@@ -279,6 +279,29 @@ TEST_F(FormWidgetTest, LayoutPutsButtonsBesideTheirLabelAndHidesInvisibleControl
     form->ctl("cmdGo").setVisible(false);
     QCoreApplication::processEvents();
     EXPECT_LT(frame->sizeHint().height(), before);
+}
+
+// Rows and the title's type come from the form's definition: no caption moves a control.
+TEST_F(FormWidgetTest, LayoutFollowsTheDefinitionNotTheCaptions) {
+    Control& frame = form->ctl("FrameA");
+    form->ctl("lblValue").setCaption("a value far longer than forty characters, ending in a colon:");
+    form->add("lblLoose", ControlKind::Label, "Looks like a caption:", &frame);
+    form->add("lblShort", ControlKind::Label, "short", &frame);
+    form->ctl("lblTitle").setTextStyle(TextStyle::Title);
+    makeView();
+    view->resize(1024, 768);
+    QCoreApplication::processEvents();
+    auto rectOf = [&](const std::string& name) {
+        QWidget* w = view->widgetOf(form->ctl(name));
+        return QRect(w->mapTo(view.get(), QPoint(0, 0)), w->size());
+    };
+    EXPECT_GT(rectOf("lblValue").left(), rectOf("lblCaption").right()); // still beside its caption
+    EXPECT_LT(rectOf("lblValue").top(), rectOf("lblCaption").bottom());
+    EXPECT_GT(rectOf("lblShort").top(), rectOf("lblLoose").bottom() - 1); // no row of its own making
+    EXPECT_GT(widget<QLabel>("lblTitle")->font().pointSizeF(),
+              widget<QLabel>("lblHint")->font().pointSizeF());
+    EXPECT_EQ(widget<QLabel>("lblValue")->font().pointSizeF(),
+              widget<QLabel>("lblHint")->font().pointSizeF());
 }
 
 TEST_F(FormWidgetTest, HiddenControlsShownLaterTakeTheirPlaceWithTheirCurrentState) {

@@ -2,6 +2,7 @@
 // while it runs stops there ("The batch file cannot be found."), labels found by reading the
 // file again, CALL of files and labels, and SETLOCAL scopes that end with their file.
 #include "Interpreter.h"
+#include "Words.h"
 
 #include "korva/platform/Text.h"
 
@@ -15,20 +16,16 @@ constexpr int kMaxCallDepth = 400;
 // Windows reads at most this many characters of a line.
 constexpr std::size_t kMaxLine = 8191;
 
-bool isLabelBlank(char c) {
-    return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '=';
-}
-
 // The name of a label line (":name rest"), or nullopt for another line.
 std::optional<std::string> labelOf(std::string_view line) {
     std::size_t i = 0;
-    while (i < line.size() && isLabelBlank(line[i]))
+    while (i < line.size() && isDelimiter(line[i]))
         ++i;
     if (i >= line.size() || line[i] != ':')
         return std::nullopt;
     ++i;
     const std::size_t start = i;
-    while (i < line.size() && !isLabelBlank(line[i]) && line[i] != ':' && line[i] != '+')
+    while (i < line.size() && !isDelimiter(line[i]) && line[i] != ':' && line[i] != '+')
         ++i;
     return std::string(line.substr(start, i - start));
 }
@@ -39,13 +36,13 @@ std::vector<std::string> splitArguments(std::string_view text) {
     std::vector<std::string> out;
     std::size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && isLabelBlank(text[i]))
+        while (i < text.size() && isDelimiter(text[i]))
             ++i;
         if (i >= text.size())
             break;
         std::string arg;
         bool quoted = false;
-        while (i < text.size() && (quoted || !isLabelBlank(text[i]))) {
+        while (i < text.size() && (quoted || !isDelimiter(text[i]))) {
             if (text[i] == '"')
                 quoted = !quoted;
             arg += text[i++];
@@ -53,13 +50,6 @@ std::vector<std::string> splitArguments(std::string_view text) {
         out.push_back(arg);
     }
     return out;
-}
-
-std::string trimLeft(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size() && isLabelBlank(s[i]))
-        ++i;
-    return std::string(s.substr(i));
 }
 
 } // namespace
@@ -193,7 +183,7 @@ int Interpreter::runBatch(const std::string& path, const std::string& invokedAs,
                           Io io, bool nested) {
     Batch b;
     b.path = path;
-    b.allArgs = trimLeft(argsText);
+    b.allArgs = leftTrimmed(argsText);
     b.args = splitArguments(argsText);
     b.args.insert(b.args.begin(), invokedAs);
     b.scopes = m_scopes.size();
@@ -235,7 +225,7 @@ int Interpreter::callLabel(const std::string& label, const std::string& argsText
     Batch b = m_batches.back();
     b.args = splitArguments(argsText);
     b.args.insert(b.args.begin(), label);
-    b.allArgs = trimLeft(argsText);
+    b.allArgs = leftTrimmed(argsText);
     b.shift = 0;
     b.offset = *found;
     b.scopes = m_scopes.size();

@@ -2,35 +2,16 @@
 // SHIFT and the small ones. ERRORLEVEL follows Windows: a failure sets it, and only some
 // commands clear it when they succeed.
 #include "Interpreter.h"
+#include "Words.h"
 
 #include "korva/platform/Text.h"
 
+#include "korva/platform/Handles.h"
 #include <cctype>
-#include <unistd.h>
 
 namespace korva::cmd {
 
 namespace {
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string trimmed(std::string_view s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && isBlank(s[a]))
-        ++a;
-    while (b > a && isBlank(s[b - 1]))
-        --b;
-    return std::string(s.substr(a, b - a));
-}
-
-std::string leftTrimmed(std::string_view s) {
-    std::size_t a = 0;
-    while (a < s.size() && (isBlank(s[a]) || s[a] == ',' || s[a] == ';' || s[a] == '='))
-        ++a;
-    return std::string(s.substr(a));
-}
 
 // A switch such as /b at the start of args (ignoring case); it is taken off args.
 bool takeSwitch(std::string& args, std::string_view sw) {
@@ -45,8 +26,7 @@ bool takeSwitch(std::string& args, std::string_view sw) {
 
 } // namespace
 
-int Interpreter::builtin(const std::string& name, const std::string& args, const std::string& /*text*/, Io io,
-                         bool& handled) {
+int Interpreter::builtin(const std::string& name, const std::string& args, Io io, bool& handled) {
     handled = true;
     auto is = [&](const char* n) { return equalsIgnoreCase(name, n); };
     // Commands that set ERRORLEVEL 0 when they succeed.
@@ -113,7 +93,7 @@ int Interpreter::builtin(const std::string& name, const std::string& args, const
         return 0;
     }
     if (is("cd") || is("chdir"))
-        return clearing(cmdCd(args, io, false));
+        return clearing(cmdCd(args, io));
     if (is("md") || is("mkdir"))
         return clearing(cmdMd(args, io));
     if (is("rd") || is("rmdir"))
@@ -135,14 +115,14 @@ int Interpreter::builtin(const std::string& name, const std::string& args, const
         const std::string target = trimmed(args);
         if (target.empty())
             return 0;
-        const int r = cmdCd("/d " + target, io, false);
+        const int r = cmdCd("/d " + target, io);
         if (r == 0)
             m_dirStack.push_back(saved);
         return clearing(r);
     }
     if (is("popd")) {
         if (!m_dirStack.empty()) {
-            cmdCd("/d \"" + m_dirStack.back() + "\"", io, false);
+            cmdCd("/d \"" + m_dirStack.back() + "\"", io);
             m_dirStack.pop_back();
         }
         return 0;
@@ -210,23 +190,14 @@ int Interpreter::cmdSet(const std::string& argsIn, Io io) {
             return 1;
         }
         write(io.out, args.substr(eq + 1));
-        std::string input;
-        char c;
-        bool any = false;
-        while (::read(io.in, &c, 1) == 1) {
-            any = true;
-            if (c == '\n')
-                break;
-            if (c != '\r')
-                input += c;
-        }
-        if (!any)
+        const std::optional<std::string> input = readHandleLine(io.in);
+        if (!input)
             return 1; // nothing to read: the variable keeps its value
         const std::string name = args.substr(0, eq);
-        if (input.empty())
+        if (input->empty())
             m_env.erase(name);
         else
-            m_env[name] = input;
+            m_env[name] = *input;
         return 0;
     }
     if (!args.empty() && args[0] == '"') {
@@ -316,7 +287,7 @@ int Interpreter::cmdCall(const std::string& argsIn, Io io) {
         }
     }
     for (int fd : opened)
-        ::close(fd);
+        closeHandle(fd);
     return result;
 }
 
@@ -399,8 +370,7 @@ int Interpreter::cmdShift(const std::string& args) {
 
 int Interpreter::cmdPause(Io io) {
     write(io.out, "Press any key to continue . . . ");
-    char c;
-    (void)::read(io.in, &c, 1);
+    readHandleChar(io.in);
     write(io.out, "\r\n");
     return 0;
 }

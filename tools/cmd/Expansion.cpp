@@ -1,6 +1,7 @@
 // Percent expansion (the first phase of reading a line), argument and FOR variable
 // modifiers (%~dp0), and the delayed expansion of !name! when a command runs.
 #include "Interpreter.h"
+#include "Words.h"
 
 #include "korva/platform/Text.h"
 
@@ -27,14 +28,6 @@ bool isModifier(char c) {
     default:
         return false;
     }
-}
-
-std::string unquoted(std::string_view s) {
-    std::string out;
-    for (char c : s)
-        if (c != '"')
-            out += c;
-    return out;
 }
 
 // Modifiers after %~ : letters, or $NAME: for a search of a variable's folders. Returns the
@@ -264,7 +257,7 @@ std::string Interpreter::substituteFor(const std::string& text, char var, const 
 }
 
 std::string Interpreter::withModifiers(std::string_view modifiers, const std::string& value) const {
-    std::string plain = unquoted(value);
+    std::string plain = unquote(value);
     if (modifiers.empty() || plain.empty())
         return plain;
     std::string mods = vbLCase(modifiers);
@@ -277,7 +270,7 @@ std::string Interpreter::withModifiers(std::string_view modifiers, const std::st
             std::size_t pos = 0;
             while (pos <= dirs->size() && found.empty()) {
                 const std::size_t semi = std::min(dirs->find(';', pos), dirs->size());
-                std::string dir = unquoted(dirs->substr(pos, semi - pos));
+                std::string dir = unquote(dirs->substr(pos, semi - pos));
                 if (!dir.empty()) {
                     const std::string candidate = fullPath(dir + "\\" + plain);
                     if (m_files.exists(candidate))

@@ -2,28 +2,17 @@
 // work on the machine's files only, hidden and read-only attributes honoured, and report
 // failures with Windows' texts on the error stream.
 #include "Interpreter.h"
+#include "Words.h"
 
 #include "korva/platform/Text.h"
 #include "korva/platform/VbError.h"
 
+#include "korva/platform/Handles.h"
 #include <cctype>
-#include <unistd.h>
 
 namespace korva::cmd {
 
 namespace {
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string unquote(std::string_view s) {
-    std::string out;
-    for (char c : s)
-        if (c != '"')
-            out += c;
-    return out;
-}
 
 // The words of a file command: switches (/q, also run together as /q/s) and names.
 struct Words {
@@ -111,11 +100,7 @@ const char* const kDenied = "Access is denied.";
 // An answer to a question on the console; no answer is no.
 static bool confirm(Io io, const std::string& question) {
     Interpreter::write(io.out, question);
-    std::string answer;
-    char c;
-    while (::read(io.in, &c, 1) == 1 && c != '\n')
-        if (c != '\r')
-            answer += c;
+    const std::string answer = readHandleLine(io.in).value_or("");
     return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y' || answer[0] == 'a' || answer[0] == 'A');
 }
 
@@ -143,7 +128,7 @@ bool Interpreter::switchDrive(char letter, Io io) {
     return true;
 }
 
-int Interpreter::cmdCd(const std::string& argsIn, Io io, bool) {
+int Interpreter::cmdCd(const std::string& argsIn, Io io) {
     std::string args = argsIn;
     std::size_t a = 0;
     while (a < args.size() && isBlank(args[a]))

@@ -1,30 +1,18 @@
 // Running the parsed form: operators, blocks, redirections, pipes, and the split of a
 // command line into its command word and the rest.
 #include "Interpreter.h"
+#include "Words.h"
 
 #include "korva/platform/Text.h"
 #include "korva/platform/VbError.h"
 
+#include "korva/platform/Handles.h"
+
 #include <cctype>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace korva::cmd {
 
 namespace {
-
-bool isDelimiter(char c) {
-    return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '=';
-}
-
-std::string unquote(std::string_view s) {
-    std::string out;
-    for (char c : s)
-        if (c != '"')
-            out += c;
-    return out;
-}
 
 bool isDevice(std::string_view name, const char* device) {
     return equalsIgnoreCase(name, device);
@@ -108,21 +96,7 @@ int Interpreter::runLine(const std::string& line, Io io) {
 }
 
 void Interpreter::interactive(Io io) {
-    std::string buffer;
-    auto readLine = [&]() -> std::optional<std::string> {
-        std::string text;
-        char c;
-        for (;;) {
-            const ssize_t n = ::read(io.in, &c, 1);
-            if (n <= 0)
-                return text.empty() ? std::nullopt : std::optional<std::string>(text);
-            if (c == '\n')
-                break;
-            if (c != '\r')
-                text += c;
-        }
-        return text;
-    };
+    auto readLine = [&] { return readHandleLine(io.in); };
     while (m_flow != Flow::ExitProcess) {
         if (m_echo)
             write(io.out, "\r\n" + prompt());
@@ -148,7 +122,7 @@ int Interpreter::execute(const Node& node, Io io) {
         if (openRedirections(node.redirections, io, opened))
             result = node.children.empty() ? 0 : execute(*node.children[0], io);
         for (int fd : opened)
-            ::close(fd);
+            closeHandle(fd);
         return result;
     }
     case Node::Sequence:
@@ -177,13 +151,11 @@ int Interpreter::execute(const Node& node, Io io) {
 // environment and the current folder is lost. The left side's output goes through a
 // temporary file to the right side.
 int Interpreter::executePipe(const Node& node, Io io) {
-    char name[] = "/tmp/korva-pipe-XXXXXX";
-    const int fd = ::mkostemp(name, O_CLOEXEC);
+    const Handle fd = openScratchHandle();
     if (fd < 0) {
         line(io.err, "The process tried to write to a nonexistent pipe.");
         return 1;
     }
-    ::unlink(name);
     const Environment env = m_env;
     const std::string cwd = m_cwd;
     const bool delayed = m_delayed;
@@ -201,11 +173,11 @@ int Interpreter::executePipe(const Node& node, Io io) {
     Io left = io;
     left.out = fd;
     side(*node.children[0], left);
-    ::lseek(fd, 0, SEEK_SET);
+    rewindHandle(fd);
     Io right = io;
     right.in = fd;
     const int result = side(*node.children[1], right);
-    ::close(fd);
+    closeHandle(fd);
     return result;
 }
 
@@ -226,15 +198,14 @@ bool Interpreter::openRedirections(const std::vector<Redirection>& redirections,
         const std::string plain = unquote(target);
         int fd = -1;
         if (isDevice(plain, "nul")) {
-            fd = ::open("/dev/null", (r.kind == Redirection::Input ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
+            fd = openNullHandle(r.kind == Redirection::Input ? HandleMode::Read : HandleMode::Write);
         } else if (isDevice(plain, "con")) {
             continue;
         } else {
             std::string path;
-            std::filesystem::path host;
             try {
                 path = fullPath(plain);
-                host = m_files.hostPath(path);
+                (void)m_files.hostPath(path); // on a drive of the machine that is ready
             } catch (const std::exception&) {
                 line(io.err, "The system cannot find the path specified.");
                 return false;
@@ -244,7 +215,7 @@ bool Interpreter::openRedirections(const std::vector<Redirection>& redirections,
                     line(io.err, "The system cannot find the file specified.");
                     return false;
                 }
-                fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+                fd = openMachineFile(m_files, path, HandleMode::Read);
             } else {
                 if (m_files.directoryExists(path) ||
                     (m_files.fileExists(path) && (m_files.attributes(path) & fileattr::ReadOnly))) {
@@ -255,8 +226,8 @@ bool Interpreter::openRedirections(const std::vector<Redirection>& redirections,
                     line(io.err, "The system cannot find the path specified.");
                     return false;
                 }
-                const int mode = r.kind == Redirection::Append ? O_APPEND : O_TRUNC;
-                fd = ::open(host.c_str(), O_WRONLY | O_CREAT | mode | O_CLOEXEC, 0666);
+                fd = openMachineFile(m_files, path,
+                                     r.kind == Redirection::Append ? HandleMode::Append : HandleMode::Write);
             }
         }
         if (fd < 0) {
@@ -274,13 +245,13 @@ int Interpreter::executeCommand(const Node& node, Io io) {
     std::vector<int> opened;
     if (!openRedirections(node.redirections, io, opened)) {
         for (int fd : opened)
-            ::close(fd);
+            closeHandle(fd);
         m_errorLevel = 1;
         return 1;
     }
     const int result = executeText(expandDelayed(node.text), io, false);
     for (int fd : opened)
-        ::close(fd);
+        closeHandle(fd);
     return result;
 }
 
@@ -326,13 +297,13 @@ int Interpreter::executeText(std::string text, Io io, bool viaCall) {
                                                         "goto",  "ver", "cls",   "title"};
             for (const char* internal : withSeparator)
                 if (equalsIgnoreCase(name, internal)) {
-                    const int r = builtin(name, args, text, io, handled);
+                    const int r = builtin(name, args, io, handled);
                     if (handled)
                         return r;
                 }
         }
         bool handled = false;
-        const int r = builtin(word, rest, text, io, handled);
+        const int r = builtin(word, rest, io, handled);
         if (handled)
             return r;
     }

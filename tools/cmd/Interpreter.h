@@ -56,6 +56,8 @@ public:
     void interactive(Io io);
 
     int errorLevel() const { return m_errorLevel; }
+    // Whether the word names a program or batch file that can be started from here.
+    bool namesProgram(const std::string& word) const { return findProgram(word).has_value(); }
     bool exitRequested() const { return m_flow == Flow::ExitProcess; }
     void setEcho(bool on) { m_echo = on; }
     void setDelayed(bool on) { m_delayed = on; }
@@ -91,8 +93,7 @@ private:
     void endBatchScopes();
 
     // --- Builtins.cpp
-    int builtin(const std::string& name, const std::string& args, const std::string& text, Io io,
-                bool& handled);
+    int builtin(const std::string& name, const std::string& args, Io io, bool& handled);
     int cmdEcho(const std::string& args, Io io);
     int cmdSet(const std::string& args, Io io);
     int cmdSetArithmetic(const std::string& expr, Io io);
@@ -107,7 +108,7 @@ private:
     int executeFor(const Node& node, Io io);
 
     // --- FileCommands.cpp
-    int cmdCd(const std::string& args, Io io, bool showOnly);
+    int cmdCd(const std::string& args, Io io);
     int cmdMd(const std::string& args, Io io);
     int cmdRd(const std::string& args, Io io);
     int cmdDel(const std::string& args, Io io);

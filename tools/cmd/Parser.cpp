@@ -2,6 +2,7 @@
 // Precedence as Windows has it: | binds tightest, then && and ||, then & (and a new line
 // inside a block). IF and FOR take the rest of the line as their command.
 #include "Syntax.h"
+#include "Words.h"
 
 #include "korva/platform/Text.h"
 
@@ -12,14 +13,10 @@ namespace korva::cmd {
 namespace {
 
 const char* const kSyntax = "The syntax of the command is incorrect.";
+// Blocks nest no deeper than this; a file of nothing but ( would otherwise exhaust the stack.
+constexpr int kMaxDepth = 200;
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
 // Delimiters between the words of IF and FOR, and before a command.
-bool isDelimiter(char c) {
-    return isBlank(c) || c == ',' || c == ';' || c == '=';
-}
 
 class Parser {
 public:
@@ -189,7 +186,8 @@ private:
 
     NodePtr parseBlock() {
         ++m_i; // (
-        ++m_depth;
+        if (++m_depth > kMaxDepth)
+            throw SyntaxError(kSyntax);
         auto block = std::make_unique<Node>();
         block->kind = Node::Block;
         NodePtr body = parseSequence(nullptr);

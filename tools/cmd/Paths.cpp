@@ -4,21 +4,14 @@
 
 #include "korva/platform/Text.h"
 
+#include "korva/platform/Handles.h"
+
 #include <cctype>
-#include <cerrno>
-#include <unistd.h>
 
 namespace korva::cmd {
 
 void Interpreter::write(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return; // a closed console: the text has nowhere to go
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
+    writeHandle(fd, text);
 }
 
 void Interpreter::line(int fd, std::string_view text) {

@@ -2,6 +2,7 @@
 // one), a program of the machine (waited for, its exit code the new ERRORLEVEL), or a
 // document, which the machine's shell opens.
 #include "Interpreter.h"
+#include "Words.h"
 
 #include "korva/platform/Shell.h"
 #include "korva/platform/Text.h"
@@ -9,14 +10,6 @@
 namespace korva::cmd {
 
 namespace {
-
-std::string unquote(std::string_view s) {
-    std::string out;
-    for (char c : s)
-        if (c != '"')
-            out += c;
-    return out;
-}
 
 std::string extensionOf(const std::string& name) {
     const std::size_t dot = name.find_last_of('.');
@@ -110,6 +103,7 @@ int Interpreter::runProgram(const std::string& word, const std::string& args, Io
             start.directory = m_files.hostPath(m_cwd);
         } catch (const std::exception&) {
         }
+        start.machine = m_machine.folder();
         start.input = io.in;
         start.output = io.out;
         start.error = io.err;

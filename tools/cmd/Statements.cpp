@@ -1,25 +1,17 @@
 // IF and FOR. FOR runs its command once per value, with the variable (and its %~ forms)
 // substituted into the parsed command, so a value holding & or > stays one argument.
 #include "Interpreter.h"
+#include "Words.h"
 
 #include "korva/platform/Text.h"
 
+#include "korva/platform/Handles.h"
 #include <cctype>
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace korva::cmd {
 
 namespace {
-
-std::string unquote(std::string_view s) {
-    std::string out;
-    for (char c : s)
-        if (c != '"')
-            out += c;
-    return out;
-}
 
 // Decimal, 0x hex or leading-zero octal, as IF compares numbers.
 std::optional<long long> number(const std::string& s) {
@@ -32,21 +24,17 @@ std::optional<long long> number(const std::string& s) {
     return v;
 }
 
-bool isSetDelimiter(char c) {
-    return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '=';
-}
-
 std::vector<std::string> setItems(const std::string& set) {
     std::vector<std::string> out;
     std::size_t i = 0;
     while (i < set.size()) {
-        while (i < set.size() && isSetDelimiter(set[i]))
+        while (i < set.size() && isDelimiter(set[i]))
             ++i;
         if (i >= set.size())
             break;
         std::string item;
         bool quoted = false;
-        while (i < set.size() && (quoted || !isSetDelimiter(set[i]))) {
+        while (i < set.size() && (quoted || !isDelimiter(set[i]))) {
             if (set[i] == '"')
                 quoted = !quoted;
             item += set[i++];
@@ -220,9 +208,9 @@ int Interpreter::executeFor(const Node& node, Io io) {
         std::string text;
         const std::string set = [&] {
             std::size_t a = 0, b = node.set.size();
-            while (a < b && isSetDelimiter(node.set[a]))
+            while (a < b && isDelimiter(node.set[a]))
                 ++a;
-            while (b > a && isSetDelimiter(node.set[b - 1]))
+            while (b > a && isDelimiter(node.set[b - 1]))
                 --b;
             return node.set.substr(a, b - a);
         }();
@@ -232,11 +220,9 @@ int Interpreter::executeFor(const Node& node, Io io) {
             text = set.substr(1, set.size() - 2);
         } else if (set.size() >= 2 && set.front() == command && set.back() == command) {
             // The command's output, run as by a pipe: its changes to the environment are lost.
-            char name[] = "/tmp/korva-for-XXXXXX";
-            const int fd = ::mkostemp(name, O_CLOEXEC);
+            const Handle fd = openScratchHandle();
             if (fd < 0)
                 return 1;
-            ::unlink(name);
             const Environment env = m_env;
             const std::string cwd = m_cwd;
             Io sub = io;
@@ -245,12 +231,9 @@ int Interpreter::executeFor(const Node& node, Io io) {
             m_env = env;
             m_cwd = cwd;
             m_flow = Flow::Next;
-            ::lseek(fd, 0, SEEK_SET);
-            char buf[4096];
-            ssize_t n;
-            while ((n = ::read(fd, buf, sizeof buf)) > 0)
-                text.append(buf, static_cast<std::size_t>(n));
-            ::close(fd);
+            rewindHandle(fd);
+            text = readHandleAll(fd);
+            closeHandle(fd);
         } else {
             for (const std::string& item : setItems(set)) {
                 const std::string path = fullPath(unquote(item));

@@ -4,12 +4,11 @@
 #include "Interpreter.h"
 
 #include "korva/platform/ChildProcess.h"
+#include "korva/platform/Handles.h"
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
 
-#include <filesystem>
 #include <iostream>
-#include <system_error>
 
 namespace {
 
@@ -83,30 +82,27 @@ Environment machineEnvironment(korva::Machine& machine) {
     return env;
 }
 
-// The current folder: the host's, when it lies on the machine's drives.
+// The current folder: the parent's, when it lies on the machine's drives.
 std::string startFolder(korva::Machine& machine) {
-    std::error_code ec;
-    const auto here = std::filesystem::current_path(ec);
-    if (!ec)
-        if (auto win = machine.files().windowsPath(here)) {
-            std::string w = *win;
-            if (w.size() == 2)
-                w += '\\';
-            return w;
-        }
+    if (auto here = korva::currentMachineFolder(machine.files()))
+        return *here;
     return machine.system().windowsDirectory().substr(0, 2) + "\\";
 }
 
-// The command line after /c or /k, put together again from its words.
-std::string commandLine(int argc, char** argv, int from) {
+// The command line after /c or /k, put together again from its words; the parent's quotes
+// are gone. A first word that names a program or batch file was quoted as a name and stays
+// so; any other first word was a whole quoted command line, whose quotes Windows strips too.
+// Later words with blanks were quoted.
+std::string commandLine(int argc, char** argv, int from, const korva::cmd::Interpreter& interpreter) {
     std::string line;
     for (int i = from; i < argc; ++i) {
         const std::string arg = korva::cp1252FromUtf8(argv[i]);
         if (!line.empty())
             line += ' ';
-        // A word that was one argument stays one: quoted, its blanks and ^ & | < > ( ) are text.
-        const bool quote = arg.empty() || arg.find_first_of(" \t^&|<>()") != std::string::npos;
-        line += quote && arg.find('"') == std::string::npos ? "\"" + arg + "\"" : arg;
+        const bool quote = arg.find('"') == std::string::npos &&
+                           (arg.empty() || (i == from ? interpreter.namesProgram(arg)
+                                                      : arg.find_first_of(" \t") != std::string::npos));
+        line += quote ? "\"" + arg + "\"" : arg;
     }
     return line;
 }
@@ -149,7 +145,7 @@ int main(int argc, char** argv) {
     interpreter.setDelayed(delayed);
     const korva::cmd::Io io;
     if (first < argc) {
-        const int code = interpreter.runLine(commandLine(argc, argv, first), io);
+        const int code = interpreter.runLine(commandLine(argc, argv, first, interpreter), io);
         if (run || interpreter.exitRequested())
             return code;
     }

@@ -1,12 +1,10 @@
 // find [/v] [/c] [/n] [/i] "string" [file ...]: the lines of the files (or of standard input)
 // that hold the string. Exit status 0 when a line matched, 1 when none did, 2 on an error.
+#include "korva/platform/Handles.h"
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
 
-#include <filesystem>
 #include <iostream>
-#include <system_error>
-#include <unistd.h>
 
 namespace {
 
@@ -15,15 +13,6 @@ struct Options {
     std::optional<std::string> needle;
     std::vector<std::string> files;
 };
-
-std::string readAll(int fd) {
-    std::string out;
-    char buf[65536];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0)
-        out.append(buf, static_cast<std::size_t>(n));
-    return out;
-}
 
 void put(const std::string& s) {
     std::cout.write(s.data(), static_cast<std::streamsize>(s.size()));
@@ -90,7 +79,7 @@ int main(int argc, char** argv) {
     }
     long matched = 0;
     if (o.files.empty()) {
-        const long n = scan(o, readAll(0), !o.count);
+        const long n = scan(o, korva::readHandleAll(korva::kStdIn), !o.count);
         if (o.count)
             put(std::to_string(n) + "\r\n");
         std::cout.flush();
@@ -103,9 +92,7 @@ int main(int argc, char** argv) {
         std::cerr << "find: no machine: " << e.what() << '\n';
         return 2;
     }
-    std::error_code ec;
-    const auto here = std::filesystem::current_path(ec);
-    std::string cwd = ec ? std::string("C:\\") : machine->files().windowsPath(here).value_or("C:\\");
+    const std::string cwd = korva::currentMachineFolder(machine->files()).value_or("C:\\");
     int status = 0;
     for (const std::string& file : o.files) {
         std::string path = file;

@@ -4,24 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 namespace korva::cmdtest {
 namespace {
-
-// Wine keeps attributes its own way: read-only as a file without write permission, hidden in
-// its own extended attribute.
-void giveWineTheAttributes(testing::TestMachine& m, const BatchCase& c) {
-    for (const CaseFile& f : c.before) {
-        if (!f.attributes)
-            continue;
-        const fs::path host = m.machine().files().hostPath(windowsPath(f.path));
-        if (f.attributes & fileattr::Hidden)
-            ::setxattr(host.c_str(), "user.DOSATTRIB", "0x2", 3, 0);
-        if (f.attributes & fileattr::ReadOnly)
-            ::chmod(host.c_str(), 0444);
-    }
-}
 
 struct WineRun {
     Result result;
@@ -31,13 +15,9 @@ struct WineRun {
 WineRun runThroughWine(Wine& wine, const BatchCase& c) {
     auto m = caseMachine();
     writeFiles(*m, c);
-    giveWineTheAttributes(*m, c);
-    WineRun run{wine.run(*m, caseWords(c), c.input), listing(*m, false)};
-    // Read-only files in a folder that is going away.
-    for (auto& e : fs::recursive_directory_iterator(m->folder()))
-        if (e.is_regular_file())
-            ::chmod(e.path().c_str(), 0644);
-    return run;
+    // Wine keeps hidden and read-only attributes its own way: the cases that rely on them are
+    // marked, and only contents are compared.
+    return {wine.run(*m, caseWords(c), c.input), listing(*m, false)};
 }
 
 // One test for the whole table: every case shares Wine's drive letters and its wineserver.

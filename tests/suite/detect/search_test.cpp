@@ -3,15 +3,18 @@
 #include "tests/suite/SuiteFixture.h"
 
 #include "korva/platform/Files.h"
+#include "suite/detect/FolderWalk.h"
 #include "suite/detect/KORVASearch.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 using namespace korva;
 using namespace korva::testing;
@@ -42,6 +45,24 @@ void asXp(Suite& s) {
 void asWin7x64(Suite& s) {
     s.gPathProgramFiles = "C:\\Program Files (x86)";
     s.gWinVersionCode = 6121;
+}
+
+// Runs a check as an ordinary user: rights that read any folder would hide what denied access
+// does. True when the check held.
+bool asOrdinaryUser(SuiteBed& bed, const std::function<bool()>& check) {
+    if (::geteuid() != 0)
+        return check();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        namespace fs = std::filesystem;
+        fs::permissions(bed.machine().folder(), fs::perms::others_read | fs::perms::others_exec,
+                        fs::perm_options::add);
+        const bool user = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+        ::_exit(user && check() ? 0 : 1);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The thorough-search form, loaded, with a start folder typed in.
@@ -134,28 +155,37 @@ TEST(FolderWalk, UnreadableFolderIsSkippedAndTheWalkGoesOn) {
     SuiteBed bed(b);
     const auto locked = bed.machine().files().hostPath("C:\\Users\\zoe\\locked");
     std::filesystem::permissions(locked, std::filesystem::perms::none);
-    auto walk = [&] {
-        return SearchKORVAStep2(bed.suite, "C:\\Users", "KORVA20100826") &&
+    EXPECT_TRUE(asOrdinaryUser(bed, [&] {
+        return ::access(locked.c_str(), R_OK) != 0 &&
+               SearchKORVAStep2(bed.suite, "C:\\Users", "KORVA20100826") &&
                bed.suite.gstrSearchResult == "C:\\Users\\amy\\KORVA20100826" &&
                bed.ui.boxes().empty(); // denied access shows nothing
-    };
-    if (::geteuid() != 0) {
-        EXPECT_TRUE(walk());
-    } else {
-        // Rights that read any folder would hide the case: walk as an ordinary user.
-        const pid_t child = ::fork();
-        if (child == 0) {
-            namespace fs = std::filesystem;
-            fs::permissions(bed.machine().folder(), fs::perms::others_read | fs::perms::others_exec,
-                            fs::perm_options::add);
-            const bool user = ::setgid(65534) == 0 && ::setuid(65534) == 0;
-            ::_exit(user && ::access(locked.c_str(), R_OK) != 0 && walk() ? 0 : 1);
-        }
-        int status = -1;
-        ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    }));
     std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+}
+
+// A name with no code-page-1252 form or with a character Windows forbids cannot be named, and a
+// folder that may be read but not searched cannot be entered: both pass without a word, at
+// every start-up as in the thorough search.
+TEST(FolderWalk, FoldersTheMachineCannotNameOrEnterPassSilently) {
+    MachineBuilder b =
+        MachineBuilder().win7x64().dir("C:\\Users\\zed\\inner").dir("C:\\Users\\amy\\KORVA20100826");
+    SuiteBed bed(b);
+    const auto users = bed.machine().files().hostPath("C:\\Users");
+    std::filesystem::create_directories(users / "\xE6\x97\xA5\xE6\x9C\xAC" / "KORVA20100826"); // Japanese
+    std::filesystem::create_directories(users / "why?" / "inner");
+    std::filesystem::permissions(users / "zed", std::filesystem::perms::owner_read |
+                                                    std::filesystem::perms::group_read |
+                                                    std::filesystem::perms::others_read);
+    EXPECT_TRUE(asOrdinaryUser(bed, [&] {
+        const bool quick = SearchKORVAStep2(bed.suite, "C:\\Users", "KORVA20100826") &&
+                           bed.suite.gstrSearchResult == "C:\\Users\\amy\\KORVA20100826";
+        bed.suite.gstrSearchResult.clear();
+        const bool thorough = !SearchAfileRecursive(bed.suite, "C:\\Users", "C:\\Users", "KORVAWindow.java",
+                                                    "KORVA_RELEASE_DATE", "2010/08/26", false);
+        return quick && thorough && bed.ui.boxes().empty();
+    }));
+    std::filesystem::permissions(users / "zed", std::filesystem::perms::owner_all);
 }
 
 TEST(FolderWalk, LinkBackToAnAncestorEnds) {
@@ -179,11 +209,14 @@ TEST(FolderWalk, LinkBackToAnAncestorEnds) {
 namespace {
 
 // A chain root\d\d\...\d of the given depth, made below the host's own path limit by working
-// relative to each folder.
-void makeChain(const std::filesystem::path& root, int depth) {
+// relative to each folder; beside: a folder made beside each level's next (none when empty).
+void makeChain(const std::filesystem::path& root, int depth, const char* beside = "") {
     int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(fd, 0);
     for (int i = 0; i < depth; ++i) {
+        if (*beside) {
+            ASSERT_EQ(::mkdirat(fd, beside, 0755), 0);
+        }
         ASSERT_EQ(::mkdirat(fd, "level_of_the_tree", 0755), 0);
         const int next = ::openat(fd, "level_of_the_tree", O_RDONLY | O_DIRECTORY);
         ::close(fd);
@@ -194,10 +227,14 @@ void makeChain(const std::filesystem::path& root, int depth) {
 }
 
 // Removes such a chain one level at a time: the grandchild moves up, the emptied child goes.
-void removeChain(const std::filesystem::path& root) {
+void removeChain(const std::filesystem::path& root, const std::string& beside = "") {
     const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(fd, 0);
+    if (!beside.empty())
+        ::unlinkat(fd, beside.c_str(), AT_REMOVEDIR);
     while (::renameat(fd, "level_of_the_tree/level_of_the_tree", fd, "moved") == 0) {
+        if (!beside.empty())
+            ::unlinkat(fd, ("level_of_the_tree/" + beside).c_str(), AT_REMOVEDIR);
         ::unlinkat(fd, "level_of_the_tree", AT_REMOVEDIR);
         ::renameat(fd, "moved", fd, "level_of_the_tree");
     }
@@ -206,6 +243,55 @@ void removeChain(const std::filesystem::path& root) {
 }
 
 } // namespace
+
+// Deeper than the host can name in one path: each folder is opened from its parent. The walk
+// goes down first and meets the deepest application folder first, on its way back.
+TEST(FolderWalk, AFolderDeeperThanAnyHostPathIsFound) {
+    SuiteBed bed(MachineBuilder().win7x64().dir("C:\\Deep"));
+    const auto root = bed.machine().files().hostPath("C:\\Deep");
+    makeChain(root, 3000, "KORVA20100826");
+    std::string expected = "C:\\Deep";
+    for (int i = 0; i < 2999; ++i)
+        expected += "\\level_of_the_tree";
+    EXPECT_TRUE(SearchKORVAStep2(bed.suite, "C:\\Deep", "KORVA20100826"));
+    EXPECT_EQ(bed.suite.gstrSearchResult, expected + "\\KORVA20100826");
+    EXPECT_TRUE(bed.ui.boxes().empty());
+    removeChain(root, "KORVA20100826");
+}
+
+// Every level keeps a folder still to walk, so every level's folder is wanted again on the way
+// back: with few handles allowed, they are closed on the way down and found again on the way up,
+// and a link back to the start, closed long before, is still known.
+TEST(FolderWalk, AWalkDeeperThanItsHandlesReturnsThroughEveryLevel) {
+    SuiteBed bed(MachineBuilder().win7x64().dir("C:\\Deep"));
+    const auto root = bed.machine().files().hostPath("C:\\Deep");
+    makeChain(root, 300, "a_leaf");
+    std::filesystem::create_directory_symlink(root, root / "a_leaf" / "loop");
+    bed.machine().files().createDirectory("C:\\Deep\\0_korva\\KORVA20100826"); // walked last
+    EXPECT_TRUE(asOrdinaryUser(bed, [&] {
+        const rlimit few{100, 100};
+        return ::setrlimit(RLIMIT_NOFILE, &few) == 0 &&
+               SearchKORVAStep2(bed.suite, "C:\\Deep", "KORVA20100826") &&
+               bed.suite.gstrSearchResult == "C:\\Deep\\0_korva\\KORVA20100826" && bed.ui.boxes().empty() &&
+               bed.ui.doEventsCount() == 1 + 300 * 2 + 1; // the start, each level and its leaf, 0_korva
+    }));
+    std::filesystem::remove(root / "a_leaf" / "loop");
+    removeChain(root, "a_leaf");
+}
+
+// A folder link into a deep tree elsewhere: coming back, ".." of the link's folder is not the
+// folder that holds the link, which is then opened again from the start.
+TEST(FolderWalk, ComingBackFromADeepLinkedTreeTheWalkGoesOn) {
+    SuiteBed bed(MachineBuilder().win7x64().dir("C:\\Root\\a_korva\\KORVA20100826").dir("C:\\Elsewhere"));
+    const auto elsewhere = bed.machine().files().hostPath("C:\\Elsewhere");
+    makeChain(elsewhere, 150, "");
+    std::filesystem::create_directory_symlink(elsewhere,
+                                              bed.machine().files().hostPath("C:\\Root") / "b_link");
+    EXPECT_TRUE(SearchKORVAStep2(bed.suite, "C:\\Root", "KORVA20100826"));
+    EXPECT_EQ(bed.suite.gstrSearchResult, "C:\\Root\\a_korva\\KORVA20100826");
+    EXPECT_EQ(bed.ui.doEventsCount(), 1 + 1 + 150 + 1); // the start, the link, the chain, a_korva
+    removeChain(elsewhere, "");
+}
 
 TEST(FolderWalk, TenThousandFoldersDeepEnds) {
     SuiteBed bed(MachineBuilder().win7x64().dir("C:\\Deep"));
@@ -368,4 +454,16 @@ TEST(GetKORVAHomeDir, PackageFolderGivesTheRoot) {
     EXPECT_EQ(getKORVAHomeDir(bed.suite, "C:\\Missing"), "");
     EXPECT_EQ(getKORVAHomeDir(bed.suite, "C:\\K\\GOV\\telma\\vask\\korva\\x"),
               ""); // the package test is exact
+}
+
+TEST(ProgressThrottle, ShowsAtMostOneItemPer50MsOfTheMachinesClock) {
+    ManualClock clock;
+    ProgressThrottle throttle(clock);
+    EXPECT_TRUE(throttle.due()) << "the first item";
+    throttle.shown();
+    EXPECT_FALSE(throttle.due());
+    clock.advance(std::chrono::milliseconds(49));
+    EXPECT_FALSE(throttle.due());
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(throttle.due());
 }

@@ -55,6 +55,10 @@ TEST(MasterConfigFile, RewriteFixesBothKeysDropsEmptyLinesKeepsTheRest) {
          "sharedDistributedFolderPath = C:\\KORVA20100826\\SharedWork\nmasterFolderPath = X\n",
          "sharedDistributedFolderPath = C:\\KORVA20100826\\SharedWork\r\nmasterFolderPath = "
          "C:\\KORVA20100826\r\n"},
+        // Keys in another letter case are found by the check, so the rewrite must mend them too.
+        {kK, "SHAREDDISTRIBUTEDFOLDERPATH = D:\\Old\\SharedWork\r\nMasterFolderPath = D:\\Old\r\n",
+         "sharedDistributedFolderPath = C:\\KORVA20100826\\SharedWork\r\nmasterFolderPath = "
+         "C:\\KORVA20100826\r\n"},
     };
     for (const auto& c : cases) {
         SuiteBed bed(MachineBuilder().win7x64().file(kConfig, c.content));

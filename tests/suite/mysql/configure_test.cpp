@@ -65,7 +65,7 @@ TEST(IfProceedToConfigure, OnlyAServerThatDoesNotAnswerProceeds) {
 
 TEST(Configure, SameDataFolderWritesTheScriptsAndStartsTheControlFile) {
     Bed bed(installed());
-    bed.suite.gResetMySQLData = false;
+    bed.suite.mysql.gResetMySQLData = false;
     cmdConfigureStartMySQL_Click(bed.suite);
     EXPECT_EQ(
         bed.boxTexts(),
@@ -78,7 +78,7 @@ TEST(Configure, SameDataFolderWritesTheScriptsAndStartsTheControlFile) {
             "MySQL configuration ended.\r\nMySQL install path = C:\\Program Files\\MySQL\\MySQL Server "
             "5.1\r\nMySQL data folder = C:\\MySQL",
         }));
-    EXPECT_TRUE(bed.suite.gResetMySQLData);
+    EXPECT_TRUE(bed.suite.mysql.gResetMySQLData);
     EXPECT_EQ(bed.suite.gRestartCode, 2);
     EXPECT_NE(bed.journal().find("x_ControlFile.bat"), std::string::npos);
     for (const char* name :
@@ -92,11 +92,11 @@ TEST(Configure, SameDataFolderWritesTheScriptsAndStartsTheControlFile) {
 TEST(Configure, ChangedDataFolderIsRecordedInTheRegistry) {
     Bed bed(installed("D:\\Data"));
     bed.ui.onShowModal = [](Form& dialog) { dialog.ctl("cmdYes").click(); }; // the recommended C:\MySQL
-    bed.suite.gResetMySQLData = false;
+    bed.suite.mysql.gResetMySQLData = false;
     cmdConfigureStartMySQL_Click(bed.suite);
     EXPECT_EQ(bed.suite.status.strMySQLDataDirectory, "C:\\MySQL");
     EXPECT_EQ(GetRegValue(bed.suite, kKey, "DataLocation").toText(), "C:\\MySQL");
-    EXPECT_TRUE(bed.suite.gResetMySQLData);
+    EXPECT_TRUE(bed.suite.mysql.gResetMySQLData);
     EXPECT_TRUE(bed.machine().files().exists("C:\\MySQL\\KORVA.ini"));
     EXPECT_FALSE(bed.machine().files().exists("D:\\Data\\KORVA.ini"));
 }
@@ -207,6 +207,10 @@ TEST(PortBox, RangeAndInvalidNumbers) {
         {"3305", "3306", "Error: Port number '3305' is out of range."},
         {"33a6", "3306",
          "Error: Invalid port number - '33a6'. Default 3306 will be used. Type mismatch in "
+         "txtPortNumber_LostFocus of module AutoLoad.frm"},
+        // Beyond a Double: the number test overflows, so the text is no port at all.
+        {"1.7976931348623157e309", "3306",
+         "Error: Invalid port number - '1.7976931348623157e309'. Default 3306 will be used. Overflow in "
          "txtPortNumber_LostFocus of module AutoLoad.frm"},
         {"", "", "Error: Type mismatch in txtPortNumber_LostFocus of module AutoLoad.frm"},
     };

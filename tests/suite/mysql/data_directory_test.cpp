@@ -37,7 +37,7 @@ TEST(frmSelectDataDirectory, MissingFolderIsCreatedOnRequest) {
         bed.inMySQL("MDMySQL.bat"),
         crlf("C:\nCD \\\necho Creating MySQL folder...\nif not exist \"E:\\New Data\" md \"E:\\New Data\"\n"
              "echo Done.\n"));
-    EXPECT_EQ(bed.suite.gNewDataFolder, "E:\\New Data");
+    EXPECT_EQ(bed.suite.mysql.gNewDataFolder, "E:\\New Data");
 }
 
 TEST(frmSelectDataDirectory, MissingFolderDeclinedKeepsTheDialog) {

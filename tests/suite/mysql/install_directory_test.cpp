@@ -22,7 +22,7 @@ TEST(frmSelectDirectory, OkCopiesTheChoiceCancelDoesNot) {
         dialog.ctl(ok ? "cmdClose" : "cmdExit").click();
         EXPECT_FALSE(dialog.loaded());
         EXPECT_EQ(bed.caption("txtDirectory"), ok ? std::string(kMySQLDir) : "before");
-        EXPECT_EQ(bed.suite.gRememberedDrive, ok ? "c:" : "");
+        EXPECT_EQ(bed.suite.mysql.gRememberedDrive, ok ? "c:" : "");
     }
 }
 

@@ -35,6 +35,10 @@ TEST(SearchPath, AddAppendsOneEntry) {
         {"C:\\Windows;C:\\MySQL\\bin", "C:\\MySQL",
          "C:\\Windows;C:\\MySQL\\bin"}, // already there: not written
         {"C:\\Windows", " C:\\MySQL ", "C:\\Windows;C:\\MySQL"},
+        // A ";" in the folder: one quoted entry, and the two pieces of an unquoted one do not count.
+        {"C:\\Windows", "C:\\My;SQL", "C:\\Windows;\"C:\\My;SQL\""},
+        {"C:\\Windows;C:\\My;SQL", "C:\\My;SQL", "C:\\Windows;C:\\My;SQL;\"C:\\My;SQL\""},
+        {"C:\\Windows;\"C:\\My;SQL\\bin\"", "C:\\My;SQL", "C:\\Windows;\"C:\\My;SQL\\bin\""},
     };
     for (const auto& c : cases) {
         SuiteBed bed(withPath(c.before));
@@ -90,6 +94,16 @@ TEST(DesktopIcon, ExistingShortcutGoesStraightToThePathOffer) {
                   "executables, etc.\r\nClick 'Yes' to add.");
     EXPECT_EQ(storedPath(bed),
               RegValue::text("%SystemRoot%;C:\\MySQL;C:\\MySQL\\bin", regtype::REG_EXPAND_SZ));
+}
+
+TEST(DesktopIcon, AFolderWithASemicolonStaysOneEntry) {
+    SuiteBed bed(withPath("C:\\Windows").file(std::string(kDesktop) + "\\StartMySQLClient.bat"));
+    bed.suite.status.strMySQLDirectory = "C:\\My;SQL";
+    bed.ui.answer(kPathQuestion, MsgResult::Yes);
+    CreateDesktopIconVariable(bed.suite);
+    EXPECT_EQ(storedPath(bed), RegValue::text("C:\\Windows;\"C:\\My;SQL\";\"C:\\My;SQL\\bin\""));
+    EXPECT_TRUE(AlreadyInPath(bed.suite, "C:\\My;SQL"));
+    EXPECT_TRUE(AlreadyInPath(bed.suite, "C:\\My;SQL\\bin"));
 }
 
 TEST(DesktopIcon, UnknownMySQLSkipsThePathOffer) {

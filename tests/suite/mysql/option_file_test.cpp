@@ -171,6 +171,14 @@ TEST(getMyini, PortRule) {
               "Error: There was an error attempting to use an invalid port number - abc. "
               "Default 3306 will be used. Type mismatch in getMyini of module Utility");
     EXPECT_EQ(bed.ui.boxes()[0].icon, MsgWarning);
+
+    MySQLBed overflowing;
+    ASSERT_TRUE(getMyini_short(overflowing.suite, input("1.7976931348623157e309")));
+    EXPECT_EQ(overflowing.boxTexts(),
+              std::vector<std::string>{"Error: There was an error attempting to use an "
+                                       "invalid port number - 1.7976931348623157e309. "
+                                       "Default 3306 will be used. Overflow in "
+                                       "getMyini_short of module Utility"});
 }
 
 TEST(getMyini, DataFolderWarningStillUsesTheStatusValue) {

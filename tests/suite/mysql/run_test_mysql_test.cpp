@@ -5,6 +5,8 @@
 #include "suite/mysql/MySQLSetup.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <utility>
 
 using namespace korva;
 using namespace korva::testing;
@@ -115,13 +117,16 @@ TEST(RunTestMySQL, ScriptNotWritten) {
     EXPECT_EQ(bed.ui.boxes().back().icon, MsgIcon::Critical);
 }
 
+// The script is a host process, so its 0.3 s are real; what the test asks is that the wait ends
+// with the script, not with the wait's limit, however busy the host is.
 TEST(RunTestMySQL, WaitsForTheScriptWhileTheWindowStaysResponsive) {
     Bed bed(answering("sleep 0.3; printf 'information_schema\\nmysql\\ntest\\n' > xtestMySQL.txt"));
+    bed.suite.settings.scriptWaitSeconds = 20;
     const auto started = std::chrono::steady_clock::now();
     EXPECT_TRUE(RunTestMySQL(bed.suite, true));
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_GE(took, std::chrono::milliseconds(300));
-    EXPECT_LT(took, std::chrono::milliseconds(300 + 250));
+    EXPECT_LT(took, std::chrono::seconds(10));
     EXPECT_GT(bed.ui.doEventsCount(), 5);
 }
 
@@ -132,6 +137,34 @@ TEST(RunTestMySQL, GivesUpAfterTheConfiguredWait) {
     EXPECT_FALSE(RunTestMySQL(bed.suite, true));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
     EXPECT_EQ(bed.suite.status.gMySQLTestMessage.substr(0, 7), "Fail 4:");
+}
+
+// The list is complete, but the script never ends: nothing it wrote counts.
+TEST(RunTestMySQL, AScriptThatHasNotEndedFails) {
+    Bed bed(answering("printf 'information_schema\\nmysql\\ntest\\n' > xtestMySQL.txt; sleep 2"));
+    bed.suite.settings.scriptWaitSeconds = 1;
+    EXPECT_FALSE(RunTestMySQL(bed.suite, false));
+    EXPECT_FALSE(bed.suite.status.gMySQLWorks);
+    EXPECT_EQ(bed.suite.status.gMySQLTestMessage,
+              kFail4 + "information_schema: not found.; mysql: not found.; test: not found.");
+    ASSERT_EQ(bed.ui.boxes().size(), 1u);
+    EXPECT_EQ(bed.ui.boxes()[0].icon, MsgWarning);
+}
+
+TEST(ScriptWait, TakenFromTheEnvironment) {
+    const std::pair<const char*, int> cases[] = {
+        {"5", 5}, {"120", 120}, {"", 60}, {"0", 60}, {"-3", 60}, {"ten", 60}, {"5s", 60}, {"99999999999", 60},
+    };
+    for (const auto& [text, seconds] : cases) {
+        ::setenv("KORVA_SCRIPT_WAIT", text, 1);
+        SuiteSettings settings;
+        applyEnvironmentSettings(settings);
+        EXPECT_EQ(settings.scriptWaitSeconds, seconds) << text;
+    }
+    ::unsetenv("KORVA_SCRIPT_WAIT");
+    SuiteSettings unset;
+    applyEnvironmentSettings(unset);
+    EXPECT_EQ(unset.scriptWaitSeconds, 60);
 }
 
 } // namespace

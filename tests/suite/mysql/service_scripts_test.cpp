@@ -142,7 +142,7 @@ class ServiceScripts : public ::testing::TestWithParam<ScriptCase> {};
 TEST_P(ServiceScripts, WrittenByteForByte) {
     const ScriptCase& c = GetParam();
     MySQLBed bed(c.machine);
-    bed.suite.gResetMySQLData = c.resetAnswer;
+    bed.suite.mysql.gResetMySQLData = c.resetAnswer;
     ASSERT_TRUE(CreateScripts(bed.suite, false));
 
     EXPECT_EQ(bed.inMySQL("x_InstallMySQLSvr.bat"), crlf(c.install));
@@ -174,11 +174,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ServiceScripts, ExistingTablesFollowTheUsersAnswer) {
     for (bool answer : {true, false}) {
         MySQLBed bed({"D:\\Data", false, true});
-        bed.suite.gResetMySQLData = answer;
+        bed.suite.mysql.gResetMySQLData = answer;
         ASSERT_TRUE(CreateSelectedTextFile(bed.suite, "x_InstallMySQLSvr.bat"));
         const std::string text = bed.inMySQL("x_InstallMySQLSvr.bat");
         EXPECT_EQ(text.find("copy  /Y \"D:\\data\\mysql\\*.*\"") != std::string::npos, answer);
-        EXPECT_EQ(bed.suite.gbDataInitialise, answer);
+        EXPECT_EQ(bed.suite.mysql.gbDataInitialise, answer);
     }
 }
 
@@ -223,7 +223,7 @@ TEST(ServiceScripts, ExistingBackupFolderIsNeverReused) {
 
 TEST(ServiceScripts, PercentInAFolderIsDoubledInBatchLinesOnly) {
     MySQLBed bed({"C:\\My%TEMP%Data", true, false});
-    bed.suite.gNewDataFolder = "C:\\New%PATH%";
+    bed.suite.mysql.gNewDataFolder = "C:\\New%PATH%";
     ASSERT_TRUE(CreateSelectedTextFile(bed.suite, "x_InstallMySQLSvr.bat"));
     ASSERT_TRUE(CreateSelectedTextFile(bed.suite, "MDMySQL.bat"));
     ASSERT_TRUE(CreateSelectedTextFile(bed.suite, "KORVA.ini"));

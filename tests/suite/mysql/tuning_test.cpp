@@ -13,9 +13,12 @@ namespace {
 const std::string kKey = "SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Server 5.1";
 
 // What the server reports when it runs from the option file written on this machine (2 GiB free).
+// An empty have_innodb: a newer server, which has neither it nor engine_condition_pushdown.
 std::string variables(const std::string& innodb, const std::string& keyBuffer) {
     std::string out;
     auto row = [&](const std::string& name, const std::string& value) {
+        if (innodb.empty() && (name == "have_innodb" || name == "engine_condition_pushdown"))
+            return;
         out += "Variable_name\\tValue\\n" + name + "\\t" + value + "\\n";
     };
     row("have_innodb", innodb);
@@ -35,15 +38,16 @@ std::string variables(const std::string& innodb, const std::string& keyBuffer) {
     return out + "end\\nend\\n";
 }
 
-MachineBuilder server(const std::string& reported) {
+// afterVariables: shell text run once MyVariables.txt is written.
+MachineBuilder server(const std::string& reported, const std::string& afterVariables = "") {
     MachineBuilder b = mysqlMachine();
     b.regString(kKey, "Location", std::string(kMySQLDir) + "\\").regString(kKey, "Version", "5.1.32");
     b.regString(kKey, "DataLocation", "C:\\MySQL");
     b.shellAssociation(".bat",
                        "case %1 in "
                        "*MyVariables.bat) printf '" +
-                           reported +
-                           "' > MyVariables.txt ;; "
+                           reported + "' > MyVariables.txt " + afterVariables +
+                           ";; "
                            "*MySQLMaxMemoryGB.bat) printf '*************************** 1. row "
                            "***************************\\nMAX_MEMORY_GB: 0.9557\\nend\\n' > "
                            "MySQLMaxMemoryGB.txt ;; "
@@ -161,6 +165,82 @@ TEST(TuningScripts, ByteForByte) {
         crlf("echo Creating file ..., wait...\ngoto end\n:ErrorFound\necho Error: file 'MyVariables.txt' not "
              "found.\n:end\necho Done.\nexit\n");
     EXPECT_EQ(bed.read("C:\\MySQL\\MyVariables.bat"), expected);
+}
+
+// The check has to have checked something, and only a real rewrite is "tuned".
+TEST(TuneMySQL, OnlyACheckThatWasMadeCounts) {
+    struct Case {
+        std::string reported;
+        MsgResult innodbAnswer;
+        std::string box; // the last box
+        bool pending;
+    };
+    const std::string memory = "Maximum memory MySQL may use: 979 MB.";
+    const Case cases[] = {
+        {"end\\nend\\n", MsgResult::No,
+         "Warning: Unable to tune MySQL. None of the settings KORVA checks could be read from file "
+         "'C:\\MySQL\\MyVariables.txt'. KORVA.ini has not been changed.",
+         true},
+        {variables("", "429916160"), MsgResult::No,
+         "MySQL has been tuned for KORVA. No change is needed.\r\n" + memory +
+             "\r\nNot applicable to this server: have_innodb, engine_condition_pushdown.",
+         false},
+        {variables("YES", "429916160"), MsgResult::No,
+         "MySQL settings match those recommended for KORVA, except that InnoDB is enabled.\r\nKORVA.ini has "
+         "not been changed, so that InnoDB stays enabled.\r\n" +
+             memory,
+         false},
+    };
+    for (const auto& c : cases) {
+        Bed bed(server(c.reported));
+        bed.ui.answer("Would you like to switch InnoDB off?", c.innodbAnswer);
+        cmdTuneMySQL_Click(bed.suite);
+        ASSERT_FALSE(bed.ui.boxes().empty()) << c.reported;
+        EXPECT_EQ(bed.ui.boxes().back().text, c.box);
+        EXPECT_EQ(bed.suite.bTuningPending, c.pending) << c.box;
+        EXPECT_FALSE(bed.exists("C:\\MySQL\\KORVA.ini"));
+    }
+}
+
+TEST(TuneMySQL, AScriptThatHasNotEndedChangesNothing) {
+    Bed bed(server(variables("DISABLED", "8388608"), "; sleep 2"));
+    bed.suite.settings.scriptWaitSeconds = 1;
+    cmdTuneMySQL_Click(bed.suite);
+    EXPECT_EQ(bed.boxTexts(),
+              std::vector<std::string>{"Warning: Unable to tune MySQL. MySQL did not answer in "
+                                       "time. KORVA.ini has not been changed."});
+    EXPECT_TRUE(bed.suite.bTuningPending);
+    EXPECT_FALSE(bed.exists("C:\\MySQL\\KORVA.ini"));
+}
+
+// The server runs the file's values; memory available now (less than when the file was written)
+// is no reason to rewrite it.
+TEST(TuneMySQL, TheOptionFileIsTheReference) {
+    std::string written;
+    {
+        MySQLBed first;
+        ASSERT_TRUE(CreateSelectedTextFile(first.suite, "KORVA.ini"));
+        written = first.read("C:\\MySQL\\KORVA.ini");
+        ASSERT_NE(written.find("key_buffer_size=410M\r\n"), std::string::npos);
+    }
+    MachineBuilder b = server(variables("DISABLED", "429916160"));
+    b.memory(4294967296ULL, 1500000000ULL).file("C:\\MySQL\\KORVA.ini", written);
+    Bed bed(b);
+    cmdTuneMySQL_Click(bed.suite);
+    EXPECT_EQ(bed.boxTexts(),
+              std::vector<std::string>{"MySQL has been tuned for KORVA. No change is needed.\r\n"
+                                       "Maximum memory MySQL may use: 979 MB."});
+    EXPECT_EQ(bed.machine().files().readFile("C:\\MySQL\\KORVA.ini"), written);
+
+    // A server that runs other values than the file's gets the file rewritten.
+    MachineBuilder other = server(variables("DISABLED", "8388608"));
+    other.memory(4294967296ULL, 1500000000ULL).file("C:\\MySQL\\KORVA.ini", written);
+    Bed differs(other);
+    cmdTuneMySQL_Click(differs.suite);
+    ASSERT_FALSE(differs.ui.boxes().empty());
+    EXPECT_NE(differs.ui.boxes().back().text.find("changed in KORVA.ini: key_buffer_size."),
+              std::string::npos);
+    EXPECT_NE(differs.machine().files().readFile("C:\\MySQL\\KORVA.ini"), written);
 }
 
 } // namespace

@@ -21,6 +21,7 @@ struct ChildStart {
     std::vector<std::string> args;        // argv[1...], code page 1252
     WindowsEnvironment environment;       // what the program sees as its Windows environment
     std::filesystem::path directory;      // host folder of its current directory
+    std::filesystem::path machine;        // the machine it runs on (its KORVA_MACHINE), if set
     int input = 0, output = 1, error = 2; // the caller's descriptors for its streams
 };
 

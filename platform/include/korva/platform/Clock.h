@@ -14,6 +14,8 @@ public:
     virtual ~Clock() = default;
     virtual DateTime now() const = 0;
     virtual void sleep(std::chrono::milliseconds d) = 0;
+    // Time since a fixed start that never goes back, for intervals shorter than a second.
+    virtual std::chrono::milliseconds uptime() const;
 };
 
 class SystemClock : public Clock {
@@ -27,6 +29,7 @@ public:
     explicit ManualClock(DateTime start = {});
     DateTime now() const override;
     void sleep(std::chrono::milliseconds d) override { advance(d); }
+    std::chrono::milliseconds uptime() const override { return std::chrono::milliseconds(m_elapsedMs); }
     void advance(std::chrono::milliseconds d);
     long long elapsedMs() const { return m_elapsedMs; }
 

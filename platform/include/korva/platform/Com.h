@@ -6,6 +6,7 @@
 #include "korva/platform/VbError.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace korva {
@@ -63,5 +64,15 @@ template <class T> ComPtr<T> createObject(Machine& machine, Ui& ui, std::string_
 //   long DllUnregisterServer(korva::Machine*);  Windows path, or removes them.
 using ComFactory = ComObject* (*)(const char* clsid, Machine* machine, Ui* ui);
 using ComRegisterFunction = long (*)(Machine* machine);
+
+// The platform's one loader of library files of the host (object creation, regsvr32, the test
+// fixtures). Null when the file cannot be loaded, with the loader's reason in *why; the library
+// is unloaded when the last copy of the pointer goes.
+std::shared_ptr<void> loadLibrary(const std::string& hostPath, std::string* why = nullptr);
+// An entry point that the library exports, or null.
+void* libraryEntry(const std::shared_ptr<void>& library, const char* name);
+template <class F> F libraryEntry(const std::shared_ptr<void>& library, const char* name) {
+    return reinterpret_cast<F>(libraryEntry(library, name));
+}
 
 } // namespace korva

@@ -4,6 +4,8 @@
 // extended attribute user.dosattrib as letters HSR. Failures throw VbError:
 // 76 path not found (also a path outside any drive), 71 disk not ready (a drive without a
 // folder), 53 file not found, 70 permission denied, 61 disk full, 75 path/file access error.
+#include "korva/platform/Text.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -29,6 +31,17 @@ struct DirEntry {
     std::uint64_t size = 0;
 };
 
+// Whether a listing shows fileName as a file list control does: normal, read-only and archive
+// files only (no folders, hidden or system files), names trimmed and compared ignoring case.
+inline bool listsFile(const std::vector<DirEntry>& entries, std::string_view fileName) {
+    const std::string wanted = vbUCase(fileName);
+    for (const DirEntry& e : entries)
+        if (!e.isDirectory && (e.attributes & (fileattr::Hidden | fileattr::System)) == 0 &&
+            vbUCase(vbTrim(e.name)) == wanted)
+            return true;
+    return false;
+}
+
 enum class DriveType { Removable, Fixed, Remote, CdRom, RamDisk };
 
 struct DriveInfo {
@@ -36,6 +49,55 @@ struct DriveInfo {
     DriveType type = DriveType::Fixed;
     bool ready = false; // a folder drives/X exists
     std::string label;  // volume label, may be empty
+};
+
+// A folder held open for a walk over many folders: a subfolder opens relative to its parent,
+// so a step of the walk costs the same at any depth. Move-only.
+class OpenFolder {
+public:
+    // What tells two folders apart, kept after close(): a folder link that leads back to a
+    // folder already on a walk has that folder's identity.
+    struct Identity {
+        std::uint64_t device = 0, inode = 0;
+        bool operator==(const Identity&) const = default;
+    };
+
+    OpenFolder() = default;
+    OpenFolder(OpenFolder&& other) noexcept;
+    OpenFolder& operator=(OpenFolder&& other) noexcept;
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    ~OpenFolder();
+
+    bool isOpen() const { return m_fd >= 0; }
+    // Read when first asked (or on close), as most folders of a walk never need it.
+    const Identity& identity() const;
+    // Reached through a folder link (the name opened was a symbolic link).
+    bool isLink() const { return m_link; }
+    // Releases the folder; identity() stays.
+    void close();
+
+    // The entries as FileSystem::listNames gives them, less those whose names no Windows path
+    // can hold (no code-page-1252 form, or a character Windows forbids in names): the machine
+    // could not name them, so a walk passes them over. Throws VbError as listNames does.
+    std::vector<DirEntry> listNames() const;
+    // A subfolder by a name listNames gave. Throws VbError: 76 missing or not a folder, 70
+    // access denied (also when this folder may be read but not searched).
+    OpenFolder open(std::string_view name) const;
+    // The folder that holds this one, when it is the folder with the identity given: nullopt
+    // when this folder was reached through a link from elsewhere, or ".." cannot be opened.
+    std::optional<OpenFolder> openParent(const Identity& expected) const;
+
+private:
+    friend class FileSystem;
+    OpenFolder(int fd, bool link) : m_fd(fd), m_link(link) {} // takes the descriptor
+    void release() noexcept;
+
+    int m_fd = -1;
+    bool m_link = false;
+    mutable bool m_listed = false; // the descriptor's position is past the start
+    mutable bool m_identityKnown = false;
+    mutable Identity m_identity;
 };
 
 class FileSystem {
@@ -61,6 +123,8 @@ public:
     // The same entries, order and errors as list, for walks over many folders: only the name
     // and isDirectory are read (attributes is Directory or Normal, size 0).
     std::vector<DirEntry> listNames(std::string_view winDir) const;
+    // A folder opened for a walk; throws as list does.
+    OpenFolder openFolder(std::string_view winDir) const;
 
     std::string readFile(std::string_view winPath) const;
     // Written to a temporary file in the same folder, flushed, then renamed over the target:
@@ -86,8 +150,9 @@ private:
     // The host path taken letter for letter, or nullopt when the path has "." or ".."; throws
     // as hostPath does for a malformed path or an unknown drive.
     std::optional<std::filesystem::path> exactHostPath(std::string_view winPath) const;
+    // The open folder of a path (real case first, then resolved) and its host path.
+    int openHostFolder(std::string_view winDir, std::filesystem::path& host) const;
     std::vector<DirEntry> listFolder(std::string_view winDir, bool details) const;
-    unsigned attributesAt(int dirFd, const char* name, const std::filesystem::path& host) const;
     void writeHost(const std::filesystem::path& target, std::string_view bytes, unsigned mode) const;
 
     std::filesystem::path m_root;

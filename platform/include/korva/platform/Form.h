@@ -25,6 +25,9 @@ enum class ControlKind {
     Image,
 };
 
+// How a label's text is set: the window's ordinary type, or the large type of a form's title.
+enum class TextStyle { Normal, Title };
+
 // A drive list entry as Windows shows it: "c: [LABEL]", or "c:" without a label.
 std::string driveListEntry(const DriveInfo& drive);
 
@@ -89,6 +92,14 @@ public:
     bool multiLine() const { return m_multiLine; }
     void setMultiLine(bool v) { m_multiLine = v; }
 
+    // Layout hints for the windowed back ends, set where the form is defined, never read from a
+    // caption. A label in a table row: cell 0 begins the row, 1, 2, ... follow it in their
+    // columns; -1 (the default) is no table.
+    TextStyle textStyle() const { return m_textStyle; }
+    void setTextStyle(TextStyle style) { m_textStyle = style; }
+    int tableCell() const { return m_tableCell; }
+    void setTableCell(int cell) { m_tableCell = cell; }
+
     // Timers. A timer runs (and tick() fires onTimer) only while enabled with an interval
     // above 0, as in VB.
     int interval() const { return m_interval; }
@@ -126,6 +137,8 @@ private:
     std::string m_caption, m_toolTip;
     bool m_visible = true, m_enabled = true, m_locked = false, m_bold = false, m_multiLine = false;
     int m_interval = 0;
+    TextStyle m_textStyle = TextStyle::Normal;
+    int m_tableCell = -1;
     std::vector<std::string> m_tabCaptions;
     int m_tab = 0;
     std::vector<std::string> m_items;

@@ -1,13 +1,10 @@
 #pragma once
 // What every program's main() does first: open the machine it runs on and make its Ui.
-// Inline, because whether the Qt back end is linked is the program's build choice.
+// The windowed back end is the one the program links (WindowedUi.h).
 #include "korva/platform/Automation.h"
 #include "korva/platform/Machine.h"
 #include "korva/platform/UiFactory.h"
-
-#ifdef KORVA_HAVE_QT
-#include "platform/qt/QtUi.h"
-#endif
+#include "korva/platform/WindowedUi.h"
 
 #include <iostream>
 #include <memory>
@@ -31,11 +28,7 @@ inline std::unique_ptr<Ui> createProgramUi(Machine& machine, int& argc, char** a
                                            const std::string& title) {
     std::unique_ptr<Ui> ui;
     try {
-#ifdef KORVA_HAVE_QT
-        ui = createUi(machine, argc, argv, createQtUi);
-#else
-        ui = createUi(machine, argc, argv, nullptr);
-#endif
+        ui = createUi(machine, argc, argv, createWindowedUi);
     } catch (const ControlFileError& e) {
         std::cerr << e.what() << '\n';
         return nullptr;

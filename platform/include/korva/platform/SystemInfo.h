@@ -23,11 +23,21 @@ struct MemoryStatus {
     std::uint64_t availPhys = 0;
 };
 
+// One figure of [memory]: a number, the host's figure read at each query (also when the key is
+// missing), or the word fail, which makes the memory query fail.
+struct MemoryFigure {
+    enum class Source { Number, Host, Fail };
+    Source source = Source::Host;
+    std::uint64_t bytes = 0; // for Number
+
+    static MemoryFigure number(std::uint64_t bytes) { return {Source::Number, bytes}; }
+    static MemoryFigure failing() { return {Source::Fail, 0}; }
+};
+
 struct WindowsFacts {
     OsVersionInfo version;
     SystemInfoRecord system;
-    std::optional<MemoryStatus> memory; // nullopt: the query fails
-    bool memoryFromHost = false;        // [memory] total_bytes=host: read /proc/meminfo each time
+    MemoryFigure totalMemory, availableMemory;
     int bits = 64;
     std::string windowsDirectory = "C:\\Windows";
     std::string systemDirectory = "C:\\Windows\\system32";
@@ -38,6 +48,7 @@ public:
     explicit SystemQueries(WindowsFacts facts) : m_facts(std::move(facts)) {}
     const OsVersionInfo& version() const { return m_facts.version; }
     const SystemInfoRecord& systemInfo() const { return m_facts.system; }
+    // nullopt when a figure is fail, or when a host figure cannot be read.
     std::optional<MemoryStatus> memory() const;
     bool is64Bit() const { return m_facts.bits == 64; }
     const std::string& windowsDirectory() const { return m_facts.windowsDirectory; }

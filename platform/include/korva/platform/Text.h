@@ -26,6 +26,9 @@ bool containsIgnoreCase(std::string_view haystack, std::string_view needle);
 // Case-insensitive ordering used for folder listings.
 bool lessIgnoreCase(std::string_view a, std::string_view b);
 
+// DeleteLastBackSlash of the programs: trimmed, one trailing backslash dropped, trimmed again.
+std::string withoutLastBackslash(std::string_view path);
+
 bool startsWith(std::string_view s, std::string_view prefix);
 bool endsWith(std::string_view s, std::string_view suffix);
 std::string joinLines(const std::vector<std::string>& lines, std::string_view separator);

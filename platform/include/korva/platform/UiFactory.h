@@ -12,7 +12,7 @@ namespace korva {
 
 class Machine;
 
-// The Qt back end's maker (createQtUi), or nullptr in a build without Qt.
+// The windowed back end's maker (createWindowedUi, createQtUi), or nullptr: headless only.
 using QtUiFactory = std::unique_ptr<BasicUi> (*)(int& argc, char** argv);
 
 enum class UiKind { Headless, Qt };

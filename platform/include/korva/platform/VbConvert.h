@@ -12,6 +12,10 @@ namespace korva {
 // A word or an empty text has none.
 std::optional<double> vbParseNumber(std::string_view text);
 
+// CDbl of text: TypeMismatch 13 when not numeric, Overflow 6 beyond a Double's range
+// ("1.7976931348623157e309"). Throws VbError.
+double vbCDbl(std::string_view text);
+
 // Round half to even (banker's rounding), as VB's CInt/CLng/Round do.
 double vbRoundHalfEven(double value, int decimals = 0);
 

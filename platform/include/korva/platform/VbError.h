@@ -1,6 +1,7 @@
 #pragma once
 // A run-time failure as Visual Basic reports it: a number and its standard description.
 // Suite procedures catch it and show "Error: " + description + " in ...".
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -40,5 +41,14 @@ public:
 private:
     int m_number;
 };
+
+// The description a failure shows: a VbError's standard text, "Out of memory" for an allocation
+// failure, else the exception's message.
+std::string errorDescription(const std::exception& e);
+
+// The programs' report of an unexpected failure, the same in the suite, Setup and the library:
+// "Error: " + description + " in " + procedure + " of module " + module.
+std::string errorReportText(const std::string& description, const std::string& procedure,
+                            const std::string& module);
 
 } // namespace korva

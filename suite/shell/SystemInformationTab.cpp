@@ -1,4 +1,5 @@
 // Tab 0, "System Information": the Windows panel and the component status record.
+#include "suite/install/Installers.h"
 #include "suite/shell/AutoLoad.h"
 
 namespace korva {
@@ -8,38 +9,34 @@ namespace {
 // One component row: its heading, then directory, version and status labels.
 void componentRow(const Place& frame, const std::string& heading, const std::string& headingCaption,
                   const std::string& directory, const std::string& version, const std::string& status) {
-    frame.label(heading, headingCaption);
-    frame.label(directory, kUnknown);
-    frame.label(version, kUnknown);
-    frame.label(status, kUnknown);
+    tableRow({frame.label(heading, headingCaption), frame.label(directory, kUnknown),
+              frame.label(version, kUnknown), frame.label(status, kUnknown)});
+}
+
+// A caption and its value on one row.
+void valueRow(const Place& frame, const std::string& caption, const std::string& captionText,
+              const std::string& value) {
+    tableRow({frame.label(caption, captionText), frame.label(value, kUnknown)});
 }
 
 } // namespace
 
-void defineSystemInformationTab(Suite& /*s*/, Place page) {
+void defineSystemInformationTab(Suite& s, Place page) {
     Place win = page.frame("FrameWin", "Windows System Information ");
-    win.label("lblWindowsVersionCaption", "Windows version:");
-    win.label("lblWindowsVersion", kUnknown);
-    win.label("lblWindowsdirectoryCaption", "Windows directory:");
-    win.label("lblWindowsdirectory", kUnknown);
-    win.label("lblWindowsSysDirCaption", "System directory:");
-    win.label("lblWindowsSysDir", kUnknown);
+    valueRow(win, "lblWindowsVersionCaption", "Windows version:", "lblWindowsVersion");
+    valueRow(win, "lblWindowsdirectoryCaption", "Windows directory:", "lblWindowsdirectory");
+    valueRow(win, "lblWindowsSysDirCaption", "System directory:", "lblWindowsSysDir");
     win.label("lblCPUCaption", "CPU:");
-    win.label("lblCPUTypeCaption", "Type:");
-    win.label("lblCPU", kUnknown);
-    win.label("lblNumberProcessorCaption", "Number of processor(s):");
-    win.label("lblNumberProcessor", kUnknown);
+    valueRow(win, "lblCPUTypeCaption", "Type:", "lblCPU");
+    valueRow(win, "lblNumberProcessorCaption", "Number of processor(s):", "lblNumberProcessor");
     win.label("lblMemoryCaption", "Physical Memory (MB):");
-    win.label("lblTotalMemoryCaption", "Total:");
-    win.label("lblTotalMemory", kUnknown);
-    win.label("lblAvailMemoryCaption", "Available:");
-    win.label("lblAvailMemory", kUnknown);
+    valueRow(win, "lblTotalMemoryCaption", "Total:", "lblTotalMemory");
+    valueRow(win, "lblAvailMemoryCaption", "Available:", "lblAvailMemory");
 
     Place korva = page.frame("FrameKORVA", "KORVA System Information ");
-    korva.label("lblComponentHeading", "Component");
-    korva.label("lblDirectoryHeading", "Directory");
-    korva.label("lblVersionHeading", "Version");
-    korva.label("lblStatusHeading", "Status");
+    tableRow({korva.label("lblComponentHeading", "Component"),
+              korva.label("lblDirectoryHeading", "Directory"), korva.label("lblVersionHeading", "Version"),
+              korva.label("lblStatusHeading", "Status")});
     componentRow(korva, "lbl31", "Java:", "lblJavaDirectory", "lblJavaVersion", "lblStatusJavaDirectory");
     componentRow(korva, "Label29", "MySQL:", "lblMySQLDirectory", "lblMySQLVersion",
                  "lblStatusMySQLDirectory");
@@ -56,7 +53,9 @@ void defineSystemInformationTab(Suite& /*s*/, Place page) {
     componentRow(korva, "lblMySQLODBCHeading", "MySQL ODBC 3.51:", "lblMySQLODBCdirectory",
                  "lblMySQLODBCVersion", "lblStatusMySQLODBCdirectory");
     korva.label("lblRefreshHint", "Click 'Refresh' after installing a component to see its new state.");
-    korva.button("cmdFresh", "Refresh", "Refresh the KORVA System Information");
+    korva.button("cmdFresh", "Refresh", "Refresh the KORVA System Information").onClick = [&s] {
+        cmdFresh_Click(s);
+    };
 }
 
 } // namespace korva
