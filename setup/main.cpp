@@ -7,6 +7,8 @@ int main(int argc, char** argv) {
     if (!machine)
         return 2;
     auto ui = korva::createProgramUi(*machine, argc, argv, "Setup");
+    if (!ui)
+        return 2;
     korva::setup::Setup s{*machine, *ui};
     korva::setup::Main(s);
     ui->endProgram();

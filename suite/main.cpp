@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
     // the Suite owns when run() returns with a form loaded.
     std::unique_ptr<korva::Suite> suite;
     auto ui = korva::createProgramUi(*machine, argc, argv, "suiterun");
+    if (!ui)
+        return 2;
 
     // The command line as Windows hands it over: the arguments joined by blanks (after Qt has
     // taken its own options out).

@@ -6,21 +6,25 @@
 #include "korva/platform/Text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace korva {
 
 namespace {
 
-// First line of a file of unused lines handed to a started program, which removes it.
-constexpr std::string_view kContinued = "# continued by a started program";
-constexpr std::string_view kControlVariable = "KORVA_CONTROL";
+constexpr const char* kControlVariable = "KORVA_CONTROL";
+constexpr const char* kContinueVariable = "KORVA_CONTINUE";
+constexpr const char* kTranscriptVariable = "KORVA_TRANSCRIPT";
+// How long a run waits for a program it started to take the offered lines or end.
+constexpr auto kHandOffWait = std::chrono::seconds(5);
 
 // An editor's UTF-8 byte-order mark is no part of the first line.
 std::string withoutByteOrderMark(std::string text) {
@@ -33,116 +37,163 @@ std::string stripQuotes(std::string s) {
     return s;
 }
 
-// A host program that runs the automation itself: it holds the name of the control variable.
-// Other programs (tools, simulated installers) leave the lines to the starter.
-bool runsAutomation(const std::filesystem::path& p) {
-    struct stat st {};
-    if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IXUSR) == 0)
-        return false;
-    std::ifstream in(p, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const bool program = startsWith(bytes, "\177ELF") || startsWith(bytes, "MZ"); // Linux or Windows
-    return program && bytes.find(kControlVariable) != std::string::npos;
-}
-
 std::string controlName(const Control& c) {
     return c.form().name() + "." + c.fullName();
+}
+
+std::string variable(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+std::chrono::milliseconds scriptWaitFromEnvironment() {
+    const std::string text = variable("KORVA_SCRIPT_WAIT");
+    char* end = nullptr;
+    const long seconds = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || seconds <= 0) // whole seconds above 0, as the suite reads it
+        return std::chrono::seconds(60);
+    return std::chrono::seconds(seconds);
+}
+
+std::string readText(const std::filesystem::path& path, bool& readable) {
+    std::ifstream in(path, std::ios::binary);
+    readable = in.is_open();
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 } // namespace
 
 Automation::Automation(BasicUi& ui, std::vector<ControlLine> lines, std::filesystem::path transcript)
-    : m_ui(ui), m_lines(std::move(lines)), m_transcript(std::move(transcript)) {
+    : m_ui(ui), m_lines(std::move(lines)), m_transcript(std::move(transcript)),
+      m_scriptWait(scriptWaitFromEnvironment()) {
     takeAnswers();
 }
 
 Automation::~Automation() {
-    if (m_shell)
+    end(0, false);
+    if (m_shell) {
         m_shell->setObserver(nullptr);
-    finish(0);
+        m_shell->setEndObserver(nullptr);
+        m_shell->setChildEnvironment(nullptr);
+    }
 }
 
 std::unique_ptr<Automation> Automation::fromEnvironment(BasicUi& ui) {
-    const char* control = std::getenv(std::string(kControlVariable).c_str());
-    const char* transcript = std::getenv("KORVA_TRANSCRIPT");
-    if ((!control || !*control) && (!transcript || !*transcript))
+    const std::string control = variable(kControlVariable);
+    const std::string handed = variable(kContinueVariable);
+    std::filesystem::path transcript = variable(kTranscriptVariable);
+    if (control.empty() && handed.empty() && transcript.empty())
         return nullptr;
-    std::vector<ControlLine> lines;
-    std::filesystem::path transcriptPath = transcript ? transcript : "";
     // A started program runs in another folder: it must append to this same file.
-    if (!transcriptPath.empty() && transcriptPath.is_relative()) {
+    if (!transcript.empty() && transcript.is_relative()) {
         std::error_code ec;
-        if (auto absolute = std::filesystem::absolute(transcriptPath, ec); !ec) {
-            transcriptPath = absolute;
-            ::setenv("KORVA_TRANSCRIPT", transcriptPath.c_str(), 1);
-        }
+        if (auto absolute = std::filesystem::absolute(transcript, ec); !ec)
+            transcript = absolute;
     }
-    if (control && *control) {
-        std::ifstream in(control, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string why;
-        if (!in.is_open()) {
-            why = std::string("cannot read the control file ") + control;
-        } else {
-            try {
-                lines = parseControlFile(cp1252FromUtf8(withoutByteOrderMark(text.str())));
-            } catch (const ControlFileError& e) {
-                why = std::string(control) + ": " + e.what();
-            }
-        }
-        if (!why.empty()) {
-            std::fprintf(stderr, "%s\n", why.c_str());
-            Automation failed(ui, {}, transcriptPath);
-            failed.write("error " + cp1252FromUtf8(why));
-            failed.finish(2);
-            std::exit(2);
-        }
-        if (startsWith(text.str(), kContinued)) {
+    std::vector<ControlLine> lines;
+    std::string why;
+    std::string source;
+    bool readable = false;
+    if (!handed.empty()) {
+        // Taken by renaming, so that the starter cannot keep the lines as well. When the
+        // starter kept them (it ran on without waiting for us), this run has none.
+        const std::filesystem::path taken = handed + ".taken";
+        if (::rename(handed.c_str(), taken.c_str()) == 0) {
+            source = readText(taken, readable);
             std::error_code ec;
-            std::filesystem::remove(control, ec);
+            std::filesystem::remove(taken, ec);
+            if (!readable)
+                why = "cannot read the continued control lines " + handed;
+        }
+    } else if (!control.empty()) {
+        source = readText(control, readable);
+        if (!readable)
+            why = "cannot read the control file " + control;
+    }
+    if (why.empty()) {
+        try {
+            lines = parseControlFile(cp1252FromUtf8(withoutByteOrderMark(source)));
+        } catch (const ControlFileError& e) {
+            why = (handed.empty() ? control : handed) + ": " + e.what();
         }
     }
-    auto automation = std::make_unique<Automation>(ui, std::move(lines), transcriptPath);
-    if (control && *control) {
-        auto file =
-            std::filesystem::temp_directory_path() / ("korva-control-" + std::to_string(::getpid()) + ".txt");
-        automation->keepContinuation(file);
-        ::setenv(std::string(kControlVariable).c_str(), file.c_str(), 1);
+    if (!why.empty()) {
+        Automation failed(ui, {}, transcript);
+        failed.write("error " + cp1252FromUtf8(why));
+        failed.end(2, false);
+        throw ControlFileError(why);
     }
+    auto automation = std::make_unique<Automation>(ui, std::move(lines), transcript);
+    if (!control.empty() || !handed.empty())
+        automation->handOffToStartedPrograms();
     return automation;
 }
 
-void Automation::watchShell(Shell& shell, const FileSystem& files) {
+void Automation::watchShell(Shell& shell) {
     m_shell = &shell;
-    m_files = &files;
     shell.setObserver([this](const std::string& file, const std::string& parameters, int code) {
         started(file, parameters, code);
     });
+    shell.setEndObserver([this](const RunningScript& script) {
+        write("ended " + transcriptQuote(script.file()) + " -> " + std::to_string(script.exitCode()));
+    });
+    shell.setChildEnvironment([this](const std::string&, bool program) { return childEnvironment(program); });
 }
 
-void Automation::keepContinuation(std::filesystem::path file) {
-    m_continuation = std::move(file);
-    saveContinuation();
-}
-
-void Automation::saveContinuation() {
-    if (m_continuation.empty() || m_handedOff)
-        return;
-    std::string text = std::string(kContinued) + "\n";
+std::vector<std::string> Automation::childEnvironment(bool program) {
+    // A started program gets the transcript and, at most, lines offered to it: never the
+    // control file itself, which it would run from the top.
+    std::vector<std::string> edits{kControlVariable, kContinueVariable};
+    if (!m_transcript.empty())
+        edits.push_back(std::string(kTranscriptVariable) + "=" + m_transcript.string());
+    if (!program || !m_handsOff)
+        return edits;
+    settleOffer(false); // one offer at a time: an earlier one not yet taken stays with us
+    if (m_handedOff)
+        return edits;
+    std::string text;
     for (auto& r : m_rules)
         text += r.source + "\n";
     for (std::size_t i = m_next; i < m_lines.size(); ++i)
         text += m_lines[i].source + "\n";
-    // Replaced atomically: a starting program never reads half a file.
-    auto tmp = m_continuation;
+    m_offer = std::filesystem::temp_directory_path() /
+              ("korva-continue-" + std::to_string(::getpid()) + "-" + std::to_string(++m_offers) + ".ctl");
+    // Written whole before the program can look for it.
+    auto tmp = m_offer;
     tmp += ".tmp";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         out << utf8FromCp1252(text);
     }
     std::error_code ec;
-    std::filesystem::rename(tmp, m_continuation, ec);
+    std::filesystem::rename(tmp, m_offer, ec);
+    if (ec) {
+        m_offer.clear();
+        return edits;
+    }
+    m_offering = true;
+    edits.push_back(std::string(kContinueVariable) + "=" + m_offer.string());
+    return edits;
+}
+
+void Automation::settleOffer(bool wait) {
+    if (m_offer.empty())
+        return;
+    if (wait) {
+        const auto deadline = std::chrono::steady_clock::now() + kHandOffWait;
+        while (std::filesystem::exists(m_offer) && m_offerTaker && Shell::programRunning(*m_offerTaker) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // Removing the file takes the lines back; when it is gone already, the program took them.
+    if (::unlink(m_offer.c_str()) != 0 && errno == ENOENT) {
+        m_handedOff = true;
+        m_next = m_lines.size();
+    }
+    m_offer.clear();
+    m_offerTaker.reset();
 }
 
 void Automation::write(const std::string& line) {
@@ -207,22 +258,15 @@ void Automation::formUnloaded(Form& form) {
 }
 
 void Automation::started(const std::string& file, const std::string& parameters, int code) {
-    std::string name = stripQuotes(file);
-    write("start " + transcriptQuote(name) + " " + transcriptQuote(parameters) + " -> " +
+    write("start " + transcriptQuote(stripQuotes(file)) + " " + transcriptQuote(parameters) + " -> " +
           std::to_string(code > 32 ? 0 : code));
-    if (code <= 32 || m_handedOff || m_continuation.empty() || !m_files)
+    if (!m_offering)
         return;
-    try {
-        // The continuation file already holds the lines after the one running now: the child
-        // continues with them, this program with none.
-        if (runsAutomation(m_files->hostPath(name))) {
-            m_handedOff = true;
-            m_next = m_lines.size();
-            // The child removes the file as it reads it: later starts get no lines.
-            ::unsetenv(std::string(kControlVariable).c_str());
-        }
-    } catch (const std::exception&) {
-    }
+    m_offering = false;
+    if (code > 32 && m_shell)
+        m_offerTaker = m_shell->lastProgramId();
+    else
+        settleOffer(false); // nothing started that could take the lines
 }
 
 bool Automation::pending() const {
@@ -230,23 +274,21 @@ bool Automation::pending() const {
 }
 
 void Automation::takeAnswers() {
-    bool any = false;
-    while (m_next < m_lines.size() && m_lines[m_next].verb == ControlLine::Verb::Answer) {
+    while (m_next < m_lines.size() && m_lines[m_next].verb == ControlLine::Verb::Answer)
         m_rules.push_back(m_lines[m_next++]);
-        any = true;
-    }
-    if (any)
-        saveContinuation();
 }
 
 bool Automation::idle() {
     takeAnswers();
+    if (m_shell)
+        m_shell->collectEnded();
+    if (m_next < m_lines.size())
+        settleOffer(true);
     if (!pending()) {
         m_userTurn = true;
         return false;
     }
     const ControlLine& line = m_lines[m_next++];
-    saveContinuation();
     try {
         perform(line);
     } catch (const std::exception& e) {
@@ -258,15 +300,45 @@ bool Automation::idle() {
     return true;
 }
 
+std::string Automation::scriptsStillRunning(bool machineWide) {
+    if (!m_shell)
+        return {};
+    const auto left = m_shell->waitForScripts(
+        m_scriptWait, [this] { m_ui.doEvents(); }, machineWide);
+    if (left.empty())
+        return {};
+    std::string text =
+        "scripts still running after " + std::to_string(m_scriptWait.count() / 1000) + " seconds:";
+    for (const std::string& file : left)
+        text += " " + transcriptQuote(file);
+    return text;
+}
+
 void Automation::finish(int status) {
+    end(status, true);
+}
+
+void Automation::end(int status, bool endRun) {
     if (m_finished)
         return;
     m_finished = true;
-    write(status == 0 ? "end" : "exit " + std::to_string(status));
-    if (!m_continuation.empty() && !m_handedOff) {
-        std::error_code ec;
-        std::filesystem::remove(m_continuation, ec);
+    const int asked = status;
+    // A headless run that reached its end waits for its scripts, as a user for the consoles.
+    if (endRun && status == 0 && !m_ui.hasUser()) {
+        if (const std::string running = scriptsStillRunning(false); !running.empty()) {
+            write("error " + running);
+            std::fprintf(stderr, "%s\n", utf8FromCp1252(running).c_str());
+            status = 5;
+        }
+    } else if (m_shell) {
+        m_shell->collectEnded();
     }
+    write(status == 0 ? "end" : "exit " + std::to_string(status));
+    // Lines offered to a program that ended without taking them go with this run.
+    if (!m_offer.empty() && !(m_offerTaker && Shell::programRunning(*m_offerTaker)))
+        settleOffer(false);
+    if (endRun && status != asked)
+        m_ui.abortRun(status);
 }
 
 void Automation::fail(const ControlLine& line, const std::string& message) {
@@ -378,6 +450,14 @@ void Automation::perform(const ControlLine& line) {
         m_ui.closeForm(*f);
         break;
     }
+    case V::Wait:
+        if (const std::string running = scriptsStillRunning(true); !running.empty()) {
+            write("error line " + std::to_string(line.number) + " " + transcriptQuote(line.source) + ": " +
+                  running);
+            std::fprintf(stderr, "%s\n", utf8FromCp1252(running).c_str());
+            m_ui.abortRun(5);
+        }
+        break;
     case V::Dump: {
         if (line.form.empty() && line.index < 0)
             if (Form* f = m_ui.findForm(line.control)) {

@@ -124,6 +124,7 @@ std::optional<ControlLine> parseControlLine(std::string_view text, int lineNumbe
         {"answer", V::Answer, 2, 2}, {"click", V::Click, 1, 1}, {"type", V::Type, 2, 2},
         {"leave", V::Leave, 1, 1},   {"tab", V::Tab, 1, 1},     {"key", V::Key, 0, 1},
         {"tick", V::Tick, 1, 2},     {"close", V::Close, 0, 1}, {"dump", V::Dump, 1, 1},
+        {"wait", V::Wait, 0, 0},
     };
     const Shape* shape = nullptr;
     for (auto& s : shapes)
@@ -166,6 +167,8 @@ std::optional<ControlLine> parseControlLine(std::string_view text, int lineNumbe
         break;
     case V::Key:
         l.count = args == 1 ? number(t[1], lineNumber, 0) : 13;
+        break;
+    case V::Wait:
         break;
     case V::Close:
         if (args == 1) {

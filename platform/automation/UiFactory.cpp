@@ -20,8 +20,10 @@ std::unique_ptr<Ui> createUi(Machine& machine, int& argc, char** argv, QtUiFacto
     }
     if (!ui)
         ui = std::make_unique<HeadlessUi>();
+    machine.shell().setConsoleObserver(
+        [raw = ui.get()](const std::shared_ptr<RunningScript>& script) { raw->openConsole(script); });
     if (auto automation = Automation::fromEnvironment(*ui)) {
-        automation->watchShell(machine.shell(), machine.files());
+        automation->watchShell(machine.shell());
         ui->attach(std::move(automation));
     }
     return ui;

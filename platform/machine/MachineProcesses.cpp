@@ -30,14 +30,6 @@ std::vector<std::string> statFields(int pid) {
     return fields;
 }
 
-// A zombie has ended; only its parent's wait is missing.
-bool alive(int pid) {
-    if (::kill(pid, 0) != 0 && errno == ESRCH)
-        return false;
-    const auto fields = statFields(pid);
-    return !fields.empty() && fields[0] != "Z";
-}
-
 bool inside(const fs::path& path, const fs::path& folder) {
     auto [f, p] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
     return f == folder.end();
@@ -61,13 +53,13 @@ int endProcesses(const std::vector<int>& pids, std::chrono::milliseconds bound) 
         ::kill(pid, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + bound;
     auto running = [&] {
-        return std::count_if(pids.begin(), pids.end(), [](int pid) { return alive(pid); });
+        return std::count_if(pids.begin(), pids.end(), [](int pid) { return processAlive(pid); });
     };
     while (running() > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     int killed = 0;
     for (int pid : pids)
-        if (alive(pid)) {
+        if (processAlive(pid)) {
             ::kill(pid, SIGKILL);
             ++killed;
         }
@@ -79,7 +71,7 @@ int endProcesses(const std::vector<int>& pids, std::chrono::milliseconds bound) 
 // Seconds since the epoch at which the process started, or -1.
 double startTime(int pid) {
     const auto fields = statFields(pid);
-    if (fields.size() < 21)
+    if (fields.size() < 20) // starttime is the 22nd field of stat, the 20th after the name
         return -1;
     std::istringstream stat(readProcFile("/proc/stat"));
     double boot = -1;
@@ -90,7 +82,7 @@ double startTime(int pid) {
         }
     if (boot < 0)
         return -1;
-    return boot + std::stod(fields[20]) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    return boot + std::stod(fields[19]) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 } // namespace
@@ -105,6 +97,14 @@ std::string readProcFile(const fs::path& path) {
         out.append(buffer, static_cast<std::size_t>(n));
     ::close(fd);
     return out;
+}
+
+// A zombie has ended; only its parent's wait is missing.
+bool processAlive(int pid) {
+    if (::kill(pid, 0) != 0 && errno == ESRCH)
+        return false;
+    const auto fields = statFields(pid);
+    return !fields.empty() && fields[0] != "Z";
 }
 
 std::vector<int> machineProcesses(const fs::path& folderIn) {
@@ -140,7 +140,7 @@ std::vector<int> machineProcesses(const fs::path& folderIn) {
                 at = end + 1;
             }
         }
-        if (ours && alive(pid))
+        if (ours && processAlive(pid))
             found.push_back(pid);
     }
     return found;
@@ -158,7 +158,7 @@ StopReport stopMachine(const fs::path& folder, std::chrono::milliseconds bound) 
         pidFiles.push_back(entry.path());
         std::ifstream in(entry.path());
         int pid = 0;
-        if (!(in >> pid) || pid <= 1 || !alive(pid) ||
+        if (!(in >> pid) || pid <= 1 || !processAlive(pid) ||
             std::find(excluded.begin(), excluded.end(), pid) != excluded.end())
             continue;
         // A process that started after its pid file was written is another one with a reused id.

@@ -11,6 +11,9 @@ namespace korva {
 // The bytes of a /proc file; empty when the process has gone meanwhile (ESRCH) or hides it.
 std::string readProcFile(const std::filesystem::path& path);
 
+// True while the process runs (a zombie has ended: only its parent's wait is missing).
+bool processAlive(int pid);
+
 // Processes running for the machine in folder: those whose KORVA_MACHINE names it and those
 // whose program lies inside it. Never this process or one of its parents.
 std::vector<int> machineProcesses(const std::filesystem::path& folder);

@@ -4,6 +4,7 @@
 #include "korva/platform/Files.h"
 #include "korva/platform/Text.h"
 #include "korva/platform/VbError.h"
+#include "platform/machine/MachineProcesses.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -154,7 +156,7 @@ struct SpawnRequest {
 struct Spawned {
     int error = 0;     // errno of a failed start, 0 when started
     int statusFd = -1; // awaitable: the pipe that carries the end
-    int pid = -1;      // awaitable: the program's process id (also its process group)
+    int pid = -1;      // the program's process id (awaitable: also its process group)
 };
 
 // Only async-signal-safe calls between fork and exec: the caller may have other threads.
@@ -166,6 +168,12 @@ struct Spawned {
         ::dup2(output, 1);
         ::dup2(output, 2);
     }
+    // Only the standard streams are inherited, as Windows' shell starts inherit no handles:
+    // a program left running must not hold its starter's pipes open.
+    const unsigned keep = static_cast<unsigned>(errorFd);
+    if (keep > 3)
+        ::close_range(3, keep - 1, 0);
+    ::close_range(std::max(keep + 1, 3u), ~0u, 0);
     if (::chdir(dir) == 0)
         ::execve(args[0], args, envp);
     sendInt(errorFd, errno);
@@ -192,11 +200,11 @@ Spawned spawnDetached(const SpawnRequest& request) {
     // A console's script reads nothing: its input is empty, as no one types in it.
     const int input = request.output >= 0 ? ::open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
     // execPipe carries the errno of a failed start; it closes on exec, so its end without
-    // data means started. statusPipe carries the awaited program's id and wait status.
+    // data means started. statusPipe carries the program's id, then an awaited one's status.
     int execPipe[2], statusPipe[2] = {-1, -1};
     if (::pipe2(execPipe, O_CLOEXEC) != 0) {
         result.error = errno;
-    } else if (awaitable && ::pipe2(statusPipe, O_CLOEXEC) != 0) {
+    } else if (::pipe2(statusPipe, O_CLOEXEC) != 0) {
         result.error = errno;
         ::close(execPipe[0]);
         ::close(execPipe[1]);
@@ -209,12 +217,13 @@ Spawned spawnDetached(const SpawnRequest& request) {
     const pid_t first = ::fork();
     if (first == 0) {
         ::close(execPipe[0]);
-        if (awaitable)
-            ::close(statusPipe[0]);
+        ::close(statusPipe[0]);
         const pid_t second = ::fork();
         if (second != 0) {
             if (second < 0)
                 sendInt(execPipe[1], errno);
+            else if (!awaitable)
+                sendInt(statusPipe[1], second);
             ::_exit(0);
         }
         ::setsid();
@@ -250,8 +259,7 @@ Spawned spawnDetached(const SpawnRequest& request) {
     ::close(execPipe[1]);
     if (input >= 0)
         ::close(input);
-    if (awaitable)
-        ::close(statusPipe[1]);
+    ::close(statusPipe[1]);
     if (first > 0) {
         int status = 0;
         while (::waitpid(first, &status, 0) < 0 && errno == EINTR) {
@@ -261,15 +269,13 @@ Spawned spawnDetached(const SpawnRequest& request) {
     if (result.error == 0 && readInt(execPipe[0], error) == static_cast<int>(sizeof error))
         result.error = error;
     ::close(execPipe[0]);
-    if (awaitable) {
-        // The waiter sent the id before the program could start: it is there now.
-        if (result.error == 0 && readInt(statusPipe[0], result.pid) != static_cast<int>(sizeof result.pid))
-            result.error = ECHILD;
-        if (result.error != 0)
-            ::close(statusPipe[0]);
-        else
-            result.statusFd = statusPipe[0];
-    }
+    // The id was sent before the program could start: it is there now.
+    if (result.error == 0 && readInt(statusPipe[0], result.pid) != static_cast<int>(sizeof result.pid))
+        result.error = ECHILD;
+    if (result.error == 0 && awaitable)
+        result.statusFd = statusPipe[0];
+    else
+        ::close(statusPipe[0]);
     return result;
 }
 
@@ -340,6 +346,10 @@ Shell::Shell(const FileSystem& files, fs::path journal,
     : m_files(files), m_journal(std::move(journal)), m_associations(std::move(associations)),
       m_systemDirectory(std::move(systemDirectory)) {}
 
+bool Shell::programRunning(int processId) {
+    return processAlive(processId);
+}
+
 int Shell::execute(std::string_view file, std::string_view parameters) {
     return run(file, parameters, false).code;
 }
@@ -355,6 +365,7 @@ ShellStart Shell::run(std::string_view fileIn, std::string_view parametersIn, bo
     std::string parameters(parametersIn);
     ShellStart result;
 
+    m_lastProgram.reset();
     auto finish = [&](int code) {
         result.code = code;
         if (code > 32 && !result.process)
@@ -389,11 +400,16 @@ ShellStart Shell::run(std::string_view fileIn, std::string_view parametersIn, bo
     SpawnRequest request;
     request.dir = host.parent_path();
     request.awaitable = awaitable;
-    auto spawn = [&]() {
-        request.env = childEnvironment(m_environment, machine);
+    auto environment = [&](bool program) {
+        return childEnvironment(m_environment ? m_environment(file, program) : std::vector<std::string>{},
+                                machine);
+    };
+    auto spawn = [&](bool program) {
+        request.env = environment(program);
         const Spawned spawned = spawnDetached(request);
         if (spawned.error != 0)
             return finish(codeForSpawnError(spawned.error));
+        m_lastProgram = spawned.pid;
         if (spawned.statusFd >= 0)
             result.process = std::make_unique<HostProcess>(spawned.statusFd);
         return finish(shellcode::Started);
@@ -418,7 +434,7 @@ ShellStart Shell::run(std::string_view fileIn, std::string_view parametersIn, bo
             }
         }
         request.argv = {"/bin/sh", "-c", line};
-        return spawn();
+        return spawn(false);
     }
 
     const bool script = equalsIgnoreCase(ext, ".bat") || equalsIgnoreCase(ext, ".cmd");
@@ -435,18 +451,21 @@ ShellStart Shell::run(std::string_view fileIn, std::string_view parametersIn, bo
             return finish(11); // not a valid application
         request.argv = withParameters({programHost->string(), script ? "/c" : "/i", utf8FromCp1252(file)});
         if (!script)
-            return spawn();
+            return spawn(false);
 
         collectEnded();
         const fs::path console = newConsole(file);
         request.output = ::open(console.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (request.output < 0) // no console to write to: the script still runs, unheard
+            request.output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         request.awaitable = true; // its end goes to the transcript, awaited or not
-        request.env = childEnvironment(m_environment, machine);
+        request.env = environment(false);
         const Spawned spawned = spawnDetached(request);
         if (request.output >= 0)
             ::close(request.output);
         if (spawned.error != 0)
             return finish(codeForSpawnError(spawned.error));
+        m_lastProgram = spawned.pid;
         auto running = std::make_shared<RunningScript>(file, console, spawned.pid, spawned.statusFd);
         m_scripts.push_back(running);
         if (awaitable)
@@ -458,7 +477,7 @@ ShellStart Shell::run(std::string_view fileIn, std::string_view parametersIn, bo
     }
     if (isElf(host) && ::access(host.c_str(), X_OK) == 0) {
         request.argv = withParameters({host.string()});
-        return spawn();
+        return spawn(true);
     }
     return finish(windowsKnows(ext) ? shellcode::Started : shellcode::NoAssociation);
 }
@@ -485,7 +504,7 @@ fs::path Shell::newConsole(const std::string& file) const {
             return path;
         }
         if (errno != EEXIST)
-            return path; // the script then writes to no console; it still runs
+            return path; // cannot be opened: the start goes on without a console
     }
 }
 
@@ -503,20 +522,61 @@ std::size_t Shell::collectEnded() {
     return m_scripts.size();
 }
 
-std::vector<std::shared_ptr<RunningScript>> Shell::waitForScripts(std::chrono::milliseconds limit,
-                                                                  const std::function<void()>& between) {
+std::vector<std::string> Shell::othersScripts() const {
+    std::vector<std::string> files;
+    std::optional<fs::path> interpreter;
+    try {
+        interpreter = m_files.existingHostPath(m_systemDirectory + "\\cmd.exe");
+    } catch (const VbError&) {
+    }
+    if (!interpreter)
+        return files;
+    for (int pid : machineProcesses(m_journal.parent_path())) {
+        const fs::path proc = "/proc/" + std::to_string(pid);
+        std::error_code ec;
+        if (fs::read_symlink(proc / "exe", ec) != *interpreter || ec)
+            continue;
+        if (std::any_of(m_scripts.begin(), m_scripts.end(),
+                        [&](const auto& s) { return s->processId() == pid; }))
+            continue;
+        // cmd.exe /c <file> ...: the script is the argument after /c.
+        const std::string cmdline = readProcFile(proc / "cmdline");
+        std::vector<std::string> args;
+        for (std::size_t at = 0; at < cmdline.size();) {
+            const std::size_t end = std::min(cmdline.find('\0', at), cmdline.size());
+            args.push_back(cmdline.substr(at, end - at));
+            at = end + 1;
+        }
+        files.push_back(cp1252FromUtf8(args.size() > 2 ? args[2] : interpreter->filename().string()));
+    }
+    return files;
+}
+
+std::vector<std::string> Shell::waitForScripts(std::chrono::milliseconds limit,
+                                               const std::function<void()>& between, bool machineWide) {
     using namespace std::chrono_literals;
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (collectEnded() > 0) {
+    std::vector<std::string> left;
+    for (;;) {
+        collectEnded();
+        left.clear();
+        for (const auto& script : m_scripts)
+            left.push_back(script->file());
+        if (machineWide)
+            for (std::string& other : othersScripts())
+                left.push_back(std::move(other));
         const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline)
-            break;
-        const auto slice = std::min<std::chrono::steady_clock::duration>(50ms, deadline - now);
-        m_scripts.front()->wait(std::chrono::ceil<std::chrono::milliseconds>(slice));
+        if (left.empty() || now >= deadline)
+            return left;
+        const auto slice = std::chrono::ceil<std::chrono::milliseconds>(
+            std::min<std::chrono::steady_clock::duration>(50ms, deadline - now));
+        if (!m_scripts.empty())
+            m_scripts.front()->wait(slice);
+        else
+            std::this_thread::sleep_for(slice);
         if (between)
             between();
     }
-    return m_scripts;
 }
 
 void Shell::journal(const std::string& file, const std::string& parameters, int code) const {

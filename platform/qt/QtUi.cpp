@@ -1,5 +1,6 @@
 #include "platform/qt/QtUi.h"
 
+#include "platform/qt/ConsoleWindow.h"
 #include "platform/qt/FormWidget.h"
 
 #include <QAbstractButton>
@@ -91,6 +92,9 @@ QtUi::QtUi(int& argc, char** argv) {
 }
 
 QtUi::~QtUi() {
+    // A script outlives the program that started it; only its window goes with the program.
+    for (auto& console : m_consoles)
+        delete console.data();
     for (auto& [form, window] : m_windows) {
         window->detach();
         delete window;
@@ -99,6 +103,19 @@ QtUi::~QtUi() {
     delete m_idleTimer;
     // Windows of unloaded forms waiting for the event loop to delete them.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void QtUi::openConsole(const std::shared_ptr<RunningScript>& script) {
+    std::erase_if(m_consoles, [](const QPointer<ConsoleWindow>& c) { return c.isNull(); });
+    m_consoles.emplace_back(new ConsoleWindow(script));
+}
+
+std::vector<ConsoleWindow*> QtUi::consoles() const {
+    std::vector<ConsoleWindow*> open;
+    for (const auto& c : m_consoles)
+        if (!c.isNull() && c->isVisible()) // a closed one waits for the event loop to delete it
+            open.push_back(c.data());
+    return open;
 }
 
 FormWidget* QtUi::windowOf(const Form& form) const {

@@ -4,6 +4,7 @@
 #include "korva/platform/BasicUi.h"
 
 #include <QMessageBox>
+#include <QPointer>
 
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@ class QTimer;
 
 namespace korva {
 
+class ConsoleWindow;
 class FormWidget;
 
 class QtUi : public BasicUi {
@@ -25,6 +27,9 @@ public:
     ~QtUi() override;
 
     bool hasUser() const override { return true; }
+    void openConsole(const std::shared_ptr<RunningScript>& script) override;
+    // The console windows open now.
+    std::vector<ConsoleWindow*> consoles() const;
     // The window of a form that has been shown, or null.
     FormWidget* windowOf(const Form& form) const;
 
@@ -54,6 +59,7 @@ private:
 
     std::unique_ptr<QApplication> m_ownApp;
     std::map<const Form*, FormWidget*> m_windows;
+    std::vector<QPointer<ConsoleWindow>> m_consoles;
     std::vector<Loop> m_loops;
     QTimer* m_idleTimer = nullptr;
     int m_running = 0; // handlers of ours running (events the windows raised, control lines)

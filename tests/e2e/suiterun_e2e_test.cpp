@@ -23,9 +23,10 @@ protected:
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
         const fs::path build = fs::path(KORVA_BIN_DIR).parent_path();
-        const std::string cmd =
-            "KORVA_BUILD='" + build.string() + "' bash '" KORVA_SOURCE_DIR "/examples/new-machine' '" +
-            (m_dir / "machine").string() + "' > '" + (m_dir / "new-machine.log").string() + "' 2>&1";
+        const std::string cmd = "KORVA_BUILD='" + build.string() +
+                                "' bash '" KORVA_SOURCE_DIR "/examples/new-machine' '" +
+                                (m_dir / "machine").string() + "' " + m_machineOptions + " > '" +
+                                (m_dir / "new-machine.log").string() + "' 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << read(m_dir / "new-machine.log");
         ASSERT_TRUE(fs::exists(suite())) << "the sample machine has no suiterun.exe";
     }
@@ -56,19 +57,12 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    // MySQL 5.1 installed and registered with its data folder; the machine's command interpreter
-    // is a host script that answers the test script as a running or a stopped server would.
+    // MySQL 5.1 installed and registered with its data folder C:\MySQL, its programs still
+    // placeholders; the machine's command interpreter is a host script that answers the test
+    // script as a running or a stopped server would.
     void installMySQL51(bool running) {
+        installMySQL51Files();
         const fs::path machine = m_dir / "machine";
-        const fs::path mysql = machine / "drives/C/Program Files/MySQL/MySQL Server 5.1";
-        fs::create_directories(mysql / "bin");
-        fs::create_directories(machine / "drives/C/MySQL");
-        for (const char* exe : {"mysql.exe", "mysqld.exe", "mysqladmin.exe"})
-            std::ofstream(mysql / "bin" / exe) << "";
-        std::ofstream(machine / "registry.reg", std::ios::app)
-            << "\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Server 5.1]\r\n"
-               "\"Location\"=\"C:\\\\Program Files\\\\MySQL\\\\MySQL Server 5.1\\\\\"\r\n"
-               "\"Version\"=\"5.1.32\"\r\n\"DataLocation\"=\"C:\\\\MySQL\"\r\n";
         const fs::path shell = m_dir / "cmd.sh";
         std::ofstream(shell)
             << "#!/bin/sh\n"
@@ -81,6 +75,33 @@ protected:
             << " > \"$(dirname \"$1\")/xtestMySQL.txt\" ;;\nesac\n";
         fs::permissions(shell, fs::perms::owner_all);
         std::ofstream(machine / "machine.ini", std::ios::app) << ".bat=" << shell.string() << " %1\n";
+    }
+
+    void installMySQL51Files() {
+        const fs::path machine = m_dir / "machine";
+        const fs::path mysql = machine / "drives/C/Program Files/MySQL/MySQL Server 5.1";
+        fs::create_directories(mysql / "bin");
+        fs::create_directories(machine / "drives/C/MySQL");
+        for (const char* exe : {"mysql.exe", "mysqld.exe", "mysqladmin.exe"})
+            std::ofstream(mysql / "bin" / exe) << "";
+        std::ofstream(machine / "registry.reg", std::ios::app)
+            << "\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Server 5.1]\r\n"
+               "\"Location\"=\"C:\\\\Program Files\\\\MySQL\\\\MySQL Server 5.1\\\\\"\r\n"
+               "\"Version\"=\"5.1.32\"\r\n\"DataLocation\"=\"C:\\\\MySQL\"\r\n";
+    }
+    // A fresh machine made with new-machine's options (--unregistered).
+    void remakeMachine(const std::string& options) {
+        TearDown();
+        m_machineOptions = options;
+        SetUp();
+    }
+    fs::path drive(const std::string& path) const { return m_dir / "machine/drives" / path; }
+    // The console file of the machine's nth script start (1, 2, ...) of that file name.
+    std::string console(const std::string& file) const {
+        for (const auto& e : fs::directory_iterator(m_dir / "machine/consoles"))
+            if (e.path().filename().string().substr(5) == file + ".txt")
+                return read(e.path());
+        return "(no console for " + file + ")";
     }
 
     fs::path transcriptPath() const { return m_dir / "transcript.txt"; }
@@ -120,6 +141,7 @@ protected:
     }
 
     fs::path m_dir;
+    std::string m_machineOptions;
 };
 
 const char* const kNoUacDocument =
@@ -315,6 +337,103 @@ TEST_F(SuiterunRun, TheShippedWalkRunsToItsEnd) {
         0)
         << read(transcriptPath());
     EXPECT_EQ(lines.back(), "end") << read(transcriptPath());
+}
+
+// What the machine's own interpreter carries out: the scripts the suite and Setup write run.
+
+// Setup answered Yes on an unregistered machine: its script copies the library and registers
+// it, so the suite it starts makes the library's object (no error 429) once the script is done.
+TEST_F(SuiterunRun, SetupYesRegistersTheLibraryThroughItsScript) {
+    remakeMachine("--unregistered");
+    ASSERT_FALSE(fs::exists(drive("C/Windows/system32/KORVALib.dll")));
+    ASSERT_EQ(runProgram(m_dir / "machine/drives/D/Setup.exe",
+                         "answer Yes \"requires that a KORVA library\"\n" + std::string(kNoUacDocument) +
+                             "wait\nkey\ntick TimerMsg 31\ndump lblWindowsVersion\n",
+                         "", transcriptPath().string()),
+              0)
+        << read(m_dir / "stderr.txt");
+    ASSERT_TRUE(waitForEnds(2)) << read(transcriptPath());
+    const auto lines = transcript();
+    const int script = find(lines, "start \"C:\\Windows\\RegisterOCX.bat\" \"\" -> 0");
+    const int suite = find(lines, "start \"D:\\Support_Files\\suiterun.exe\" \"\" -> 0", script);
+    ASSERT_GE(script, 0) << read(transcriptPath());
+    ASSERT_GT(suite, script) << read(transcriptPath());
+    EXPECT_GT(find(lines, "ended \"C:\\Windows\\RegisterOCX.bat\" -> 0"), script) << read(transcriptPath());
+    EXPECT_GT(
+        find(lines, "control AutoLoad.lblWindowsVersion caption=\"Windows 7 64 Bit, version: 6.1.2\"", suite),
+        suite)
+        << read(transcriptPath());
+    EXPECT_EQ(read(transcriptPath()).find("can't create object"), std::string::npos)
+        << read(transcriptPath());
+    EXPECT_TRUE(fs::exists(drive("C/Windows/system32/KORVALib.dll")));
+    EXPECT_TRUE(fs::exists(drive("C/Windows/system32/TABCTL32.ocx")));
+    EXPECT_NE(read(m_dir / "machine/registry.reg").find("KORVALib.clsKORVALib"), std::string::npos);
+    EXPECT_EQ(
+        console("RegisterOCX.bat"),
+        "        1 file(s) copied.\r\n        1 file(s) copied.\r\n"
+        "Registering Microsoft Tab control, which is required by KORVA Installation Suite. please wait...\r\n"
+        "Registering KORVA library, which is required by KORVA Installation Suite. please wait...\r\n");
+}
+
+// Configure: the control script calls the three scripts; the data folder goes to its backup,
+// the new folders and the option file are there; the server's programs are still
+// placeholders and fail as such in the console.
+TEST_F(SuiterunRun, ConfigureCarriesOutTheControlScript) {
+    installMySQL51Files();
+    fs::create_directories(drive("C/MySQL/data/mysql"));
+    std::ofstream(drive("C/MySQL/data/mysql/user.MYD")) << "old";
+    ASSERT_EQ(run(std::string(kNoUacDocument) + "click cmdConfigureStartMySQL\nwait\n", "3"), 0)
+        << read(m_dir / "stderr.txt");
+    const auto lines = transcript();
+    const int control =
+        find(lines, "start \"C:\\Program Files\\MySQL\\MySQL Server 5.1\\x_ControlFile.bat\" \"\" -> 0");
+    ASSERT_GE(control, 0) << read(transcriptPath());
+    EXPECT_GT(
+        find(lines, "ended \"C:\\Program Files\\MySQL\\MySQL Server 5.1\\x_ControlFile.bat\" -> ", control),
+        control)
+        << read(transcriptPath());
+    std::vector<fs::path> backups;
+    for (const auto& e : fs::directory_iterator(drive("C/MySQL")))
+        if (e.path().filename().string().starts_with("data2"))
+            backups.push_back(e.path());
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(read(backups[0] / "mysql/user.MYD"), "old");
+    for (const char* folder : {"C/MySQL/data/mysql", "C/MySQL/data/test", "C/MySQL/temp"})
+        EXPECT_TRUE(fs::is_directory(drive(folder))) << folder;
+    EXPECT_FALSE(fs::exists(drive("C/MySQL/data/mysql/user.MYD")));
+    const std::string option = read(drive("C/MySQL/KORVA.ini"));
+    EXPECT_NE(option.find("port=3306\r\n"), std::string::npos) << option;
+    EXPECT_EQ(option, read(drive("C/Program Files/MySQL/MySQL Server 5.1/KORVA.ini")));
+    const std::string text = console("x_ControlFile.bat");
+    for (const char* missing : {"C:\\Windows\\system32\\net.exe is not a valid Win32 application.",
+                                "MySQL Server 5.1\\bin\\mysqld.exe is not a valid Win32 application.",
+                                "MySQL Server 5.1\\bin\\mysql.exe is not a valid Win32 application."})
+        EXPECT_NE(text.find(missing), std::string::npos) << missing << "\n" << text;
+}
+
+// Exit: the clean-up script deletes the temporary files up to and including itself, and none
+// of its lines after that runs.
+TEST_F(SuiterunRun, ExitCleansUpAndTheCleanUpStopsAfterDeletingItself) {
+    installMySQL51Files();
+    const fs::path mysql = drive("C/Program Files/MySQL/MySQL Server 5.1");
+    for (const fs::path& p : {mysql / "x_old.bat", mysql / "x_grant.sql", mysql / "MDMySQL.bat",
+                              drive("C/MySQL/xtestMySQL.txt"), drive("C/MySQL/MyVariables.txt")})
+        std::ofstream(p) << "temporary";
+    ASSERT_EQ(run(std::string(kNoUacDocument) + "click cmdClose\n", "3"), 0) << read(m_dir / "stderr.txt");
+    const auto lines = transcript();
+    const int cleanup =
+        find(lines, "start \"C:\\Program Files\\MySQL\\MySQL Server 5.1\\x_cleanup.bat\" \"\" -> 0");
+    ASSERT_GE(cleanup, 0) << read(transcriptPath());
+    EXPECT_GT(find(lines, "ended \"C:\\Program Files\\MySQL\\MySQL Server 5.1\\x_cleanup.bat\" -> ", cleanup),
+              cleanup)
+        << read(transcriptPath());
+    EXPECT_EQ(lines.back(), "end") << read(transcriptPath());
+    for (const fs::path& gone :
+         {mysql / "x_old.bat", mysql / "x_grant.sql", mysql / "x_cleanup.bat", mysql / "x_TestMySQL.bat",
+          drive("C/MySQL/xtestMySQL.txt"), drive("C/MySQL/MyVariables.txt")})
+        EXPECT_FALSE(fs::exists(gone)) << gone;
+    EXPECT_TRUE(fs::exists(mysql / "MDMySQL.bat")); // its line comes after the script's own deletion
+    EXPECT_EQ(console("x_cleanup.bat"), "The batch file cannot be found.\r\n");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "korva/platform/Automation.h"
 #include "korva/platform/HeadlessUi.h"
+#include "korva/platform/Machine.h"
+#include "korva/platform/Shell.h"
 #include "korva/platform/UiFactory.h"
 #include "platform/testing/MachineBuilder.h"
 
@@ -8,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <thread>
 #include <unistd.h>
 
 namespace korva {
@@ -148,6 +152,9 @@ struct HeadlessRun {
     }
     void start(const std::string& controlFile) {
         attach(controlFile);
+        go();
+    }
+    void go() {
         ui.showForm(main, false);
         ui.run();
     }
@@ -244,8 +251,46 @@ TEST(HeadlessUiTest, WithoutAutomationOnlyOkBoxesAreAnswered) {
     EXPECT_EQ(ui.run(), 0); // nothing will ever happen: the run ends
 }
 
+// Sets an environment variable for one scope, restoring what was there.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : m_name(name) {
+        if (const char* v = std::getenv(name))
+            m_saved = v;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable() { m_saved ? ::setenv(m_name, m_saved->c_str(), 1) : ::unsetenv(m_name); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_saved;
+};
+
+std::vector<fs::path> offersLeft() {
+    std::vector<fs::path> left;
+    const std::string prefix = "korva-continue-" + std::to_string(::getpid()) + "-";
+    for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
+        if (e.path().filename().string().starts_with(prefix))
+            left.push_back(e.path());
+    return left;
+}
+
+// The program a hand-off test starts: this test program, continuing the run it was handed.
+TEST(AutomationHandOff, TakerChild) {
+    if (!std::getenv("KORVA_CONTINUE"))
+        GTEST_SKIP() << "run by AStartedProgramOfOursContinuesWithTheUnusedLines";
+    HeadlessRun r("child");
+    auto a = Automation::fromEnvironment(r.ui);
+    ASSERT_TRUE(a);
+    r.ui.attach(std::move(a));
+    r.ui.showForm(r.main, false);
+    r.ui.run();
+}
+
 // A restart hands the unused lines (and the answer rules) to the started program when that
-// program runs the automation itself; a tool started the same way leaves them to the starter.
+// program takes them up; a tool started the same way leaves them to the starter.
 TEST(AutomationHandOff, AStartedProgramOfOursContinuesWithTheUnusedLines) {
     auto tm =
         korva::testing::MachineBuilder().file("D:\\tool.exe").file("D:\\Support_Files\\suiterun.exe").build();
@@ -259,49 +304,52 @@ TEST(AutomationHandOff, AStartedProgramOfOursContinuesWithTheUnusedLines) {
         m.shell().execute("\"D:\\tool.exe\"", "");
     };
     r.open.onClick = [&] {
-        m.shell().execute("\"D:\\Support_Files\\suiterun.exe\"", "--gtest_list_tests --gtest_filter=None");
+        m.shell().execute("\"D:\\Support_Files\\suiterun.exe\"",
+                          "--gtest_filter=AutomationHandOff.TakerChild");
     };
-    fs::path rest = r.transcript.string() + ".rest";
     Automation& a = r.attach("answer Yes \"Restart\"\nclick cmdAsk\ndump lblDir\nclick cmdDialog\n"
                              "dump lblDir\nanswer No \"x\"\n");
-    a.keepContinuation(rest);
-    a.watchShell(m.shell(), m.files());
-    ::setenv("KORVA_CONTROL", rest.c_str(), 1); // as fromEnvironment leaves it
+    a.handOffToStartedPrograms();
+    a.watchShell(m.shell());
     r.ui.showForm(r.main, false);
     r.ui.run();
-    EXPECT_EQ(r.lines(),
-              "box information OK \"Hello\" \"Welcome\" -> OK\n"
-              "show AutoLoad\n"
-              "start \"D:\\missing.exe\" \"/q\" -> 2\n"
-              "start \"D:\\tool.exe\" \"\" -> 0\n"
-              "control AutoLoad.lblDir caption=\"C:\\MySQL\" visible=1 enabled=1\n"
-              "start \"D:\\Support_Files\\suiterun.exe\" \"--gtest_list_tests --gtest_filter=None\" -> 0\n"
-              "end\n");
-    EXPECT_EQ(readHostFile(rest), "# continued by a started program\nanswer Yes \"Restart\"\ndump lblDir\n"
-                                  "answer No \"x\"\n");
-    EXPECT_EQ(std::getenv("KORVA_CONTROL"), nullptr); // a second start gets no lines
-    fs::remove(rest);
+    const std::string parent =
+        "box information OK \"Hello\" \"Welcome\" -> OK\n"
+        "show AutoLoad\n"
+        "start \"D:\\missing.exe\" \"/q\" -> 2\n"
+        "start \"D:\\tool.exe\" \"\" -> 0\n"
+        "control AutoLoad.lblDir caption=\"C:\\MySQL\" visible=1 enabled=1\n"
+        "start \"D:\\Support_Files\\suiterun.exe\" \"--gtest_filter=AutomationHandOff.TakerChild\" -> 0\n";
+    std::string t = r.lines();
+    ASSERT_EQ(t.substr(0, parent.size()), parent) << t;
+    // The child ran the one line left and appended to the same transcript; the parent ran none.
+    for (int i = 0; i < 500 && std::count(t.begin(), t.end(), '\n') < 11; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        t = r.lines();
+    }
+    std::string rest = t.substr(parent.size());
+    EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 5) << t;
+    for (const char* line : {"end\n", "show AutoLoad\n", "box information OK \"Hello\" \"Welcome\" -> OK\n",
+                             "control AutoLoad.lblDir caption=\"C:\\MySQL\" visible=1 enabled=1\nend\n"})
+        EXPECT_NE(rest.find(line), std::string::npos) << line << t;
+    EXPECT_TRUE(offersLeft().empty());
 }
 
-TEST(AutomationHandOff, TheStartedProgramTakesUpItsFileAndKeepsItsOwn) {
+// Lines handed over are taken by exactly one program: a second look finds none.
+TEST(AutomationHandOff, HandedLinesAreTakenOnce) {
     fs::path file = fs::temp_directory_path() / ("korva-handed-" + std::to_string(::getpid()));
-    std::ofstream(file) << "# continued by a started program\nanswer Yes \"Restart\"\nclick cmdAsk\n";
-    std::string saved = std::getenv("KORVA_CONTROL") ? std::getenv("KORVA_CONTROL") : "";
-    ::setenv("KORVA_CONTROL", file.c_str(), 1);
+    std::ofstream(file) << "answer Yes \"Restart\"\nclick cmdAsk\n";
+    ScopedVariable handed("KORVA_CONTINUE", file.string());
+    ScopedVariable control("KORVA_CONTROL", "/nonexistent/never-read.ctl");
     HeadlessUi ui;
-    auto a = Automation::fromEnvironment(ui);
-    ASSERT_TRUE(a);
+    auto first = Automation::fromEnvironment(ui);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->pending());
     EXPECT_FALSE(fs::exists(file));
-    fs::path own = std::getenv("KORVA_CONTROL");
-    EXPECT_NE(own, file);
-    EXPECT_EQ(readHostFile(own), "# continued by a started program\nanswer Yes \"Restart\"\nclick cmdAsk\n");
-    EXPECT_TRUE(a->pending());
-    a.reset(); // a run that started nothing leaves no file behind
-    EXPECT_FALSE(fs::exists(own));
-    if (saved.empty())
-        ::unsetenv("KORVA_CONTROL");
-    else
-        ::setenv("KORVA_CONTROL", saved.c_str(), 1);
+    auto second = Automation::fromEnvironment(ui);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->pending());
+    EXPECT_FALSE(fs::exists(file.string() + ".taken"));
 }
 
 TEST(AutomationHandOff, AControlFileWithAByteOrderMarkReadsAsWithout) {
@@ -323,42 +371,135 @@ TEST(AutomationHandOff, AControlFileWithAByteOrderMarkReadsAsWithout) {
     fs::remove(file);
 }
 
-// Setup starts the suite in the distribution's folder: a transcript named relative to the
-// administrator's folder must still be the one the suite appends to.
-TEST(AutomationHandOff, ARelativeTranscriptIsHandedOnAsAnAbsolutePath) {
+// A started program gets the transcript as an absolute path and never the control file
+// itself, which it would run from the top; the starter's own environment stays as it was.
+TEST(AutomationHandOff, AStartedProgramGetsTheTranscriptAndNoControlFile) {
     const fs::path folder = fs::temp_directory_path() / ("korva-rel-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     const fs::path before = fs::current_path();
     fs::current_path(folder);
-    const std::string savedControl = std::getenv("KORVA_CONTROL") ? std::getenv("KORVA_CONTROL") : "";
-    ::unsetenv("KORVA_CONTROL");
-    ::setenv("KORVA_TRANSCRIPT", "t.txt", 1);
+    std::ofstream(folder / "run.ctl") << "dump lblDir\n";
+    auto tm = korva::testing::MachineBuilder().file("D:\\sh.exe").build();
+    Machine& m = tm->machine();
+    fs::copy_file("/bin/sh", m.files().hostPath("D:\\sh.exe"), fs::copy_options::overwrite_existing);
     {
+        ScopedVariable control("KORVA_CONTROL", (folder / "run.ctl").string());
+        ScopedVariable transcript("KORVA_TRANSCRIPT", "t.txt");
         HeadlessUi ui;
         auto a = Automation::fromEnvironment(ui);
         ASSERT_TRUE(a);
-        EXPECT_EQ(fs::path(std::getenv("KORVA_TRANSCRIPT")), folder / "t.txt");
+        a->watchShell(m.shell());
+        auto started = m.shell().start(
+            "D:\\sh.exe",
+            "-c \"echo $KORVA_TRANSCRIPT/${KORVA_CONTROL-none}/${KORVA_CONTINUE+offered} > env.txt\"");
+        ASSERT_TRUE(started.process->wait(std::chrono::seconds(10)));
+        EXPECT_EQ(std::string(std::getenv("KORVA_TRANSCRIPT")), "t.txt");
         fs::current_path(before);
-        a->write("show AutoLoad");
+        EXPECT_EQ(readHostFile(m.files().hostPath("D:\\env.txt")),
+                  (folder / "t.txt").string() + "/none/offered\n");
     }
-    EXPECT_EQ(readHostFile(folder / "t.txt"), "show AutoLoad\nend\n");
-    ::unsetenv("KORVA_TRANSCRIPT");
-    if (!savedControl.empty())
-        ::setenv("KORVA_CONTROL", savedControl.c_str(), 1);
+    EXPECT_TRUE(readHostFile(folder / "t.txt").starts_with("start \"D:\\sh.exe\""))
+        << readHostFile(folder / "t.txt");
+    EXPECT_TRUE(offersLeft().empty()); // taken back from the program that ended without it
     fs::remove_all(folder);
 }
 
-TEST(AutomationHandOff, AMalformedControlFileEndsWithStatus2) {
+TEST(AutomationHandOff, AMalformedControlFileIsAnErrorWithStatus2) {
     fs::path file = fs::temp_directory_path() / ("korva-bad-" + std::to_string(::getpid()));
+    fs::path transcript = file.string() + ".txt";
     std::ofstream(file) << "click cmdA\npress cmdB\n";
+    ScopedVariable control("KORVA_CONTROL", file.string());
+    ScopedVariable written("KORVA_TRANSCRIPT", transcript.string());
+    HeadlessUi ui;
+    try {
+        Automation::fromEnvironment(ui);
+        ADD_FAILURE() << "accepted";
+    } catch (const ControlFileError& e) {
+        EXPECT_NE(std::string(e.what()).find("line 2: unknown command 'press'"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(readHostFile(transcript),
+              "error " + file.string() + ": control file line 2: unknown command 'press'\nexit 2\n");
+    fs::remove(file);
+    fs::remove(transcript);
+}
+
+// The machine's scripts: every end is in the transcript; `wait` and the end of a headless run
+// wait for them, and a script still running then ends the run with status 5.
+class ScriptWaits : public ::testing::Test {
+protected:
+    std::unique_ptr<korva::testing::TestMachine> tm =
+        korva::testing::MachineBuilder().windowsPrograms().file("C:\\s\\a.bat").build();
+    HeadlessRun r{"scripts"};
+
+    void interpreter(const char* hostProgram) {
+        const fs::path cmd = tm->machine().files().hostPath("C:\\Windows\\system32\\cmd.exe");
+        fs::remove(cmd);
+        fs::copy_file(hostProgram, cmd);
+    }
+    Automation& attach(const std::string& lines, const std::string& parameters = "") {
+        r.open.onClick = [this, parameters] { tm->machine().shell().execute("C:\\s\\a.bat", parameters); };
+        Automation& a = r.attach(lines);
+        a.watchShell(tm->machine().shell());
+        a.setScriptWait(std::chrono::seconds(1));
+        return a;
+    }
+};
+
+TEST_F(ScriptWaits, WaitAndTheEndReportEveryScriptsEnd) {
+    interpreter("/bin/false");
+    attach("click cmdDialog\nwait\ndump lblDir\nclick cmdDialog\n");
+    r.go();
+    EXPECT_EQ(r.lines(), "box information OK \"Hello\" \"Welcome\" -> OK\n"
+                         "show AutoLoad\n"
+                         "start \"C:\\s\\a.bat\" \"\" -> 0\n"
+                         "ended \"C:\\s\\a.bat\" -> 1\n"
+                         "control AutoLoad.lblDir caption=\"C:\\MySQL\" visible=1 enabled=1\n"
+                         "start \"C:\\s\\a.bat\" \"\" -> 0\n"
+                         "ended \"C:\\s\\a.bat\" -> 1\n"
+                         "end\n");
+}
+
+// A wait line waits for every script of the machine, also those another program started.
+TEST_F(ScriptWaits, WaitCoversScriptsOfOtherPrograms) {
+    interpreter("/usr/bin/tail");
+    auto other = Machine::open(tm->folder());
+    ASSERT_EQ(other->shell().execute("C:\\s\\a.bat", "-F"), shellcode::Started);
     EXPECT_EXIT(
         {
-            ::setenv("KORVA_CONTROL", file.c_str(), 1);
-            HeadlessUi ui;
-            Automation::fromEnvironment(ui);
+            attach("wait\n");
+            r.go();
         },
-        ::testing::ExitedWithCode(2), "line 2: unknown command 'press'");
-    fs::remove(file);
+        ::testing::ExitedWithCode(5), "");
+    EXPECT_NE(
+        r.lines().find("error line 1 \"wait\": scripts still running after 1 seconds: \"C:\\s\\a.bat\"\n"),
+        std::string::npos)
+        << r.lines();
+}
+
+TEST_F(ScriptWaits, AScriptStillRunningEndsTheRunWithStatus5) {
+    interpreter("/usr/bin/tail"); // tail /c <file> -F never ends
+    EXPECT_EXIT(
+        {
+            attach("click cmdDialog\nwait\ndump lblDir\n", "-F");
+            r.go();
+        },
+        ::testing::ExitedWithCode(5), "scripts still running after 1 seconds");
+    EXPECT_NE(r.lines().find("start \"C:\\s\\a.bat\" \"-F\" -> 0\nerror line 2 \"wait\": scripts still "
+                             "running after 1 seconds: \"C:\\s\\a.bat\"\nexit 5\n"),
+              std::string::npos)
+        << r.lines();
+    fs::remove(r.transcript);
+    EXPECT_EXIT(
+        {
+            attach("click cmdDialog\ndump lblDir\n", "-F");
+            r.go();
+        },
+        ::testing::ExitedWithCode(5), "");
+    EXPECT_NE(
+        r.lines().find("enabled=1\nerror scripts still running after 1 seconds: \"C:\\s\\a.bat\"\nexit 5\n"),
+        std::string::npos)
+        << r.lines();
 }
 
 // With a user at the screen, the automation answers until the lines are used up and the

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <fstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -391,6 +393,84 @@ TEST(ComCreation, RegisteredLibraryMakesTheObjectWhileItsFileIsThere) {
     t->machine().files().removeFile("C:\\Windows\\system32\\KORVALib.dll");
     EXPECT_EQ(errorOf([&] { createComObject(t->machine(), ui, "KORVALib.clsKORVALib"); }),
               vberr::CantCreateObject);
+}
+
+} // namespace
+
+namespace {
+
+// A process of the test's own, detached as the machine's programs are, with an environment.
+int startDetached(const std::vector<std::string>& env) {
+    int pipeFd[2];
+    if (::pipe(pipeFd) != 0)
+        return -1;
+    const pid_t first = ::fork();
+    if (first == 0) {
+        ::setsid();
+        const pid_t second = ::fork();
+        if (second == 0) {
+            std::vector<char*> envp;
+            for (const auto& e : env)
+                envp.push_back(const_cast<char*>(e.c_str()));
+            envp.push_back(nullptr);
+            const int null = ::open("/dev/null", O_RDWR);
+            for (int fd = 0; fd < 3; ++fd)
+                ::dup2(null, fd);
+            char sleep[] = "/bin/sleep", seconds[] = "300";
+            char* argv[] = {sleep, seconds, nullptr};
+            ::execve(argv[0], argv, envp.data());
+            ::_exit(127);
+        }
+        const bool sent = ::write(pipeFd[1], &second, sizeof second) == sizeof second;
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(pipeFd[1]);
+    int pid = -1;
+    if (::read(pipeFd[0], &pid, sizeof pid) != sizeof pid)
+        pid = -1;
+    ::close(pipeFd[0]);
+    ::waitpid(first, nullptr, 0);
+    // Counted as started once it runs the program, with that program's environment.
+    for (int i = 0; i < 500; ++i) {
+        std::error_code ec;
+        if (fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).filename() == "sleep")
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return pid;
+}
+
+bool running(int pid) {
+    return korva::processAlive(pid);
+}
+
+TEST(StopMachine, StopsTheServicesAndEveryOtherProcessOfTheMachine) {
+    auto m = MachineBuilder().build();
+    auto other = MachineBuilder().build();
+    const int service = startDetached({});
+    const int script = startDetached({"KORVA_MACHINE=" + m->folder().string()});
+    const int elsewhere = startDetached({"KORVA_MACHINE=" + other->folder().string()});
+    const int reused = startDetached({});
+    fs::create_directories(m->folder() / "services");
+    std::ofstream(m->folder() / "services" / "MySQL.pid") << service << "\n";
+    // A pid file older than the process with its number: that number was given out again.
+    const fs::path stale = m->folder() / "services" / "Old.pid";
+    std::ofstream(stale) << reused << "\n";
+    fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    for (int pid : {service, script, elsewhere, reused})
+        ASSERT_TRUE(running(pid)) << pid;
+
+    const StopReport report = stopMachine(m->folder(), std::chrono::seconds(5));
+    EXPECT_EQ(report.services, 1);
+    EXPECT_EQ(report.others, 1);
+    EXPECT_EQ(report.killed, 0); // sleep ends at SIGTERM
+    EXPECT_FALSE(running(service));
+    EXPECT_FALSE(running(script));
+    EXPECT_TRUE(running(elsewhere));
+    EXPECT_TRUE(running(reused));
+    EXPECT_FALSE(fs::exists(m->folder() / "services" / "MySQL.pid"));
+    for (int pid : {elsewhere, reused})
+        ::kill(pid, SIGKILL);
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "korva/platform/Shell.h"
+#include "platform/qt/ConsoleWindow.h"
 #include "platform/qt/FormWidget.h"
 #include "platform/qt/QtUi.h"
 #include "tests/qt/QtTestApp.h"
@@ -5,10 +7,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 namespace korva {
@@ -194,6 +198,68 @@ TEST_F(QtUiTest, AutomationRunsItsLinesWhenTheProgramWaits) {
     ui->run();
     EXPECT_EQ(lines, (std::vector<std::string>{"line", "line"}));
     EXPECT_EQ(ticks, 0); // while lines remain, only they tick timers
+}
+
+} // namespace
+} // namespace korva
+
+namespace korva {
+namespace {
+
+// A script's console window: what the script writes, live; it closes when the script ends,
+// and closing it ends the script.
+class QtConsole : public ::testing::Test {
+protected:
+    std::unique_ptr<testing::TestMachine> m =
+        testing::MachineBuilder().windowsPrograms().file("C:\\s\\a.bat").build();
+    Shell& shell = m->machine().shell();
+    int argc = 1;
+    char name[8] = "test_qt";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<QtUi> ui;
+    std::vector<int> codes;
+
+    void SetUp() override {
+        testing::ensureQtApp();
+        ui = std::make_unique<QtUi>(argc, argv);
+        shell.setConsoleObserver([this](const std::shared_ptr<RunningScript>& s) { ui->openConsole(s); });
+        shell.setEndObserver([this](const RunningScript& s) { codes.push_back(s.exitCode()); });
+    }
+    void interpreter(const char* hostProgram) {
+        const auto cmd = m->machine().files().hostPath("C:\\Windows\\system32\\cmd.exe");
+        std::filesystem::remove(cmd);
+        std::filesystem::copy_file(hostProgram, cmd);
+    }
+    // Runs events until the console windows are down to n, at most ten seconds.
+    bool consolesDownTo(std::size_t n) {
+        for (int i = 0; i < 1000 && ui->consoles().size() > n; ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+        return ui->consoles().size() == n;
+    }
+};
+
+TEST_F(QtConsole, ShowsTheOutputAndClosesWhenTheScriptEnds) {
+    interpreter("/usr/bin/tail"); // tail /c <file> -F complains, then waits for ever
+    ASSERT_EQ(shell.execute("C:\\s\\a.bat", "-F"), shellcode::Started);
+    ASSERT_EQ(ui->consoles().size(), 1u);
+    ConsoleWindow* console = ui->consoles()[0];
+    EXPECT_EQ(console->windowTitle(), "C:\\s\\a.bat");
+    EXPECT_TRUE(QFontInfo(console->font()).fixedPitch());
+    for (int i = 0; i < 500 && !console->toPlainText().contains("cannot open"); ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    EXPECT_TRUE(console->toPlainText().contains("cannot open '/c' for reading"))
+        << console->toPlainText().toStdString();
+    console->close(); // the user closes the window: the script ends
+    EXPECT_TRUE(shell.waitForScripts(std::chrono::seconds(10)).empty());
+    EXPECT_EQ(codes, std::vector<int>{kConsoleClosedCode});
+
+    interpreter("/bin/echo");
+    ASSERT_EQ(shell.execute("C:\\s\\a.bat", ""), shellcode::Started);
+    EXPECT_TRUE(consolesDownTo(0));
 }
 
 } // namespace

@@ -4,11 +4,22 @@
 // with every back end. Control lines (strings in double quotes, \" and \\ escaped; blank lines
 // and lines starting with # ignored):
 //   answer Yes "fragment"   click [Form.]ctl[(i)]   type ctl "text"   leave ctl   tab N
-//   key [N]   tick Timer [N]   close [Form]   dump ctl   dump Form
+//   key [N]   tick Timer [N]   close [Form]   dump ctl   dump Form   wait
 // Exit statuses: 0 lines used up in a headless run, 2 unreadable or malformed control file,
-// 3 a box no rule answers, 4 a line that cannot run (unknown, invisible or disabled control).
+// 3 a box no rule answers, 4 a line that cannot run (unknown, invisible or disabled control),
+// 5 scripts of the machine still running after KORVA_SCRIPT_WAIT seconds (default 60) at a
+// wait line or at the end of a headless run.
+//
+// Hand-off: a program that the run starts (the restarted suite, the suite Setup starts)
+// continues with the lines not yet used. Right before such a start the unused lines and the
+// answer rules go to a continuation file that KORVA_CONTINUE names in the started program's
+// environment only. The started program takes the file by renaming it; this run learns
+// whether it was taken when it would run its next line (waiting a few seconds for the
+// started program to take it or end) by trying to remove the file itself: exactly one of
+// the two succeeds, so no line ever runs twice.
 #include "korva/platform/BasicUi.h"
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -19,11 +30,10 @@
 namespace korva {
 
 class Control;
-class FileSystem;
 class Shell;
 
 struct ControlLine {
-    enum class Verb { Answer, Click, Type, Leave, Tab, Key, Tick, Close, Dump };
+    enum class Verb { Answer, Click, Type, Leave, Tab, Key, Tick, Close, Dump, Wait };
     Verb verb = Verb::Click;
     int number = 0;     // line number in the control file
     std::string source; // the line as written
@@ -52,18 +62,21 @@ public:
     Automation(const Automation&) = delete;
     Automation& operator=(const Automation&) = delete;
 
-    // From KORVA_CONTROL and KORVA_TRANSCRIPT; null when neither is set. An unreadable or
-    // malformed control file ends the process with status 2. With a control file, the lines
-    // not yet used are kept in a file of their own that KORVA_CONTROL names from now on, so
-    // that a program of ours started through the shell continues the run.
+    // From KORVA_CONTINUE (lines handed over by the program that started this one),
+    // KORVA_CONTROL and KORVA_TRANSCRIPT; null when none is set. An unreadable or malformed
+    // control file throws ControlFileError, after the transcript got its `error` line and
+    // `exit 2` (the program then ends with status 2). With lines, started programs are
+    // offered the unused ones (handOffToStartedPrograms).
     static std::unique_ptr<Automation> fromEnvironment(BasicUi& ui);
 
-    // Writes a `start` line for every shell start. A started host program that runs the
-    // automation itself continues with the unused lines; this one then uses none.
-    void watchShell(Shell& shell, const FileSystem& files);
-
-    // The file holding the unused lines for a started program (set by fromEnvironment).
-    void keepContinuation(std::filesystem::path file);
+    // Writes `start` and `ended` lines for the shell's starts and hands the started programs
+    // the transcript (and, when handing off, the unused lines).
+    void watchShell(Shell& shell);
+    // Started host programs are offered the unused lines and the answer rules.
+    void handOffToStartedPrograms() { m_handsOff = true; }
+    // How long a wait line and the end of a headless run wait for the machine's scripts
+    // (from KORVA_SCRIPT_WAIT, default 60 seconds).
+    void setScriptWait(std::chrono::milliseconds limit) { m_scriptWait = limit; }
 
     // Appends one line (code page 1252) to the transcript, if there is one.
     void write(const std::string& line);
@@ -80,21 +93,33 @@ public:
     void finish(int status) override;
 
 private:
+    // endRun: the run's own end (waits for scripts in a headless run); else the destructor.
+    void end(int status, bool endRun);
     [[noreturn]] void fail(const ControlLine& line, const std::string& message);
     void perform(const ControlLine& line);
     Control& target(const ControlLine& line, bool anyForm);
     void takeAnswers();
-    void saveContinuation();
+    std::vector<std::string> childEnvironment(bool program);
     void started(const std::string& file, const std::string& parameters, int code);
+    // Learns whether the started program took the offered lines, waiting for it up to a few
+    // seconds when wait is set; when it did not, the lines stay with this run.
+    void settleOffer(bool wait);
+    // Waits for this program's scripts (machineWide: every script of the machine); the ones
+    // still running, described for the transcript.
+    std::string scriptsStillRunning(bool machineWide);
 
     BasicUi& m_ui;
     std::vector<ControlLine> m_lines;
     std::size_t m_next = 0;
     std::vector<ControlLine> m_rules;
-    std::filesystem::path m_transcript, m_continuation;
+    std::filesystem::path m_transcript;
     Shell* m_shell = nullptr;
-    const FileSystem* m_files = nullptr;
-    bool m_handedOff = false, m_finished = false, m_userTurn = false;
+    std::chrono::milliseconds m_scriptWait;
+    std::filesystem::path m_offer; // lines offered to the program being started or just started
+    std::optional<int> m_offerTaker;
+    bool m_offering = false;
+    int m_offers = 0;
+    bool m_handsOff = false, m_handedOff = false, m_finished = false, m_userTurn = false;
 };
 
 } // namespace korva

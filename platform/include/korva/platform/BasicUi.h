@@ -13,6 +13,8 @@
 
 namespace korva {
 
+class RunningScript;
+
 // Attached to a BasicUi by the automation. Every call comes from the Ui's thread.
 class UiHooks {
 public:
@@ -71,6 +73,9 @@ public:
     // A back end with a user at the screen (Qt) lets the user go on once the control lines
     // are used up; one without (headless) ends the run there.
     virtual bool hasUser() const = 0;
+    // A script's start: a back end with windows shows its console; headless, the console
+    // file is all there is.
+    virtual void openConsole(const std::shared_ptr<RunningScript>& /*script*/) {}
 
     void attach(std::unique_ptr<UiHooks> hooks) { m_hooks = std::move(hooks); }
     UiHooks* hooks() const { return m_hooks.get(); }

@@ -1,6 +1,7 @@
 #pragma once
 // What every program's main() does first: open the machine it runs on and make its Ui.
 // The windowed back end is the one the program links (WindowedUi.h).
+#include "korva/platform/Automation.h"
 #include "korva/platform/Machine.h"
 #include "korva/platform/UiFactory.h"
 #include "korva/platform/WindowedUi.h"
@@ -21,10 +22,17 @@ inline std::unique_ptr<Machine> openProgramMachine(const std::string& program) {
     }
 }
 
-// The Ui chosen by the environment, titled with the program's name.
+// The Ui chosen by the environment, titled with the program's name; null after telling why
+// on stderr when the control file cannot be used (the caller exits with status 2).
 inline std::unique_ptr<Ui> createProgramUi(Machine& machine, int& argc, char** argv,
                                            const std::string& title) {
-    auto ui = createUi(machine, argc, argv, createWindowedUi);
+    std::unique_ptr<Ui> ui;
+    try {
+        ui = createUi(machine, argc, argv, createWindowedUi);
+    } catch (const ControlFileError& e) {
+        std::cerr << e.what() << '\n';
+        return nullptr;
+    }
     ui->setAppTitle(title);
     return ui;
 }

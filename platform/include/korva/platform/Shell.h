@@ -84,6 +84,7 @@ public:
     int exitCode() const { return m_exit; }
     // Ends the script and every program running in its console, as closing the console does.
     void terminate();
+    int processId() const { return m_pid; }
 
 private:
     std::string m_file;
@@ -117,16 +118,25 @@ public:
     void setConsoleObserver(std::function<void(const std::shared_ptr<RunningScript>&)> f) {
         m_consoleObserver = std::move(f);
     }
-    // Changes to the environment of every program started from now on: "NAME=value" sets,
-    // "NAME" removes. KORVA_MACHINE is always set to the machine's folder.
-    void setChildEnvironment(std::vector<std::string> edits) { m_environment = std::move(edits); }
+    // Asked right before each start for the changes to the started program's environment:
+    // "NAME=value" sets, "NAME" removes. program: the file is itself a host program (not a
+    // script, package or document). KORVA_MACHINE is always set to the machine's folder.
+    using EnvironmentEdits = std::function<std::vector<std::string>(const std::string& file, bool program)>;
+    void setChildEnvironment(EnvironmentEdits f) { m_environment = std::move(f); }
+    // The process id of the host program that the last start ran, if it ran one, and whether
+    // a program of that id still runs.
+    std::optional<int> lastProgramId() const { return m_lastProgram; }
+    static bool programRunning(int processId);
 
     // Reports the scripts that have ended since the last call; returns how many still run.
     std::size_t collectEnded();
-    // Waits until every script has ended, at most limit, calling between() every few tens of
-    // milliseconds meanwhile; reports the ends. Returns the scripts still running.
-    std::vector<std::shared_ptr<RunningScript>> waitForScripts(std::chrono::milliseconds limit,
-                                                               const std::function<void()>& between = {});
+    // Waits until every script this shell started has ended (machineWide: every script that
+    // runs on the machine, whoever started it), at most limit, calling between() every few
+    // tens of milliseconds meanwhile; reports the ends. Returns the Windows paths of the
+    // scripts still running.
+    std::vector<std::string> waitForScripts(std::chrono::milliseconds limit,
+                                            const std::function<void()>& between = {},
+                                            bool machineWide = false);
 
     // The journal's time stamps come from this clock (the machine's); none: the host's.
     void setClock(const Clock* clock) { m_clock = clock; }
@@ -138,13 +148,16 @@ private:
     ShellStart run(std::string_view file, std::string_view parameters, bool awaitable);
     void journal(const std::string& file, const std::string& parameters, int code) const;
     std::filesystem::path newConsole(const std::string& file) const;
+    // Scripts of the machine that other programs started and that still run.
+    std::vector<std::string> othersScripts() const;
 
     const FileSystem& m_files;
     const Clock* m_clock = nullptr;
     std::filesystem::path m_journal;
     std::vector<std::pair<std::string, std::string>> m_associations;
     std::string m_systemDirectory;
-    std::vector<std::string> m_environment;
+    EnvironmentEdits m_environment;
+    std::optional<int> m_lastProgram;
     std::vector<std::shared_ptr<RunningScript>> m_scripts; // ends not yet reported
     std::function<void(const std::string&, const std::string&, int)> m_observer;
     std::function<void(const RunningScript&)> m_endObserver;

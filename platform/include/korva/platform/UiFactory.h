@@ -2,7 +2,8 @@
 // Picks the program's Ui: KORVA_UI=headless, KORVA_UI=qt, else Qt when a display is there
 // (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM set) and headless otherwise. Attaches the
 // automation when KORVA_CONTROL or KORVA_TRANSCRIPT is set, with `start` lines from the
-// machine's shell (the Ui must not outlive the machine).
+// machine's shell (the Ui must not outlive the machine). A control file that cannot be used
+// throws ControlFileError.
 #include "korva/platform/BasicUi.h"
 
 #include <memory>
