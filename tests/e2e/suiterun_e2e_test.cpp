@@ -376,8 +376,8 @@ TEST_F(SuiterunRun, SetupYesRegistersTheLibraryThroughItsScript) {
 }
 
 // Configure: the control script calls the three scripts; the data folder goes to its backup,
-// the new folders and the option file are there; the server's programs are still
-// placeholders and fail as such in the console.
+// the new folders and the option file are there; the server's programs are placeholders here
+// and fail as such in the console, so net.exe finds no MySQL service to start.
 TEST_F(SuiterunRun, ConfigureCarriesOutTheControlScript) {
     installMySQL51Files();
     fs::create_directories(drive("C/MySQL/data/mysql"));
@@ -405,7 +405,7 @@ TEST_F(SuiterunRun, ConfigureCarriesOutTheControlScript) {
     EXPECT_NE(option.find("port=3306\r\n"), std::string::npos) << option;
     EXPECT_EQ(option, read(drive("C/Program Files/MySQL/MySQL Server 5.1/KORVA.ini")));
     const std::string text = console("x_ControlFile.bat");
-    for (const char* missing : {"C:\\Windows\\system32\\net.exe is not a valid Win32 application.",
+    for (const char* missing : {"The service name is invalid.",
                                 "MySQL Server 5.1\\bin\\mysqld.exe is not a valid Win32 application.",
                                 "MySQL Server 5.1\\bin\\mysql.exe is not a valid Win32 application."})
         EXPECT_NE(text.find(missing), std::string::npos) << missing << "\n" << text;
