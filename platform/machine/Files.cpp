@@ -409,6 +409,17 @@ void FileSystem::removeFile(std::string_view winPath) {
         throwErrno(errno, r.host);
 }
 
+void FileSystem::removeDirectory(std::string_view winPath) {
+    auto r = resolve(winPath);
+    if (!r.exists || !isHostDir(r.host))
+        throwMissing(r.host);
+    if (::rmdir(r.host.c_str()) != 0) {
+        if (errno == ENOTEMPTY || errno == EEXIST)
+            throw VbError(vberr::PathFileAccessError); // RmDir on a folder that is not empty
+        throwErrno(errno, r.host);
+    }
+}
+
 void FileSystem::copyFile(std::string_view from, std::string_view to) {
     auto src = resolve(from);
     if (!src.exists)
