@@ -9,6 +9,8 @@
 #include "suite/scripts/ScriptTexts.h"
 #include "suite/sysinfo/SystemInformation.h"
 
+#include <sys/mount.h>
+
 using namespace korva;
 using namespace korva::testing;
 
@@ -145,4 +147,21 @@ TEST(KORVAPackage, ReinstallHonoursAttributesOfExistingFiles) {
             EXPECT_EQ(snapshot(bed.machineDir() / "drives"), before); // not even the files before it
         }
     }
+}
+
+TEST(KORVAPackage, DiskFullPartWayUndoesWhatItWrote) {
+    ToolBed bed("win7-64");
+    ASSERT_TRUE(bed.ready());
+    const fs::path target = bed.drive('C') / "Users/Public/KORVA20100826";
+    fs::create_directories(target);
+    if (::mount("tmpfs", target.c_str(), "tmpfs", 0, "size=8k") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    const auto before = snapshot(bed.machineDir() / "drives");
+    const int status = install(bed);
+    const std::string output = bed.output();
+    const auto after = snapshot(bed.machineDir() / "drives");
+    ::umount(target.c_str());
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(output.find("There is not enough space on the disk."), std::string::npos) << output;
+    EXPECT_EQ(after, before);
 }

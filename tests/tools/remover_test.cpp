@@ -1,0 +1,94 @@
+// SetupMySQL5027.exe on the profile with a MySQL 5.0 installed: what a confirmed removal takes
+// away and keeps, as the suite's detection then sees it, and the runs that must change nothing.
+#include "tests/tools/ToolBed.h"
+
+#include "korva/platform/Files.h"
+#include "suite/detect/Detection.h"
+
+using namespace korva;
+using namespace korva::testing;
+
+namespace {
+
+constexpr const char* kFolder = "C:\\Program Files\\MySQL\\MySQL Server 5.0";
+constexpr const char* kProductKey = "SOFTWARE\\MySQL AB\\MySQL Server 5.0";
+
+int runRemover(ToolBed& bed, const std::string& controlLines) {
+    std::ofstream(bed.dir() / "remove.ctl") << controlLines;
+    return bed.run("'" + (bed.drive('D') / "MySQL5132/SetupMySQL5027.exe").string() + "'",
+                   "KORVA_CONTROL='" + (bed.dir() / "remove.ctl").string() + "' KORVA_TRANSCRIPT='" +
+                       (bed.dir() / "transcript.txt").string() + "'");
+}
+
+std::string transcript(ToolBed& bed) {
+    return readHost(bed.dir() / "transcript.txt");
+}
+
+} // namespace
+
+TEST(MySQL50Remover, ConfirmedRemovesServiceProgramsAndKeysButKeepsTheData) {
+    ToolBed bed("xp-32-mysql50");
+    ASSERT_TRUE(bed.ready());
+    Suite& before = bed.suite();
+    ASSERT_TRUE(CheckUpdateMySQL50(before, true)) << "the profile's MySQL 5.0 is not detected";
+    // An uninstall removes read-only program files as well.
+    bed.machine().files().setAttributes(std::string(kFolder) + "\\bin\\mysql.exe", fileattr::ReadOnly);
+
+    ASSERT_EQ(runRemover(bed, "answer Yes \"Do you want to remove MySQL Server 5.0\"\n"), 0)
+        << bed.output() << transcript(bed);
+    EXPECT_NE(transcript(bed).find("MySQL Server 5.0 has been removed from this computer."),
+              std::string::npos)
+        << transcript(bed);
+
+    Suite& s = bed.suite();
+    Registry& reg = s.machine.registry();
+    EXPECT_FALSE(reg.openKey(kProductKey, RegAccess::Read));
+    EXPECT_FALSE(reg.openKey("SOFTWARE\\MySQL AB", RegAccess::Read));
+    EXPECT_FALSE(reg.openKey("SYSTEM\\CurrentControlSet\\Services\\MySQL", RegAccess::Read));
+    EXPECT_TRUE(reg.subKeys("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall").empty());
+    EXPECT_TRUE(reg.openKey("SYSTEM\\CurrentControlSet\\Services", RegAccess::Read));
+
+    FileSystem& files = s.machine.files();
+    EXPECT_FALSE(files.exists(std::string(kFolder) + "\\bin"));
+    EXPECT_FALSE(files.exists(std::string(kFolder) + "\\my.ini"));
+    EXPECT_TRUE(files.fileExists(std::string(kFolder) + "\\data\\inventory\\db.opt"));
+
+    EXPECT_FALSE(CheckUpdateMySQL50(s, true));
+    EXPECT_FALSE(CheckIfMySQLInstalled(s, "MySQL Server 5.0", true));
+}
+
+TEST(MySQL50Remover, ChangesNothingWhenNotConfirmedOrNotPossible) {
+    struct Case {
+        const char* name;
+        const char* profile;
+        std::string control;
+        bool serviceRunning;
+        std::string box; // the last box's text holds this
+    } cases[] = {
+        {"answered No", "xp-32-mysql50", "answer No \"Do you want to remove\"\n", false,
+         "Do you want to remove MySQL Server 5.0 (version 5.0.27) from 'C:\\Program Files\\MySQL\\MySQL "
+         "Server 5.0'?"},
+        {"service running", "xp-32-mysql50", "answer Yes \"Do you want to remove\"\n", true,
+         "The service 'MySQL' of MySQL Server 5.0 is running. Stop it (net stop MySQL)"},
+        {"not installed", "xp-32", "", false, "MySQL Server 5.0 is not installed on this computer."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolBed bed(c.profile);
+        ASSERT_TRUE(bed.ready());
+        if (c.serviceRunning) { // this test's own process stands for the running server
+            fs::create_directories(bed.machineDir() / "services");
+            std::ofstream(bed.machineDir() / "services/MySQL.pid") << ::getpid() << "\n";
+        }
+        const auto before = snapshot(bed.machineDir() / "drives");
+        const std::string registry = readHost(bed.machineDir() / "registry.reg");
+
+        EXPECT_EQ(runRemover(bed, c.control), 1) << bed.output();
+        const std::string t = transcript(bed);
+        const auto lastBox = t.rfind("box ");
+        ASSERT_NE(lastBox, std::string::npos) << t;
+        EXPECT_NE(t.find(c.box, lastBox), std::string::npos) << t;
+        EXPECT_EQ(snapshot(bed.machineDir() / "drives"), before);
+        EXPECT_EQ(readHost(bed.machineDir() / "registry.reg"), registry);
+    }
+}
