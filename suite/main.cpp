@@ -2,7 +2,7 @@
 // then hands both to Main.
 #include "suite/shell/Main.h"
 #include "korva/platform/ProgramStart.h"
-#include "suite/shell/Suite.h"
+#include "suite/core/Suite.h"
 
 #include <memory>
 #include <string>

@@ -1,12 +1,12 @@
 #include "suite/detect/DefaultDatabase.h"
 
 #include "korva/platform/Text.h"
+#include "suite/core/ErrorReport.h"
+#include "suite/core/Forms.h"
 #include "suite/detect/KORVASearch.h"
-#include "suite/install/Installers.h"
 #include "suite/scripts/ScriptCatalogue.h"
 #include "suite/scripts/ScriptTexts.h"
-#include "suite/shell/ErrorReport.h"
-#include "suite/shell/Forms.h"
+#include "suite/scripts/Utility.h"
 #include "suite/sysinfo/SystemInformation.h"
 
 #include <array>

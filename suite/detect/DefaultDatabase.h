@@ -1,6 +1,6 @@
 #pragma once
 // The KORVA default database: verification of its table files and re-install.
-#include "suite/shell/Suite.h"
+#include "suite/core/Suite.h"
 
 namespace korva {
 

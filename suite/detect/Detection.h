@@ -1,6 +1,6 @@
 #pragma once
 // Registry-based detection of MySQL 5.1 / 5.0, the JDK, Query Browser and ODBC.
-#include "suite/shell/Suite.h"
+#include "suite/core/Suite.h"
 
 #include <string>
 
@@ -14,5 +14,7 @@ bool CheckODBC(Suite& s, bool bSuppressErrMsg);
 bool CheckIfMySQLInstalled(Suite& s, const std::string& productName, bool bSuppressErrMsg);
 bool CheckMySQLFilesExist(Suite& s, const std::string& directory, bool bSuppressErrMsg);
 bool FindAFile(Suite& s, const std::string& directory, const std::string& fileName, bool bSuppressErrMsg);
+// Every check again (5.0, Java, 5.1, Query Browser, ODBC); result: MySQL 5.1 was found.
+void RefreshKORVASystemInfo(Suite& s, bool& result, bool unused, bool bSuppressErrMsg);
 
 } // namespace korva

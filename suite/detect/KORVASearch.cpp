@@ -1,11 +1,11 @@
 #include "suite/detect/KORVASearch.h"
 
 #include "korva/platform/Text.h"
+#include "suite/core/ErrorReport.h"
+#include "suite/core/Forms.h"
 #include "suite/detect/Detection.h"
 #include "suite/detect/FolderWalk.h"
 #include "suite/scripts/Utility.h"
-#include "suite/shell/ErrorReport.h"
-#include "suite/shell/Forms.h"
 #include "suite/sysinfo/SystemInformation.h"
 
 namespace korva {

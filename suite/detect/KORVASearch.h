@@ -1,6 +1,6 @@
 #pragma once
 // Finding the KORVA application folder: the quick search and the thorough search.
-#include "suite/shell/Suite.h"
+#include "suite/core/Suite.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
 // The thorough-search form: a drive or a typed folder is walked for the application's main
 // source file.
 #include "korva/platform/Text.h"
+#include "suite/core/ErrorReport.h"
+#include "suite/core/Forms.h"
 #include "suite/detect/KORVASearch.h"
 #include "suite/scripts/Utility.h"
-#include "suite/shell/ErrorReport.h"
-#include "suite/shell/Forms.h"
 #include "suite/sysinfo/SystemInformation.h"
 
 namespace korva {

@@ -2,11 +2,11 @@
 #include "suite/install/Installers.h"
 
 #include "korva/platform/Text.h"
+#include "suite/core/ErrorReport.h"
+#include "suite/core/Forms.h"
 #include "suite/detect/Detection.h"
 #include "suite/mysql/MySQLSetup.h"
 #include "suite/scripts/Utility.h"
-#include "suite/shell/ErrorReport.h"
-#include "suite/shell/Forms.h"
 #include "suite/sysinfo/SystemInformation.h"
 
 #include <exception>

@@ -1,7 +1,7 @@
 #pragma once
-// Installers, documents, the KORVA configuration and Windows integration.
+// Installers, documents, the KORVA configuration and the "Refresh" button.
+#include "suite/core/Suite.h"
 #include "suite/scripts/Utility.h" // startThroughLibrary
-#include "suite/shell/Suite.h"
 
 #include <string>
 
@@ -14,11 +14,6 @@ void OpenAFile(Suite& s, const std::string& folder, const std::string& fileName,
                const char* module = "AutoLoad.frm");
 bool ConfigureKORVA(Suite& s, bool silent);
 bool CheckUpdateMasterConfigFile(Suite& s);
-// Offers the MySQL client shortcut and the Path entries; the one-argument form is not silent.
-void CreateDesktopIconVariable(Suite& s);
-void CreateDesktopIconVariable(Suite& s, bool silent);
-bool AlreadyInPath(Suite& s, const std::string& folder);
-bool AddToEnvironmentVariable(Suite& s, const std::string& folder);
 
 // Button handlers of tabs 1, 2, 4, 5 and 6 (the document buttons are wired from their table).
 void cmdInstalljava_Click(Suite& s);
@@ -26,6 +21,10 @@ void cmdInstallBrowser_Click(Suite& s);
 void cmdInstallODBC_Click(Suite& s);
 void cmdInstallKORVA_Click(Suite& s);
 void cmdTestKORVA_Click(Suite& s);
-void cmdRemoveMySQL5027_Click(Suite& s); // suite/detect/OlderMySQL.cpp
+// "Refresh": the checks again, then the KORVA configuration when it is pending.
+void cmdFresh_Click(Suite& s);
+
+// Attaches the handlers of tabs 0, 1, 2, 4, 5, 6 and 7 once makeAutoLoad has made its controls.
+void wireInstallTabs(Suite& s, Form& autoLoad);
 
 } // namespace korva

@@ -2,13 +2,12 @@
 #include "clsKORVALib.h"
 #include "korva/platform/Clock.h"
 #include "korva/platform/Text.h"
+#include "suite/core/ErrorReport.h"
 #include "suite/detect/Detection.h"
 #include "suite/detect/KORVASearch.h"
 #include "suite/install/Installers.h"
 #include "suite/scripts/ScriptCatalogue.h"
 #include "suite/scripts/ScriptTexts.h"
-#include "suite/shell/ErrorReport.h"
-#include "suite/shell/Main.h"
 #include "suite/sysinfo/SystemInformation.h"
 
 #include <exception>

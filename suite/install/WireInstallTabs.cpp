@@ -1,9 +1,9 @@
 #include "korva/platform/Text.h"
+#include "suite/core/ErrorReport.h"
+#include "suite/core/Forms.h"
 #include "suite/detect/KORVASearch.h"
 #include "suite/install/Installers.h"
-#include "suite/shell/AutoLoadWiring.h"
-#include "suite/shell/ErrorReport.h"
-#include "suite/shell/Forms.h"
+#include "suite/mysql/MySQLSetup.h"
 
 #include <exception>
 #include <vector>
@@ -62,6 +62,7 @@ void wireInstallTabs(Suite& s, Form& autoLoad) {
         c.setCaption(button.caption);
         c.onClick = [&s, &button] { openDocuments(s, button); };
     }
+    f.ctl("cmdFresh").onClick = [&s] { cmdFresh_Click(s); };
     f.ctl("cmdInstalljava").setToolTip("Click to install or re-install Java 1.6.0_12.");
     f.ctl("cmdInstalljava").onClick = [&s] { cmdInstalljava_Click(s); };
     f.ctl("cmdInstallBrowser").setToolTip("Click to install Query Browser.");

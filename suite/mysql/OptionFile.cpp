@@ -1,8 +1,8 @@
 #include "korva/platform/Text.h"
 #include "korva/platform/VbConvert.h"
 #include "korva/platform/VbError.h"
+#include "suite/core/ErrorReport.h"
 #include "suite/scripts/ScriptTexts.h"
-#include "suite/shell/ErrorReport.h"
 
 #include <cmath>
 #include <initializer_list>

@@ -2,7 +2,7 @@
 // Running a generated script and waiting for its end, for the procedures that read the
 // script's output afterwards (test and tuning). The start result follows RunBatch: 0 started,
 // -1 file not found, access denied or no associated program, -2 any other failure.
-#include "suite/shell/Suite.h"
+#include "suite/core/Suite.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "korva/platform/Text.h"
+#include "suite/core/ErrorReport.h"
 #include "suite/scripts/ScriptTexts.h"
-#include "suite/shell/ErrorReport.h"
 
 namespace korva {
 

@@ -3,14 +3,13 @@
 #include "clsKORVALib.h"
 #include "korva/platform/Text.h"
 #include "korva/platform/VbConvert.h"
+#include "suite/core/ErrorReport.h"
+#include "suite/core/Forms.h"
 #include "suite/detect/Detection.h"
 #include "suite/mysql/MySQLSetup.h"
 #include "suite/mysql/ScriptRun.h"
 #include "suite/scripts/ScriptCatalogue.h"
 #include "suite/scripts/ScriptTexts.h"
-#include "suite/shell/ErrorReport.h"
-#include "suite/shell/Forms.h"
-#include "suite/shell/Main.h"
 
 #include <cmath>
 #include <map>

@@ -1,6 +1,5 @@
+#include "suite/core/Forms.h"
 #include "suite/mysql/MySQLSetup.h"
-#include "suite/shell/AutoLoadWiring.h"
-#include "suite/shell/Forms.h"
 
 namespace korva {
 

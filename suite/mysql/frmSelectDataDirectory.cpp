@@ -1,11 +1,11 @@
 // The MySQL data-directory dialog: the recommended folder or a typed one, created on request
 // by MDMySQL.bat, is handed to the main window's txtMySQLDataDir.
 #include "korva/platform/Text.h"
+#include "suite/core/ErrorReport.h"
+#include "suite/core/Forms.h"
 #include "suite/mysql/MySQLSetup.h"
 #include "suite/scripts/ScriptCatalogue.h"
 #include "suite/scripts/Utility.h"
-#include "suite/shell/ErrorReport.h"
-#include "suite/shell/Forms.h"
 #include "suite/sysinfo/SystemInformation.h"
 
 namespace korva {

@@ -1,8 +1,8 @@
 // The MySQL install-directory dialog: a drive and a folder are picked and handed to the
 // main window, which only displays them.
 #include "korva/platform/Text.h"
-#include "suite/shell/ErrorReport.h"
-#include "suite/shell/Forms.h"
+#include "suite/core/ErrorReport.h"
+#include "suite/core/Forms.h"
 
 namespace korva {
 

@@ -2,9 +2,9 @@
 
 #include "clsKORVALib.h"
 #include "korva/platform/Text.h"
+#include "suite/core/ErrorReport.h"
+#include "suite/core/Forms.h"
 #include "suite/scripts/ScriptTexts.h"
-#include "suite/shell/ErrorReport.h"
-#include "suite/shell/Forms.h"
 #include "suite/sysinfo/SystemInformation.h"
 
 namespace korva {

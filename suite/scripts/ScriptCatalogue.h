@@ -1,6 +1,6 @@
 #pragma once
 // The one dispatcher that writes every generated script, by file name.
-#include "suite/shell/Suite.h"
+#include "suite/core/Suite.h"
 
 #include <string>
 

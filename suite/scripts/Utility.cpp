@@ -3,7 +3,8 @@
 #include "clsKORVALib.h"
 #include "korva/platform/Text.h"
 #include "korva/platform/VbConvert.h"
-#include "suite/shell/ErrorReport.h"
+#include "suite/core/ErrorReport.h"
+#include "suite/sysinfo/SystemInformation.h"
 
 #include <cmath>
 #include <exception>
@@ -218,6 +219,23 @@ bool SetRegValue(Suite& s, const std::string& key, const std::string& name, cons
         reportError(s.ui, e, "SetRegValue", "- Utility.");
         return false;
     }
+}
+
+std::string getHomeDir(Suite& s) {
+    std::string home;
+    try {
+        const std::string folder = DeleteLastBackSlash(s, vbTrim(s.machine.programFolder()));
+        const std::string support = "Support_Files";
+        if (folder.find(support) != std::string::npos)
+            home = DeleteLastBackSlash(s, folder.substr(0, folder.size() - support.size()));
+        else if (CheckDirectoryExists(s, folder + "\\" + support))
+            home = folder;
+        else
+            home = "Stop";
+    } catch (const std::exception& e) {
+        reportError(s.ui, e, "getHomeDir", "Utility");
+    }
+    return home;
 }
 
 } // namespace korva

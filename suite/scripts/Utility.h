@@ -2,7 +2,7 @@
 // Common helpers of module Utility: text files, line search, waiting for a file, path
 // tidying, the numeric test and the registry wrappers over clsKORVALib.
 #include "korva/platform/Variant.h"
-#include "suite/shell/Suite.h"
+#include "suite/core/Suite.h"
 
 #include <cstdint>
 #include <string>
@@ -20,6 +20,8 @@ bool FindStringInAFile(Suite& s, const std::string& fullPath, const std::string&
 bool CheckFileExists(Suite& s, const std::string& folder, const std::string& fileName);
 std::string DeleteLastBackSlash(Suite& s, const std::string& path);
 bool IsAnInteger(const Variant& value);
+// The distribution's folder: the program's folder without "Support_Files", or "Stop".
+std::string getHomeDir(Suite& s);
 Variant GetRegValue(Suite& s, const std::string& key, const std::string& name);
 // True only when the value was written.
 bool SetRegValue(Suite& s, const std::string& key, const std::string& name, const Variant& value);

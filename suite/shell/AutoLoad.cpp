@@ -3,11 +3,11 @@
 #include "suite/shell/AutoLoad.h"
 
 #include "korva/platform/Text.h"
+#include "suite/core/ErrorReport.h"
+#include "suite/core/Forms.h"
+#include "suite/install/Installers.h"
 #include "suite/mysql/MySQLSetup.h"
 #include "suite/scripts/Utility.h"
-#include "suite/shell/AutoLoadWiring.h"
-#include "suite/shell/ErrorReport.h"
-#include "suite/shell/Forms.h"
 #include "suite/shell/Main.h"
 #include "suite/sysinfo/SystemInformation.h"
 
@@ -73,7 +73,6 @@ std::unique_ptr<Form> makeAutoLoad(Suite& s) {
     f.ctl("DirList").onChange = [&s] { s.ui.setBusy(false); };
     f.ctl("txtDirectory").onChange = [&s] { s.ui.setBusy(false); };
 
-    wireSystemInfoTab(s, f);
     wireMySQLTab(s, f);
     wireInstallTabs(s, f);
     return form;

@@ -2,7 +2,7 @@
 // The main window's own procedures and the pieces makeAutoLoad assembles it from. Handlers of
 // the buttons on the tabs live with their folders (AutoLoadWiring.h).
 #include "korva/platform/Form.h"
-#include "suite/shell/Suite.h"
+#include "suite/core/Suite.h"
 
 #include <string>
 

@@ -4,14 +4,14 @@
 
 #include "korva/platform/Text.h"
 #include "korva/platform/VbConvert.h"
+#include "suite/core/ErrorReport.h"
+#include "suite/core/Forms.h"
 #include "suite/detect/DefaultDatabase.h"
 #include "suite/detect/Detection.h"
 #include "suite/detect/KORVASearch.h"
 #include "suite/install/Installers.h"
 #include "suite/mysql/MySQLSetup.h"
 #include "suite/scripts/Utility.h"
-#include "suite/shell/ErrorReport.h"
-#include "suite/shell/Forms.h"
 #include "suite/shell/Main.h"
 #include "suite/sysinfo/SystemInformation.h"
 

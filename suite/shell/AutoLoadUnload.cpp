@@ -1,10 +1,11 @@
 // The main window's end: clean-up script, optional self-restart on the MySQL tab, "Exit Suite".
 #include "clsKORVALib.h"
+#include "suite/core/ErrorReport.h"
+#include "suite/core/Forms.h"
+#include "suite/install/Installers.h"
 #include "suite/scripts/ScriptCatalogue.h"
 #include "suite/scripts/Utility.h"
 #include "suite/shell/AutoLoad.h"
-#include "suite/shell/ErrorReport.h"
-#include "suite/shell/Forms.h"
 #include "suite/shell/Main.h"
 #include "suite/sysinfo/SystemInformation.h"
 

@@ -2,9 +2,9 @@
 
 #include "korva/platform/Text.h"
 #include "korva/platform/VbConvert.h"
+#include "suite/core/ErrorReport.h"
+#include "suite/core/Forms.h"
 #include "suite/scripts/Utility.h"
-#include "suite/shell/ErrorReport.h"
-#include "suite/shell/Forms.h"
 #include "suite/sysinfo/SystemInformation.h"
 
 #include <exception>
@@ -57,23 +57,6 @@ void Main(Suite& s, const std::string& commandLine) {
     } catch (const std::exception& e) {
         reportError(s.ui, e, "Main", "- Utility.");
     }
-}
-
-std::string getHomeDir(Suite& s) {
-    std::string home;
-    try {
-        const std::string folder = DeleteLastBackSlash(s, vbTrim(s.machine.programFolder()));
-        const std::string support = "Support_Files";
-        if (folder.find(support) != std::string::npos)
-            home = DeleteLastBackSlash(s, folder.substr(0, folder.size() - support.size()));
-        else if (CheckDirectoryExists(s, folder + "\\" + support))
-            home = folder;
-        else
-            home = "Stop";
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "getHomeDir", "Utility");
-    }
-    return home;
 }
 
 } // namespace korva

@@ -1,6 +1,7 @@
 #pragma once
 // Entry of suiterun: run mode, home directory, and the main window's public procedures.
-#include "suite/shell/Suite.h"
+#include "suite/core/Suite.h"
+#include "suite/scripts/Utility.h" // getHomeDir
 
 #include <string>
 
@@ -8,10 +9,8 @@ namespace korva {
 
 // Main of module Utility: commandLine is the program's command line (arguments joined by blanks).
 void Main(Suite& s, const std::string& commandLine);
-std::string getHomeDir(Suite& s);
 
-// AutoLoad's public method and its unload, called by the buttons that restart the suite.
+// AutoLoad's public method: writes and starts the clean-up script.
 bool CleanUp(Suite& s);
-void AutoLoad_Unload(Suite& s);
 
 } // namespace korva

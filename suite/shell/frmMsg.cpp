@@ -1,8 +1,8 @@
 #include "suite/shell/frmMsg.h"
 
 #include "korva/platform/VbConvert.h"
-#include "suite/shell/ErrorReport.h"
-#include "suite/shell/Forms.h"
+#include "suite/core/ErrorReport.h"
+#include "suite/core/Forms.h"
 
 #include <exception>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The announcement form: four lines revealed tick by tick, closed by its timer or "Continue".
 #include "korva/platform/Form.h"
-#include "suite/shell/Suite.h"
+#include "suite/core/Suite.h"
 
 namespace korva {
 

@@ -1,6 +1,6 @@
+#include "suite/core/ErrorReport.h"
+#include "suite/core/Forms.h"
 #include "suite/install/Installers.h"
-#include "suite/shell/ErrorReport.h"
-#include "suite/shell/Forms.h"
 #include "suite/shell/Main.h"
 #include "suite/shell/frmMsg.h"
 

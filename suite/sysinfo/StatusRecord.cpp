@@ -1,6 +1,6 @@
 // The component status record: keyed setters that keep the System Information labels in step.
-#include "suite/shell/ErrorReport.h"
-#include "suite/shell/Forms.h"
+#include "suite/core/ErrorReport.h"
+#include "suite/core/Forms.h"
 #include "suite/sysinfo/SystemInformation.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 // The component status record's setters and the System Information tab.
-#include "suite/shell/Suite.h"
+#include "suite/core/Suite.h"
 
 #include <string>
 
@@ -12,8 +12,6 @@ void iniKORVASystemInfo(Suite& s);
 
 bool FillWinSysInfo(Suite& s);
 void Get_Memory(Suite& s);
-void RefreshKORVASystemInfo(Suite& s, bool& result, bool unused, bool bSuppressErrMsg);
 bool CheckDirectoryExists(Suite& s, const std::string& path, bool unused = false);
-void cmdFresh_Click(Suite& s);
 
 } // namespace korva

@@ -1,7 +1,7 @@
 // The Windows panel of the System Information tab and the suite's folder test.
 #include "clsKORVALib.h"
-#include "suite/shell/ErrorReport.h"
-#include "suite/shell/Forms.h"
+#include "suite/core/ErrorReport.h"
+#include "suite/core/Forms.h"
 #include "suite/sysinfo/SystemInformation.h"
 
 #include <exception>

@@ -3,8 +3,8 @@
 // The machine's clock is manual, so the net.exe look-ups' two-second pauses cost nothing here.
 #include "platform/testing/MachineBuilder.h"
 #include "platform/testing/ScriptedUi.h"
+#include "suite/core/Forms.h"
 #include "suite/mysql/MySQLSetup.h"
-#include "suite/shell/Forms.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,10 +2,10 @@
 // `find` on the same tree in the same run; and the default-database check on a complete folder.
 #include "platform/testing/MachineBuilder.h"
 #include "platform/testing/ScriptedUi.h"
+#include "suite/core/Forms.h"
+#include "suite/core/Suite.h"
 #include "suite/detect/DefaultDatabase.h"
 #include "suite/detect/KORVASearch.h"
-#include "suite/shell/Forms.h"
-#include "suite/shell/Suite.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 #include "platform/qt/FormWidget.h"
 #include "platform/qt/QtUi.h"
 #include "platform/testing/MachineBuilder.h"
-#include "suite/shell/Forms.h"
+#include "suite/core/Forms.h"
 #include "suite/shell/Main.h"
 #include "tests/qt/QtTestApp.h"
 

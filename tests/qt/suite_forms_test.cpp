@@ -4,7 +4,7 @@
 #include "platform/qt/Screenshot.h"
 #include "platform/testing/MachineBuilder.h"
 #include "platform/testing/ScriptedUi.h"
-#include "suite/shell/Forms.h"
+#include "suite/core/Forms.h"
 #include "tests/qt/QtTestApp.h"
 
 #include <QGroupBox>

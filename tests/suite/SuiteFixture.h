@@ -2,8 +2,8 @@
 // A suite on a throw-away machine with a scripted Ui: what every suite test starts from.
 #include "platform/testing/MachineBuilder.h"
 #include "platform/testing/ScriptedUi.h"
-#include "suite/shell/Forms.h"
-#include "suite/shell/Suite.h"
+#include "suite/core/Forms.h"
+#include "suite/core/Suite.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "korva/platform/Form.h"
 #include "platform/testing/MachineBuilder.h"
 #include "platform/testing/ScriptedUi.h"
-#include "suite/shell/Forms.h"
-#include "suite/shell/Suite.h"
+#include "suite/core/Forms.h"
+#include "suite/core/Suite.h"
 
 #include <gtest/gtest.h>
 

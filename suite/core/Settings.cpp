@@ -1,5 +1,5 @@
 #include "korva/platform/Text.h"
-#include "suite/shell/Suite.h"
+#include "suite/core/Suite.h"
 
 #include <cstdlib>
 

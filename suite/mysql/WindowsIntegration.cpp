@@ -1,10 +1,11 @@
 // The MySQL client shortcut on the All Users desktop and the MySQL folders in the system Path.
 #include "korva/platform/Text.h"
+#include "suite/core/ErrorReport.h"
 #include "suite/detect/Detection.h"
-#include "suite/install/Installers.h"
+#include "suite/mysql/MySQLSetup.h"
 #include "suite/scripts/ScriptCatalogue.h"
 #include "suite/scripts/ScriptTexts.h"
-#include "suite/shell/ErrorReport.h"
+#include "suite/scripts/Utility.h"
 #include "suite/sysinfo/SystemInformation.h"
 
 #include <exception>

@@ -1,7 +1,7 @@
 // Re-running the checks: which ones may speak, what the help line says, the "Refresh" button.
 #include "tests/suite/SuiteFixture.h"
 
-#include "suite/sysinfo/SystemInformation.h"
+#include "suite/detect/Detection.h"
 
 using namespace korva;
 using namespace korva::testing;

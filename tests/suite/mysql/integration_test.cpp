@@ -2,7 +2,7 @@
 #include "tests/suite/install/InstallBed.h"
 
 #include "korva/platform/Registry.h"
-#include "suite/install/Installers.h"
+#include "suite/mysql/MySQLSetup.h"
 #include "suite/scripts/ScriptTexts.h"
 
 using namespace korva;

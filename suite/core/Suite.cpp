@@ -1,6 +1,6 @@
-#include "suite/shell/Suite.h"
+#include "suite/core/Suite.h"
 
-#include "suite/shell/Forms.h"
+#include "suite/core/Forms.h"
 
 namespace korva {
 

@@ -1,7 +1,7 @@
 // "Remove 5.0": the two product checks, the MySQL 4.0.21 question and the remover start.
 #include "tests/suite/install/InstallBed.h"
 
-#include "suite/install/Installers.h"
+#include "suite/mysql/MySQLSetup.h"
 
 using namespace korva;
 using namespace korva::testing;

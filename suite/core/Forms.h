@@ -2,7 +2,7 @@
 // The suite's forms. Each is made on first use by its owner's factory (declared below, defined
 // next to the form's handlers) and lives as long as the Suite, like a VB form's instance.
 #include "korva/platform/Form.h"
-#include "suite/shell/Suite.h"
+#include "suite/core/Suite.h"
 
 #include <functional>
 #include <memory>
@@ -15,6 +15,10 @@ std::unique_ptr<Form> makefrmMsg(Suite& s);                  // suite/shell/frmM
 std::unique_ptr<Form> makefrmSelectKORVADirectory(Suite& s); // suite/detect/frmSelectKORVADirectory.cpp
 std::unique_ptr<Form> makefrmSelectDirectory(Suite& s);      // suite/mysql/frmSelectDirectory.cpp
 std::unique_ptr<Form> makefrmSelectDataDirectory(Suite& s);  // suite/mysql/frmSelectDataDirectory.cpp
+
+// The main window's Unload event (suite/shell/AutoLoadUnload.cpp): clean-up, the restart that
+// gRestartCode asks for, the end. The flows that restart the suite end it through this.
+void AutoLoad_Unload(Suite& s);
 
 struct Suite::FormSet {
     explicit FormSet(Suite& s) : suite(s) {}

@@ -1,9 +1,10 @@
 // "Remove 5.0": confirms MySQL Server 5.0, warns about MySQL 4.0.21, starts the 5.0.27 setup
 // program through which the user uninstalls 5.0.
+#include "suite/core/ErrorReport.h"
+#include "suite/core/Forms.h"
 #include "suite/detect/Detection.h"
-#include "suite/install/Installers.h"
-#include "suite/shell/ErrorReport.h"
-#include "suite/shell/Forms.h"
+#include "suite/mysql/MySQLSetup.h"
+#include "suite/scripts/Utility.h"
 
 #include <exception>
 

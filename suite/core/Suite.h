@@ -26,7 +26,7 @@ inline constexpr const char* kInstalled = "Installed";
 inline constexpr const char* kUnknown = "Unknown";
 
 // Settings an administrator may change; defaults here, overridable by the environment
-// (see suite/shell/Settings.cpp).
+// (see suite/core/Settings.cpp).
 struct SuiteSettings {
     std::string agencyWebPage = "http://www.telma.gov/korva/";
     std::string supportEmail = "korva-support@telma.gov";
