@@ -2,7 +2,7 @@
 // A sample machine made by examples/new-machine from a profile, the distribution's built
 // programs run on it as the machine would run them, and a suite opened on it to judge the result.
 #include "platform/testing/ScriptedUi.h"
-#include "suite/shell/Suite.h"
+#include "suite/core/Suite.h"
 
 #include <gtest/gtest.h>
 
