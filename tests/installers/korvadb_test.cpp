@@ -1,7 +1,7 @@
 // The distribution's data\korvadb.jar: unpacked as the re-install script unpacks it (jar xf in
 // the database folder) it passes the suite's table check, and a server started on it serves the
 // 140 tables and runs the suite's configuration statements against them.
-#include "tests/tools/ToolBed.h"
+#include "tests/installers/InstallerBed.h"
 
 #include "suite/detect/DefaultDatabase.h"
 #include "suite/scripts/ScriptTexts.h"
@@ -26,7 +26,7 @@ int shell(const std::string& cmd) {
 }
 
 // jar xf of the shipped archive in the database folder, as line 18 of the script does it.
-void unpack(ToolBed& bed, const fs::path& folder) {
+void unpack(InstallerBed& bed, const fs::path& folder) {
     fs::create_directories(folder);
     ASSERT_EQ(shell("cd '" + folder.string() + "' && jar xf '" +
                     (bed.drive('D') / "data/korvadb.jar").string() + "'"),
@@ -96,7 +96,7 @@ private:
 } // namespace
 
 TEST(DefaultDatabaseArchive, UnpackedItHoldsEveryTableTheSuiteChecks) {
-    ToolBed bed("win7-64");
+    InstallerBed bed("win7-64");
     ASSERT_TRUE(bed.ready());
     ASSERT_NO_FATAL_FAILURE(unpack(bed, bed.drive('C') / "MySQLData/data" / kDb));
     EXPECT_TRUE(fs::is_regular_file(bed.drive('C') / "MySQLData/data" / kDb / "readme/readme.txt"));
@@ -108,7 +108,7 @@ TEST(DefaultDatabaseArchive, UnpackedItHoldsEveryTableTheSuiteChecks) {
 }
 
 TEST(DefaultDatabaseArchive, ServesTheTablesAndTakesTheConfigurationStatements) {
-    ToolBed bed("win7-64");
+    InstallerBed bed("win7-64");
     ASSERT_TRUE(bed.ready());
     const fs::path data = bed.dir() / "server/data";
     ASSERT_NO_FATAL_FAILURE(unpack(bed, data / kDb));

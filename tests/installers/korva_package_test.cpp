@@ -1,7 +1,7 @@
 // The KORVA installation package run as the suite runs it (java -jar, no display): where it
 // installs on each Windows version, whether the suite then finds and configures what it left, and
 // the folders it must refuse without leaving anything behind.
-#include "tests/tools/ToolBed.h"
+#include "tests/installers/InstallerBed.h"
 
 #include "korva/platform/Files.h"
 #include "suite/detect/KORVASearch.h"
@@ -18,12 +18,12 @@ namespace {
 
 const std::string kPackage = "'" KORVA_BIN_DIR "/KORVAInstallationPackage.jar'";
 
-int install(ToolBed& bed, const std::string& folder = {}) {
+int install(InstallerBed& bed, const std::string& folder = {}) {
     return bed.run("java -jar " + kPackage + (folder.empty() ? "" : " '" + folder + "'"));
 }
 
 // The suite's start-up view of the machine: its Windows panel, then the quick search.
-bool quickSearchFinds(ToolBed& bed) {
+bool quickSearchFinds(InstallerBed& bed) {
     Suite& s = bed.suite();
     FillWinSysInfo(s);
     return SearchKORVAStep1(s, true);
@@ -42,7 +42,7 @@ TEST(KORVAPackage, InstallsWhereTheQuickSearchLooksFirstAndConfigures) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile);
-        ToolBed bed(c.profile);
+        InstallerBed bed(c.profile);
         ASSERT_TRUE(bed.ready());
         ASSERT_EQ(install(bed), 0) << bed.output();
         EXPECT_NE(bed.output().find("has been installed in " + c.folder + "."), std::string::npos)
@@ -83,7 +83,7 @@ TEST(KORVAPackage, InstallsWhereTheQuickSearchLooksFirstAndConfigures) {
 }
 
 TEST(KORVAPackage, MatchesExistingFoldersIgnoringCase) {
-    ToolBed bed("win7-64");
+    InstallerBed bed("win7-64");
     ASSERT_TRUE(bed.ready());
     ASSERT_EQ(install(bed, "c:\\USERS\\public\\KORVA20100826"), 0) << bed.output();
     EXPECT_TRUE(fs::is_regular_file(bed.drive('C') / "Users/Public/KORVA20100826/KORVAMaster.bat"));
@@ -106,7 +106,7 @@ TEST(KORVAPackage, RefusedFolderLeavesTheMachineAsItWas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ToolBed bed("win7-64");
+        InstallerBed bed("win7-64");
         ASSERT_TRUE(bed.ready());
         std::ofstream(bed.drive('C') / "Users/Public/KORVA20100826") << "not a folder";
         const auto before = snapshot(bed.machineDir() / "drives");
@@ -129,7 +129,7 @@ TEST(KORVAPackage, ReinstallHonoursAttributesOfExistingFiles) {
     const std::string root = "C:\\Users\\Public\\KORVA20100826";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);
-        ToolBed bed("win7-64");
+        InstallerBed bed("win7-64");
         ASSERT_TRUE(bed.ready());
         ASSERT_EQ(install(bed), 0) << bed.output();
         Machine& m = bed.suite().machine;
@@ -150,7 +150,7 @@ TEST(KORVAPackage, ReinstallHonoursAttributesOfExistingFiles) {
 }
 
 TEST(KORVAPackage, DiskFullPartWayUndoesWhatItWrote) {
-    ToolBed bed("win7-64");
+    InstallerBed bed("win7-64");
     ASSERT_TRUE(bed.ready());
     const fs::path target = bed.drive('C') / "Users/Public/KORVA20100826";
     fs::create_directories(target);

@@ -46,10 +46,10 @@ inline std::set<std::string> snapshot(const fs::path& root) {
     return out;
 }
 
-class ToolBed {
+class InstallerBed {
 public:
-    explicit ToolBed(const std::string& profile) {
-        m_dir = fs::temp_directory_path() / ("korva-tools-" + std::to_string(::getpid()) + "-" +
+    explicit InstallerBed(const std::string& profile) {
+        m_dir = fs::temp_directory_path() / ("korva-installers-" + std::to_string(::getpid()) + "-" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
@@ -60,13 +60,13 @@ public:
         m_ready = std::system(cmd.c_str()) == 0;
         EXPECT_TRUE(m_ready) << readHost(m_dir / "new-machine.log");
     }
-    ~ToolBed() {
+    ~InstallerBed() {
         m_suite.reset();
         m_machine.reset();
         fs::remove_all(m_dir);
     }
-    ToolBed(const ToolBed&) = delete;
-    ToolBed& operator=(const ToolBed&) = delete;
+    InstallerBed(const InstallerBed&) = delete;
+    InstallerBed& operator=(const InstallerBed&) = delete;
 
     bool ready() const { return m_ready; }
     fs::path dir() const { return m_dir; }

@@ -1,6 +1,6 @@
 // SetupMySQL5027.exe on the profile with a MySQL 5.0 installed: what a confirmed removal takes
 // away and keeps, as the suite's detection then sees it, and the runs that must change nothing.
-#include "tests/tools/ToolBed.h"
+#include "tests/installers/InstallerBed.h"
 
 #include "korva/platform/Files.h"
 #include "suite/detect/Detection.h"
@@ -13,21 +13,21 @@ namespace {
 constexpr const char* kFolder = "C:\\Program Files\\MySQL\\MySQL Server 5.0";
 constexpr const char* kProductKey = "SOFTWARE\\MySQL AB\\MySQL Server 5.0";
 
-int runRemover(ToolBed& bed, const std::string& controlLines) {
+int runRemover(InstallerBed& bed, const std::string& controlLines) {
     std::ofstream(bed.dir() / "remove.ctl") << controlLines;
     return bed.run("'" + (bed.drive('D') / "MySQL5132/SetupMySQL5027.exe").string() + "'",
                    "KORVA_CONTROL='" + (bed.dir() / "remove.ctl").string() + "' KORVA_TRANSCRIPT='" +
                        (bed.dir() / "transcript.txt").string() + "'");
 }
 
-std::string transcript(ToolBed& bed) {
+std::string transcript(InstallerBed& bed) {
     return readHost(bed.dir() / "transcript.txt");
 }
 
 } // namespace
 
 TEST(MySQL50Remover, ConfirmedRemovesServiceProgramsAndKeysButKeepsTheData) {
-    ToolBed bed("xp-32-mysql50");
+    InstallerBed bed("xp-32-mysql50");
     ASSERT_TRUE(bed.ready());
     Suite& before = bed.suite();
     ASSERT_TRUE(CheckUpdateMySQL50(before, true)) << "the profile's MySQL 5.0 is not detected";
@@ -74,7 +74,7 @@ TEST(MySQL50Remover, ChangesNothingWhenNotConfirmedOrNotPossible) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ToolBed bed(c.profile);
+        InstallerBed bed(c.profile);
         ASSERT_TRUE(bed.ready());
         if (c.serviceRunning) { // this test's own process stands for the running server
             fs::create_directories(bed.machineDir() / "services");
