@@ -60,8 +60,8 @@ public final class Installer {
         if (!headless()) {
             try {
                 status = installWithWindow(machine, proposal, files);
-            } catch (HeadlessException | AWTError e) {
-                status = -1; // no usable display after all
+            } catch (HeadlessException | AWTError | LinkageError e) {
+                status = -1; // no usable display, or a runtime without windows
             }
         }
         if (status < 0)
