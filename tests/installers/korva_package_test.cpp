@@ -16,10 +16,10 @@ using namespace korva::testing;
 
 namespace {
 
-const std::string kPackage = "'" KORVA_BIN_DIR "/KORVAInstallationPackage.jar'";
-
+// The distribution's package, as the suite starts it.
 int install(InstallerBed& bed, const std::string& folder = {}) {
-    return bed.run("java -jar " + kPackage + (folder.empty() ? "" : " '" + folder + "'"));
+    const fs::path package = bed.drive('D') / "KORVA/KORVAInstallationPackage.jar";
+    return bed.run("java -jar '" + package.string() + "'" + (folder.empty() ? "" : " '" + folder + "'"));
 }
 
 // The suite's start-up view of the machine: its Windows panel, then the quick search.

@@ -50,6 +50,7 @@ server=""
 
 mkdir -p "$work/data/$db/readme"
 cp "$readme" "$work/data/$db/readme/readme.txt"
+mkdir -p "$(dirname "$out")"
 rm -f "$out.tmp"
 (cd "$work/data/$db" && "${JAR:-jar}" cfM "$out.tmp" .)
 mv "$out.tmp" "$out"
