@@ -412,12 +412,10 @@ void FileSystem::removeFile(std::string_view winPath) {
 void FileSystem::removeDirectory(std::string_view winPath) {
     auto r = resolve(winPath);
     if (!r.exists || !isHostDir(r.host))
-        throw VbError(vberr::PathNotFound); // as RmDir reports a missing folder or a file
-    if (::rmdir(r.host.c_str()) != 0) {
-        if (errno == ENOTEMPTY || errno == EEXIST)
-            throw VbError(vberr::PathFileAccessError); // RmDir on a folder that is not empty
-        throwErrno(errno, r.host);
-    }
+        throw VbError(vberr::PathNotFound);
+    if (::rmdir(r.host.c_str()) != 0)
+        throw VbError(errno == ENOTEMPTY || errno == EEXIST ? vberr::PathFileAccessError
+                                                            : vberr::PermissionDenied);
 }
 
 void FileSystem::copyFile(std::string_view from, std::string_view to) {

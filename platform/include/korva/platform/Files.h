@@ -68,7 +68,8 @@ public:
     void writeFileAtomic(std::string_view winPath, std::string_view bytes);
     void createDirectory(std::string_view winPath); // parents too
     void removeFile(std::string_view winPath);
-    void removeDirectory(std::string_view winPath);            // an empty folder; 75 when it is not
+    // An empty folder only: throws 75 when it holds anything, 76 when it is missing.
+    void removeDirectory(std::string_view winPath);
     void copyFile(std::string_view from, std::string_view to); // replaces the target
 
     unsigned attributes(std::string_view winPath) const; // throws 53/76
