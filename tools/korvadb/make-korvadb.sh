@@ -25,6 +25,7 @@ finish() {
   [ "$sockdir" = "$work" ] || rm -rf "$sockdir"
 }
 trap finish EXIT
+trap 'exit 1' INT TERM HUP # so that finish runs when the build is stopped too
 
 user=()
 [ "$(id -u)" = 0 ] && user=(--user=root) # the server refuses to run as root unless told to
