@@ -131,22 +131,27 @@ int removeProduct(Machine& m, Ui& ui) {
             return kNotDone;
         }
     }
+    for (const std::string& service : services)
+        m.registry().deleteKey(std::string(kServices) + "\\" + service);
+    const std::string data = location + "\\data";
+    bool dataKept = false;
+    if (m.files().directoryExists(location))
+        dataKept = !removeTree(m, location, data);
+    m.registry().deleteKey(kProductKey);
+    if (m.registry().subKeys(kVendorKey).empty())
+        m.registry().deleteKey(kVendorKey);
+    removeUninstallEntries(m);
+    ui.msgBox(std::string(kProduct) + " has been removed from this computer." +
+                  (dataKept ? std::string(korva::vbCrLf) + "The data folder '" + data + "' was kept." : ""),
+              MsgButtons::OK, MsgIcon::Information, kTitle);
+    return kDone;
+}
+
+// A failure part-way leaves what was removed removed; the product's key goes last, so a second
+// run finds the product again and finishes.
+int removeReporting(Machine& m, Ui& ui) {
     try {
-        for (const std::string& service : services)
-            m.registry().deleteKey(std::string(kServices) + "\\" + service);
-        const std::string data = location + "\\data";
-        bool dataKept = false;
-        if (m.files().directoryExists(location))
-            dataKept = !removeTree(m, location, data);
-        m.registry().deleteKey(kProductKey);
-        if (m.registry().subKeys(kVendorKey).empty())
-            m.registry().deleteKey(kVendorKey);
-        removeUninstallEntries(m);
-        ui.msgBox(
-            std::string(kProduct) + " has been removed from this computer." +
-                (dataKept ? std::string(korva::vbCrLf) + "The data folder '" + data + "' was kept." : ""),
-            MsgButtons::OK, MsgIcon::Information, kTitle);
-        return kDone;
+        return removeProduct(m, ui);
     } catch (const std::exception& e) {
         const auto* vb = dynamic_cast<const korva::VbError*>(&e);
         ui.msgBox("Error: " + (vb ? vb->description() : std::string(e.what())) + ". " + kProduct +
@@ -163,7 +168,7 @@ int main(int argc, char** argv) {
     if (!machine)
         return 2;
     auto ui = korva::createProgramUi(*machine, argc, argv, kTitle);
-    const int status = removeProduct(*machine, *ui);
+    const int status = removeReporting(*machine, *ui);
     ui->endProgram();
     const int ended = ui->run(); // nonzero when the automation stopped the run
     return ended != 0 ? ended : status;
