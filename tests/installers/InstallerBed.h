@@ -76,8 +76,12 @@ public:
     // Runs a host command line with the machine named by KORVA_MACHINE and no display; its
     // output (both streams) is kept in output(). Returns the exit status.
     int run(const std::string& commandLine, const std::string& environment = {}) {
+        return runIn(m_dir, commandLine, environment);
+    }
+    // The same in another working folder.
+    int runIn(const fs::path& folder, const std::string& commandLine, const std::string& environment = {}) {
         const std::string cmd =
-            "cd '" + m_dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY KORVA_MACHINE='" +
+            "cd '" + folder.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY KORVA_MACHINE='" +
             machineDir().string() + "' KORVA_UI=headless " + environment + " timeout 60 " + commandLine +
             " > '" + (m_dir / "output.txt").string() + "' 2>&1";
         const int status = std::system(cmd.c_str());
