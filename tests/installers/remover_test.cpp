@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 
 using namespace korva;
@@ -27,6 +28,25 @@ int runRemover(InstallerBed& bed, const std::string& controlLines) {
 std::string transcript(InstallerBed& bed) {
     return readHost(bed.dir() / "transcript.txt");
 }
+
+// A process of the machine standing for its running server, ended with the test.
+struct StandIn {
+    pid_t pid = -1;
+    void start(const fs::path& machine) {
+        pid = ::fork();
+        if (pid == 0) {
+            ::setenv("KORVA_MACHINE", machine.c_str(), 1);
+            ::execlp("sleep", "sleep", "60", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~StandIn() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
 
 } // namespace
 
@@ -80,9 +100,11 @@ TEST(MySQL50Remover, ChangesNothingWhenNotConfirmedOrNotPossible) {
         SCOPED_TRACE(c.name);
         InstallerBed bed(c.profile);
         ASSERT_TRUE(bed.ready());
-        if (c.serviceRunning) { // this test's own process stands for the running server
+        StandIn server;
+        if (c.serviceRunning) {
+            server.start(bed.machineDir());
             fs::create_directories(bed.machineDir() / "services");
-            std::ofstream(bed.machineDir() / "services/MySQL.pid") << ::getpid() << "\n";
+            std::ofstream(bed.machineDir() / "services/MySQL.pid") << server.pid << "\n";
         }
         const auto before = snapshot(bed.machineDir() / "drives");
         const std::string registry = readHost(bed.machineDir() / "registry.reg");
