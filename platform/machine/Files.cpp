@@ -527,15 +527,6 @@ void FileSystem::removeFile(std::string_view winPath) {
         throwErrno(errno, r.host);
 }
 
-void FileSystem::removeDirectory(std::string_view winPath) {
-    auto r = resolve(winPath);
-    if (!r.exists || !isHostDir(r.host))
-        throw VbError(vberr::PathNotFound);
-    if (::rmdir(r.host.c_str()) != 0)
-        throw VbError(errno == ENOTEMPTY || errno == EEXIST ? vberr::PathFileAccessError
-                                                            : vberr::PermissionDenied);
-}
-
 void FileSystem::copyFile(std::string_view from, std::string_view to) {
     auto src = resolve(from);
     if (!src.exists)

@@ -7,11 +7,10 @@
 #include "korva/platform/ProgramStart.h"
 #include "korva/platform/Text.h"
 #include "korva/platform/VbError.h"
-
-#include <signal.h>
+#include "tools/msiexec/BoxAnswers.h"
+#include "tools/service/Services.h"
 
 #include <exception>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -67,13 +66,6 @@ std::vector<std::string> productServices(Machine& m, const std::string& location
     return found;
 }
 
-// A service runs while the process named by its pid file lives.
-bool serviceRunning(const Machine& m, const std::string& name) {
-    std::ifstream in(m.folder() / "services" / (korva::utf8FromCp1252(name) + ".pid"));
-    long pid = 0;
-    return in >> pid && pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0;
-}
-
 // Removes the folder's tree but its data folder; true when the folder itself went too.
 bool removeTree(Machine& m, const std::string& folder, const std::string& keep) {
     auto& files = m.files();
@@ -124,7 +116,7 @@ int removeProduct(Machine& m, Ui& ui) {
 
     const std::vector<std::string> services = productServices(m, location);
     for (const std::string& service : services) {
-        if (serviceRunning(m, service)) {
+        if (korva::services::runningPid(m.folder(), service)) {
             ui.msgBox("The service '" + service + "' of " + kProduct + " is running. Stop it (net stop " +
                           service + ") and run Setup again to remove " + kProduct + ".",
                       MsgButtons::OK, MsgIcon::Critical, kTitle);
@@ -167,9 +159,7 @@ int main(int argc, char** argv) {
     auto machine = korva::openProgramMachine("SetupMySQL5027");
     if (!machine)
         return 2;
-    auto ui = korva::createProgramUi(*machine, argc, argv, kTitle);
-    const int status = removeReporting(*machine, *ui);
-    ui->endProgram();
-    const int ended = ui->run(); // nonzero when the automation stopped the run
-    return ended != 0 ? ended : status;
+    // Its boxes are answered by the leading answer lines of the run that started it.
+    auto ui = korva::createInstallerUi(argc, argv, kTitle, korva::runBoxRules());
+    return removeReporting(*machine, *ui);
 }
