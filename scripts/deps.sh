@@ -6,6 +6,8 @@ pkgs=(cmake g++ make libgtest-dev libgmock-dev googletest libbenchmark-dev qt6-b
       # the machine's programs: the reference interpreter, the server, installers, Java
       wine wine64 mariadb-server mariadb-client wixl msitools libmsi-dev libglib2.0-dev
       libarchive-dev default-jdk-headless zip unzip
+      # the KORVA installer's window (Swing needs the full runtime)
+      openjdk-17-jre
       # the Windows build
       mingw-w64 g++-mingw-w64-x86-64-posix)
 missing=()

@@ -204,25 +204,20 @@ void tune(Suite& s) {
     const auto variables = readVariables(output);
 
     // A variable the server does not have prints nothing: it is not applicable, neither a match
-    // nor a difference. When no variable at all was read, nothing has been checked.
+    // nor a difference. When the server reported no variable at all, nothing has been checked;
+    // an option file that sets none of the compared ones (the short file) has nothing to differ.
     std::vector<std::string> differing, notApplicable;
-    bool anyRead = false;
     const auto innodb = variables.find("have_innodb");
     if (innodb == variables.end())
         notApplicable.push_back("have_innodb");
-    else
-        anyRead = true;
     for (const auto& w : wantedSettings(s)) {
         const auto found = variables.find(w.name);
-        if (found == variables.end()) {
+        if (found == variables.end())
             notApplicable.push_back(w.name);
-            continue;
-        }
-        anyRead = true;
-        if (!sameValue(found->second, w.value))
+        else if (!sameValue(found->second, w.value))
             differing.push_back(w.name);
     }
-    if (!anyRead) {
+    if (variables.empty()) {
         s.ui.msgBox(
             "Warning: Unable to tune MySQL. None of the settings KORVA checks could be read from file '" +
                 s.status.strMySQLDataDirectory + "\\MyVariables.txt'. KORVA.ini has not been changed.",

@@ -110,8 +110,6 @@ TEST_P(MySQLTab, TestMySQLFailsOnAStoppedOrRefusedServer) {
 // variables it no longer has are not applicable; when the file was changed under the running
 // server it is written anew, and after a restart of the service a second Tune finds nothing.
 TEST_P(MySQLTab, TuneReadsTheRunningServer) {
-    if (GetParam() == std::string("win2000-32"))
-        GTEST_SKIP() << "the short option file sets none of the settings Tune MySQL compares";
     configure();
     std::string estimate;
     ASSERT_EQ(m_run->mysql(
@@ -124,14 +122,15 @@ TEST_P(MySQLTab, TuneReadsTheRunningServer) {
     const std::string memory =
         "Maximum memory MySQL may use: " + std::to_string(std::llround(std::stod(estimate) * 1024.0)) +
         " MB.";
+    // The short option file sets none of the compared variables: nothing can differ.
+    const bool shortFile = GetParam() == std::string("win2000-32");
     const std::string first = suite("click cmdTuneMySQL\n");
-    EXPECT_THAT(first,
-                HasSubstr("\"MySQL has been tuned for KORVA. No change is needed.\\r\\n" + memory +
-                          "\\r\\nNot applicable to this server: have_innodb, engine_condition_pushdown.\""))
+    EXPECT_THAT(first, HasSubstr("\"MySQL has been tuned for KORVA. No change is needed.\\r\\n" + memory +
+                                 "\\r\\nNot applicable to this server: have_innodb" +
+                                 (shortFile ? "" : ", engine_condition_pushdown") + ".\""))
         << first;
 
     const fs::path ini = m_run->folder() / "drives/C/MySQL/KORVA.ini";
-    const bool shortFile = GetParam() == std::string("win2000-32");
     if (!shortFile) {
         std::string text = ServerRun::read(ini);
         const auto at = text.find("\r\nkey_buffer_size=410M\r\n");

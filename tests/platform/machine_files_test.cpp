@@ -197,6 +197,14 @@ TEST_F(FilesTest, WritesReplaceAtomicallyAndCopyKeepsModeAndAttributes) {
               vberr::PathFileAccessError);
     files.removeFile("C:\\Windows\\system32\\COPY.EXE");
     EXPECT_FALSE(files.exists("C:\\Windows\\system32\\copy.exe"));
+
+    // a folder goes only when empty, as RmDir
+    EXPECT_EQ(errorOf([&] { files.removeDirectory("C:\\Program Files\\MySQL\\data"); }),
+              vberr::PathFileAccessError);
+    files.removeDirectory("c:\\program files\\mysql\\data\\KORVA");
+    EXPECT_FALSE(files.exists("C:\\Program Files\\MySQL\\data\\korva"));
+    for (const char* missing : {"C:\\Program Files\\MySQL\\data\\korva", "C:\\Program Files\\MySQL\\my.ini"})
+        EXPECT_EQ(errorOf([&] { files.removeDirectory(missing); }), vberr::PathNotFound) << missing;
 }
 
 // Makes a folder refuse new entries: mode bits for users, the immutable flag for root.

@@ -36,6 +36,13 @@ std::vector<BoxRule> readBoxRules(const std::filesystem::path& controlFile) {
     return rules;
 }
 
+std::vector<BoxRule> runBoxRules() {
+    for (const char* variable : {"KORVA_CONTINUE", "KORVA_CONTROL"})
+        if (const char* file = std::getenv(variable); file && *file)
+            return readBoxRules(file);
+    return {};
+}
+
 BoxAnswers::BoxAnswers(BasicUi& ui, std::vector<BoxRule> rules, std::filesystem::path transcript)
     : m_ui(ui), m_rules(std::move(rules)), m_transcript(std::move(transcript)) {}
 

@@ -20,6 +20,9 @@ struct BoxRule {
 
 // The leading answer lines of a control file; none when it cannot be read.
 std::vector<BoxRule> readBoxRules(const std::filesystem::path& controlFile);
+// The answer rules of the run that started this program: the lines it offered to us
+// (KORVA_CONTINUE, read and left for it), else its control file (KORVA_CONTROL).
+std::vector<BoxRule> runBoxRules();
 
 class BoxAnswers : public UiHooks {
 public:

@@ -97,9 +97,7 @@ public:
 
     MsgResult box(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& title) {
         if (!m_ui) {
-            const char* control = std::getenv("KORVA_CONTROL");
-            m_ui = createInstallerUi(m_argc, m_argv, kTitle,
-                                     control && *control ? readBoxRules(control) : std::vector<BoxRule>{});
+            m_ui = createInstallerUi(m_argc, m_argv, kTitle, runBoxRules());
         }
         return m_ui->msgBox(text, buttons, icon, title);
     }

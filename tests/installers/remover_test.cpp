@@ -1,0 +1,154 @@
+// SetupMySQL5027.exe on the profile with a MySQL 5.0 installed: what a confirmed removal takes
+// away and keeps, as the suite's detection then sees it, and the runs that must change nothing.
+#include "tests/installers/InstallerBed.h"
+
+#include "korva/platform/Files.h"
+#include "suite/detect/Detection.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+
+using namespace korva;
+using namespace korva::testing;
+
+namespace {
+
+constexpr const char* kFolder = "C:\\Program Files\\MySQL\\MySQL Server 5.0";
+constexpr const char* kProductKey = "SOFTWARE\\MySQL AB\\MySQL Server 5.0";
+
+int runRemover(InstallerBed& bed, const std::string& controlLines) {
+    std::ofstream(bed.dir() / "remove.ctl") << controlLines;
+    return bed.run("'" + (bed.drive('D') / "MySQL5132/SetupMySQL5027.exe").string() + "'",
+                   "KORVA_CONTROL='" + (bed.dir() / "remove.ctl").string() + "' KORVA_TRANSCRIPT='" +
+                       (bed.dir() / "transcript.txt").string() + "'");
+}
+
+std::string transcript(InstallerBed& bed) {
+    return readHost(bed.dir() / "transcript.txt");
+}
+
+// A process of the machine standing for its running server, ended with the test.
+struct StandIn {
+    pid_t pid = -1;
+    void start(const fs::path& machine) {
+        pid = ::fork();
+        if (pid == 0) {
+            ::setenv("KORVA_MACHINE", machine.c_str(), 1);
+            ::execlp("sleep", "sleep", "60", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~StandIn() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+} // namespace
+
+TEST(MySQL50Remover, ConfirmedRemovesServiceProgramsAndKeysButKeepsTheData) {
+    InstallerBed bed("xp-32-mysql50");
+    ASSERT_TRUE(bed.ready());
+    Suite& before = bed.suite();
+    ASSERT_TRUE(CheckUpdateMySQL50(before, true)) << "the profile's MySQL 5.0 is not detected";
+    // An uninstall removes read-only program files as well.
+    bed.machine().files().setAttributes(std::string(kFolder) + "\\bin\\mysql.exe", fileattr::ReadOnly);
+
+    ASSERT_EQ(runRemover(bed, "answer Yes \"Do you want to remove MySQL Server 5.0\"\n"), 0)
+        << bed.output() << transcript(bed);
+    EXPECT_NE(transcript(bed).find("MySQL Server 5.0 has been removed from this computer."),
+              std::string::npos)
+        << transcript(bed);
+
+    Suite& s = bed.suite();
+    Registry& reg = s.machine.registry();
+    EXPECT_FALSE(reg.openKey(kProductKey, RegAccess::Read));
+    EXPECT_FALSE(reg.openKey("SOFTWARE\\MySQL AB", RegAccess::Read));
+    EXPECT_FALSE(reg.openKey("SYSTEM\\CurrentControlSet\\Services\\MySQL", RegAccess::Read));
+    EXPECT_TRUE(reg.subKeys("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall").empty());
+    EXPECT_TRUE(reg.openKey("SYSTEM\\CurrentControlSet\\Services", RegAccess::Read));
+
+    FileSystem& files = s.machine.files();
+    EXPECT_FALSE(files.exists(std::string(kFolder) + "\\bin"));
+    EXPECT_FALSE(files.exists(std::string(kFolder) + "\\my.ini"));
+    EXPECT_TRUE(files.fileExists(std::string(kFolder) + "\\data\\inventory\\db.opt"));
+
+    EXPECT_FALSE(CheckUpdateMySQL50(s, true));
+    EXPECT_FALSE(CheckIfMySQLInstalled(s, "MySQL Server 5.0", true));
+}
+
+TEST(MySQL50Remover, ChangesNothingWhenNotConfirmedOrNotPossible) {
+    struct Case {
+        const char* name;
+        const char* profile;
+        std::string control;
+        bool serviceRunning;
+        std::string box; // the last box's text holds this
+    } cases[] = {
+        {"answered No", "xp-32-mysql50", "answer No \"Do you want to remove\"\n", false,
+         "Do you want to remove MySQL Server 5.0 (version 5.0.27) from 'C:\\Program Files\\MySQL\\MySQL "
+         "Server 5.0'?"},
+        {"service running", "xp-32-mysql50", "answer Yes \"Do you want to remove\"\n", true,
+         "The service 'MySQL' of MySQL Server 5.0 is running. Stop it (net stop MySQL)"},
+        {"not installed", "xp-32", "", false, "MySQL Server 5.0 is not installed on this computer."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallerBed bed(c.profile);
+        ASSERT_TRUE(bed.ready());
+        StandIn server;
+        if (c.serviceRunning) {
+            server.start(bed.machineDir());
+            fs::create_directories(bed.machineDir() / "services");
+            std::ofstream(bed.machineDir() / "services/MySQL.pid") << server.pid << "\n";
+        }
+        const auto before = snapshot(bed.machineDir() / "drives");
+        const std::string registry = readHost(bed.machineDir() / "registry.reg");
+
+        EXPECT_EQ(runRemover(bed, c.control), 1) << bed.output();
+        const std::string t = transcript(bed);
+        const auto lastBox = t.rfind("box ");
+        ASSERT_NE(lastBox, std::string::npos) << t;
+        EXPECT_NE(t.find(c.box, lastBox), std::string::npos) << t;
+        EXPECT_EQ(snapshot(bed.machineDir() / "drives"), before);
+        EXPECT_EQ(readHost(bed.machineDir() / "registry.reg"), registry);
+    }
+}
+
+// Makes a file refuse removal, even by root.
+bool setImmutable(const fs::path& file, bool on) {
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
+
+TEST(MySQL50Remover, FailurePartWayIsReportedAndASecondRunFinishes) {
+    InstallerBed bed("xp-32-mysql50");
+    ASSERT_TRUE(bed.ready());
+    const fs::path stuck = bed.drive('C') / "Program Files/MySQL/MySQL Server 5.0/bin/mysqld.exe";
+    if (!setImmutable(stuck, true))
+        GTEST_SKIP() << "cannot make a file immutable here";
+    const int first = runRemover(bed, "answer Yes \"Do you want to remove\"\n");
+    setImmutable(stuck, false);
+    EXPECT_EQ(first, 1);
+    EXPECT_NE(transcript(bed).find("MySQL Server 5.0 was not completely removed; run Setup again to finish."),
+              std::string::npos)
+        << transcript(bed);
+    EXPECT_TRUE(bed.suite().machine.registry().openKey(kProductKey, RegAccess::Read));
+
+    fs::remove(bed.dir() / "transcript.txt");
+    EXPECT_EQ(runRemover(bed, "answer Yes \"Do you want to remove\"\n"), 0) << transcript(bed);
+    Suite& s = bed.suite();
+    EXPECT_FALSE(s.machine.registry().openKey(kProductKey, RegAccess::Read));
+    EXPECT_FALSE(s.machine.files().exists(std::string(kFolder) + "\\bin"));
+}
