@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -269,9 +271,11 @@ TEST_F(Win32Machine, ScriptsReportTheirEndsAndGetTheEnvironmentEditsOfTheirStart
         // Another program of this Windows sees the script only when it asks machine-wide.
         auto other = Machine::openCurrent();
         EXPECT_TRUE(other->shell().waitForScripts(std::chrono::milliseconds(0)).empty());
-        EXPECT_EQ(
-            other->shell().waitForScripts(std::chrono::milliseconds(0), {}, true),
-            std::vector<std::string>{"cmd.exe (process " + std::to_string(*shell.lastProgramId()) + ")"});
+        // Other tests of the run may have scripts of their own running in the same Windows.
+        const std::vector<std::string> all =
+            other->shell().waitForScripts(std::chrono::milliseconds(0), {}, true);
+        const std::string ours = "cmd.exe (process " + std::to_string(*shell.lastProgramId()) + ")";
+        EXPECT_NE(std::find(all.begin(), all.end(), ours), all.end()) << ours;
     }
     EXPECT_FALSE(loop.process->wait(std::chrono::milliseconds(0)));
     EXPECT_EQ(ended.size(), 1u);
