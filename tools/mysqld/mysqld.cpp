@@ -215,13 +215,9 @@ int run(Machine& machine, const Options& o) {
 
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
-    std::unique_ptr<Machine> machine;
-    try {
-        machine = Machine::openCurrent();
-    } catch (const std::exception& e) {
-        std::cerr << "mysqld: " << e.what() << '\n';
+    const auto machine = Machine::openCurrentOrSay("mysqld: ");
+    if (!machine)
         return 1;
-    }
     try {
         switch (o.mode) {
         case Options::Mode::Install:

@@ -321,13 +321,9 @@ int main(int argc, char** argv) {
     if (verb == "STOP" && args.size() < 2)
         return syntax("STOP");
 
-    std::unique_ptr<Machine> machine;
-    try {
-        machine = Machine::openCurrent();
-    } catch (const std::exception& e) {
-        std::cerr << "net: " << e.what() << '\n';
+    const auto machine = Machine::openCurrentOrSay("net: ");
+    if (!machine)
         return 2;
-    }
     try {
         if (args.size() < 2)
             return listStarted(fs::absolute(machine->folder()), machine->registry());
