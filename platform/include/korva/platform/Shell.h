@@ -68,6 +68,8 @@ inline constexpr int kConsoleClosedCode = -1073741510;
 // A script that the machine's cmd.exe runs, with its console.
 class RunningScript {
 public:
+    // statusFd: the pipe that brings the script's end; on Windows its process handle
+    // (HandleToLong), and console is empty as the output stays in Windows' console window.
     RunningScript(std::string file, std::filesystem::path console, int pid, int statusFd);
     ~RunningScript();
     RunningScript(const RunningScript&) = delete;
@@ -120,7 +122,8 @@ public:
     }
     // Asked right before each start for the changes to the started program's environment:
     // "NAME=value" sets, "NAME" removes. program: the file is itself a host program (not a
-    // script, package or document). KORVA_MACHINE is always set to the machine's folder.
+    // script, package or document). KORVA_MACHINE is always set to the machine's folder
+    // (on Windows, which is the machine itself, it is left as it is).
     using EnvironmentEdits = std::function<std::vector<std::string>(const std::string& file, bool program)>;
     void setChildEnvironment(EnvironmentEdits f) { m_environment = std::move(f); }
     // The process id of the host program that the last start ran, if it ran one, and whether
@@ -148,6 +151,8 @@ private:
     ShellStart run(std::string_view file, std::string_view parameters, bool awaitable);
     void journal(const std::string& file, const std::string& parameters, int code) const;
     std::filesystem::path newConsole(const std::string& file) const;
+    // The handle of an awaited script start, which reports the end as soon as it sees it.
+    std::unique_ptr<Process> awaitScript(std::shared_ptr<RunningScript> script);
     // Scripts of the machine that other programs started and that still run.
     std::vector<std::string> othersScripts() const;
 
