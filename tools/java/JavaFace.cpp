@@ -1,5 +1,6 @@
 #include "tools/java/JavaFace.h"
 
+#include "korva/platform/ChildProcess.h"
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
 
@@ -186,10 +187,7 @@ int runJavaFace(JavaTool tool, int argc, char** argv) {
     std::vector<std::string> hostArgs{host};
     for (const std::string& a : mapped)
         hostArgs.push_back(utf8FromCp1252(a));
-    std::vector<char*> execArgs;
-    for (std::string& a : hostArgs)
-        execArgs.push_back(a.data());
-    execArgs.push_back(nullptr);
+    std::vector<char*> execArgs = execList(hostArgs);
 
     ::setenv("KORVA_MACHINE", std::filesystem::absolute(machine->folder()).c_str(), 1);
     machine.reset();
