@@ -43,25 +43,16 @@ void Control::changed(Property p) {
 }
 
 void Control::setCaption(const std::string& s) {
-    if (s == m_caption)
-        return;
-    m_caption = s;
-    changed(Property::Caption);
-    fire(onChange);
+    if (update(m_caption, s, Property::Caption))
+        fire(onChange);
 }
 
 void Control::setVisible(bool v) {
-    if (v == m_visible)
-        return;
-    m_visible = v;
-    changed(Property::Visible);
+    update(m_visible, v, Property::Visible);
 }
 
 void Control::setEnabled(bool v) {
-    if (v == m_enabled)
-        return;
-    m_enabled = v;
-    changed(m_kind == ControlKind::Timer ? Property::TimerEnabled : Property::Enabled);
+    update(m_enabled, v, m_kind == ControlKind::Timer ? Property::TimerEnabled : Property::Enabled);
 }
 
 bool Control::shownToUser() const {
@@ -93,31 +84,19 @@ bool Control::canFocus() const {
 }
 
 void Control::setLocked(bool v) {
-    if (v == m_locked)
-        return;
-    m_locked = v;
-    changed(Property::Locked);
+    update(m_locked, v, Property::Locked);
 }
 
 void Control::setToolTip(const std::string& s) {
-    if (s == m_toolTip)
-        return;
-    m_toolTip = s;
-    changed(Property::ToolTip);
+    update(m_toolTip, s, Property::ToolTip);
 }
 
 void Control::setBold(bool v) {
-    if (v == m_bold)
-        return;
-    m_bold = v;
-    changed(Property::Bold);
+    update(m_bold, v, Property::Bold);
 }
 
 void Control::setInterval(int ms) {
-    if (ms == m_interval)
-        return;
-    m_interval = ms;
-    changed(Property::Interval);
+    update(m_interval, ms, Property::Interval);
 }
 
 void Control::setTabCaption(int page, const std::string& s) {
@@ -141,10 +120,7 @@ void Control::setTab(int page) {
 }
 
 void Control::setItems(std::vector<std::string> items) {
-    if (items == m_items)
-        return;
-    m_items = std::move(items);
-    changed(Property::Items);
+    update(m_items, std::move(items), Property::Items);
 }
 
 void Control::click() {

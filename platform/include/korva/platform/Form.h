@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korva {
@@ -128,6 +129,14 @@ public:
 private:
     friend class Form;
     void changed(Property p);
+    // Stores a property's new value and reports it; the same value again is no change.
+    template <class T> bool update(T& field, T value, Property p) {
+        if (value == field)
+            return false;
+        field = std::move(value);
+        changed(p);
+        return true;
+    }
     Form& m_form;
     std::string m_name;
     ControlKind m_kind;
