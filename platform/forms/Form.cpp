@@ -26,6 +26,11 @@ template <typename F, typename... Args> void fire(const F& handler, Args&... arg
     }
 }
 
+// A control's name as messages show it: with its index when it is one of an array.
+std::string indexedName(const std::string& name, int index) {
+    return index < 0 ? name : name + "(" + std::to_string(index) + ")";
+}
+
 } // namespace
 
 Control::Control(Form& form, std::string name, ControlKind kind, int index, Control* container, int tabPage)
@@ -33,9 +38,7 @@ Control::Control(Form& form, std::string name, ControlKind kind, int index, Cont
       m_tabPage(tabPage) {}
 
 std::string Control::fullName() const {
-    if (m_index < 0)
-        return m_name;
-    return m_name + "(" + std::to_string(m_index) + ")";
+    return indexedName(m_name, m_index);
 }
 
 void Control::changed(Property p) {
@@ -170,8 +173,7 @@ void Form::setCaption(const std::string& s) {
 Control& Form::add(const std::string& name, ControlKind kind, const std::string& caption, Control* container,
                    int tabPage, int index) {
     if (find(name, index))
-        throw std::logic_error(m_name + "." + name + (index >= 0 ? "(" + std::to_string(index) + ")" : "") +
-                               " added twice");
+        throw std::logic_error(m_name + "." + indexedName(name, index) + " added twice");
     if (container && &container->form() != this)
         throw std::logic_error(m_name + "." + name + ": container belongs to another form");
     auto control = std::make_unique<Control>(*this, name, kind, index, container, tabPage);
@@ -197,8 +199,7 @@ Control& Form::ctl(const std::string& name) {
 Control& Form::ctl(const std::string& name, int index) {
     if (Control* c = find(name, index))
         return *c;
-    throw std::out_of_range(m_name + "." + name + (index >= 0 ? "(" + std::to_string(index) + ")" : "") +
-                            ": no such control");
+    throw std::out_of_range(m_name + "." + indexedName(name, index) + ": no such control");
 }
 
 void Form::setLoaded(bool v) {
@@ -225,6 +226,10 @@ void Form::unload() {
         throw;
     }
     m_unloading = false;
+    hideAndUnload();
+}
+
+void Form::hideAndUnload() {
     setVisible(false);
     m_focus = nullptr;
     if (m_loaded)
@@ -233,10 +238,7 @@ void Form::unload() {
 
 void Form::abandon() {
     m_abandoned = true;
-    setVisible(false);
-    m_focus = nullptr;
-    if (m_loaded)
-        setLoaded(false);
+    hideAndUnload();
 }
 
 bool Form::queryUnload() {

@@ -212,6 +212,7 @@ private:
     std::vector<std::unique_ptr<Control>> m_controls;
     std::multimap<std::string, Control*> m_byName; // upper-cased name
     void setLoaded(bool v);
+    void hideAndUnload(); // hidden, without focus, no longer loaded: how unload and abandon end
     bool m_loaded = false, m_visible = false, m_unloading = false, m_abandoned = false;
     Control* m_focus = nullptr;
     std::map<int, Observer> m_observers;
