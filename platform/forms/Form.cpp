@@ -26,6 +26,11 @@ template <typename F, typename... Args> void fire(const F& handler, Args&... arg
     }
 }
 
+// A control's name as messages show it: with its index when it is one of an array.
+std::string indexedName(const std::string& name, int index) {
+    return index < 0 ? name : name + "(" + std::to_string(index) + ")";
+}
+
 } // namespace
 
 Control::Control(Form& form, std::string name, ControlKind kind, int index, Control* container, int tabPage)
@@ -33,9 +38,7 @@ Control::Control(Form& form, std::string name, ControlKind kind, int index, Cont
       m_tabPage(tabPage) {}
 
 std::string Control::fullName() const {
-    if (m_index < 0)
-        return m_name;
-    return m_name + "(" + std::to_string(m_index) + ")";
+    return indexedName(m_name, m_index);
 }
 
 void Control::changed(Property p) {
@@ -43,25 +46,16 @@ void Control::changed(Property p) {
 }
 
 void Control::setCaption(const std::string& s) {
-    if (s == m_caption)
-        return;
-    m_caption = s;
-    changed(Property::Caption);
-    fire(onChange);
+    if (update(m_caption, s, Property::Caption))
+        fire(onChange);
 }
 
 void Control::setVisible(bool v) {
-    if (v == m_visible)
-        return;
-    m_visible = v;
-    changed(Property::Visible);
+    update(m_visible, v, Property::Visible);
 }
 
 void Control::setEnabled(bool v) {
-    if (v == m_enabled)
-        return;
-    m_enabled = v;
-    changed(m_kind == ControlKind::Timer ? Property::TimerEnabled : Property::Enabled);
+    update(m_enabled, v, m_kind == ControlKind::Timer ? Property::TimerEnabled : Property::Enabled);
 }
 
 bool Control::shownToUser() const {
@@ -93,31 +87,19 @@ bool Control::canFocus() const {
 }
 
 void Control::setLocked(bool v) {
-    if (v == m_locked)
-        return;
-    m_locked = v;
-    changed(Property::Locked);
+    update(m_locked, v, Property::Locked);
 }
 
 void Control::setToolTip(const std::string& s) {
-    if (s == m_toolTip)
-        return;
-    m_toolTip = s;
-    changed(Property::ToolTip);
+    update(m_toolTip, s, Property::ToolTip);
 }
 
 void Control::setBold(bool v) {
-    if (v == m_bold)
-        return;
-    m_bold = v;
-    changed(Property::Bold);
+    update(m_bold, v, Property::Bold);
 }
 
 void Control::setInterval(int ms) {
-    if (ms == m_interval)
-        return;
-    m_interval = ms;
-    changed(Property::Interval);
+    update(m_interval, ms, Property::Interval);
 }
 
 void Control::setTabCaption(int page, const std::string& s) {
@@ -141,10 +123,7 @@ void Control::setTab(int page) {
 }
 
 void Control::setItems(std::vector<std::string> items) {
-    if (items == m_items)
-        return;
-    m_items = std::move(items);
-    changed(Property::Items);
+    update(m_items, std::move(items), Property::Items);
 }
 
 void Control::click() {
@@ -194,8 +173,7 @@ void Form::setCaption(const std::string& s) {
 Control& Form::add(const std::string& name, ControlKind kind, const std::string& caption, Control* container,
                    int tabPage, int index) {
     if (find(name, index))
-        throw std::logic_error(m_name + "." + name + (index >= 0 ? "(" + std::to_string(index) + ")" : "") +
-                               " added twice");
+        throw std::logic_error(m_name + "." + indexedName(name, index) + " added twice");
     if (container && &container->form() != this)
         throw std::logic_error(m_name + "." + name + ": container belongs to another form");
     auto control = std::make_unique<Control>(*this, name, kind, index, container, tabPage);
@@ -221,8 +199,7 @@ Control& Form::ctl(const std::string& name) {
 Control& Form::ctl(const std::string& name, int index) {
     if (Control* c = find(name, index))
         return *c;
-    throw std::out_of_range(m_name + "." + name + (index >= 0 ? "(" + std::to_string(index) + ")" : "") +
-                            ": no such control");
+    throw std::out_of_range(m_name + "." + indexedName(name, index) + ": no such control");
 }
 
 void Form::setLoaded(bool v) {
@@ -249,6 +226,10 @@ void Form::unload() {
         throw;
     }
     m_unloading = false;
+    hideAndUnload();
+}
+
+void Form::hideAndUnload() {
     setVisible(false);
     m_focus = nullptr;
     if (m_loaded)
@@ -257,10 +238,7 @@ void Form::unload() {
 
 void Form::abandon() {
     m_abandoned = true;
-    setVisible(false);
-    m_focus = nullptr;
-    if (m_loaded)
-        setLoaded(false);
+    hideAndUnload();
 }
 
 bool Form::queryUnload() {

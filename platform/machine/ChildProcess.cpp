@@ -40,13 +40,7 @@ std::optional<int> runChild(const ChildStart& start) {
     std::vector<std::string> args{start.program.string()};
     for (const std::string& a : start.args)
         args.push_back(utf8FromCp1252(a));
-    std::vector<char*> argv, envp;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<char*> argv = execList(args), envp = execList(env);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace korva {
 
@@ -202,6 +203,36 @@ std::string joinLines(const std::vector<std::string>& lines, std::string_view se
         out += lines[i];
     }
     return out;
+}
+
+std::vector<std::string> splitNonEmpty(std::string_view s, char separator) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start <= s.size()) {
+        std::size_t end = s.find(separator, start);
+        if (end == std::string_view::npos)
+            end = s.size();
+        if (end > start)
+            pieces.emplace_back(s.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
+}
+
+std::vector<std::string> splitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string line(text.substr(pos, end - pos));
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 std::string withoutLastBackslash(std::string_view path) {

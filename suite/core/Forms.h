@@ -20,6 +20,14 @@ std::unique_ptr<Form> makefrmSelectDataDirectory(Suite& s);  // suite/mysql/frmS
 // gRestartCode asks for, the end. The flows that restart the suite end it through this.
 void AutoLoad_Unload(Suite& s);
 
+// A button pressed once a restart is asked for ends the suite instead of doing its work: true then.
+inline bool unloadForRestart(Suite& s) {
+    if (s.gRestartCode == 0)
+        return false;
+    AutoLoad_Unload(s);
+    return true;
+}
+
 struct Suite::FormSet {
     explicit FormSet(Suite& s) : suite(s) {}
     Suite& suite;

@@ -238,10 +238,8 @@ void configure(Suite& s, Form& main) {
 
 void cmdConfigureStartMySQL_Click(Suite& s) {
     guarded(s, "cmdConfigureStartMySQL_Click", kForm, [&] {
-        if (s.gRestartCode != 0) {
-            AutoLoad_Unload(s);
+        if (unloadForRestart(s))
             return;
-        }
         s.ui.setBusy(true);
         Form& main = s.forms().AutoLoad();
         configure(s, main);

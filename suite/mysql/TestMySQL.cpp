@@ -78,10 +78,8 @@ bool RunTestMySQL(Suite& s, bool silent) {
 
 void cmdTestMySQL_Click(Suite& s) {
     try {
-        if (s.gRestartCode != 0) {
-            AutoLoad_Unload(s);
+        if (unloadForRestart(s))
             return;
-        }
         s.ui.setBusy(true);
         if (CheckUpdateMySQL51(s, false)) {
             RunTestMySQL(s, false);

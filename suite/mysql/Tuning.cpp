@@ -372,10 +372,8 @@ bool OptimizeConfig(Suite& s) {
 
 void cmdTuneMySQL_Click(Suite& s) {
     try {
-        if (s.gRestartCode != 0) {
-            AutoLoad_Unload(s);
+        if (unloadForRestart(s))
             return;
-        }
         s.ui.setBusy(true);
         tune(s);
     } catch (const std::exception& e) {

@@ -6,9 +6,11 @@
 
 #include "korva/platform/Files.h"
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <sys/xattr.h>
+#include <utility>
 #include <vector>
 
 namespace korva::cmdtest {
@@ -69,6 +71,15 @@ inline void writeFiles(testing::TestMachine& m, const BatchCase& c) {
     files.writeFileAtomic("M:\\case.bat", crlf(c.script));
 }
 
+// Listing lines in one order, whichever order they were found in.
+inline std::string sortedListing(std::vector<std::string> lines) {
+    std::sort(lines.begin(), lines.end());
+    std::string s;
+    for (const auto& l : lines)
+        s += l + "\n";
+    return s;
+}
+
 // Every item of drives M and N, one per line: folders with a trailing backslash, files with
 // their content (and attributes in brackets when withAttributes).
 inline std::string listing(testing::TestMachine& m, bool withAttributes) {
@@ -96,11 +107,7 @@ inline std::string listing(testing::TestMachine& m, bool withAttributes) {
             lines.push_back(line);
         }
     }
-    std::sort(lines.begin(), lines.end());
-    std::string s;
-    for (const auto& l : lines)
-        s += l + "\n";
-    return s;
+    return sortedListing(std::move(lines));
 }
 
 inline std::string expectedListing(const BatchCase& c, bool withAttributes) {
@@ -121,11 +128,7 @@ inline std::string expectedListing(const BatchCase& c, bool withAttributes) {
         }
         lines.push_back(line);
     }
-    std::sort(lines.begin(), lines.end());
-    std::string s;
-    for (const auto& l : lines)
-        s += l + "\n";
-    return s;
+    return sortedListing(std::move(lines));
 }
 
 // The command line of a case: the file and its argument words.

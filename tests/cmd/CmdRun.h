@@ -1,6 +1,7 @@
 #pragma once
 // Running batch files through our interpreter and through Wine's cmd.exe on the same files:
 // a case machine whose drives M and N are plain folders, which Wine sees as its own M: and N:.
+#include "korva/platform/ChildProcess.h"
 #include "platform/testing/MachineBuilder.h"
 
 #include <chrono>
@@ -54,13 +55,7 @@ inline Result spawn(const std::vector<std::string>& argv, const fs::path& dir,
     }
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<std::string> args = argv;
-    std::vector<char*> a, e;
-    for (auto& s : args)
-        a.push_back(s.data());
-    a.push_back(nullptr);
-    for (auto& s : env)
-        e.push_back(s.data());
-    e.push_back(nullptr);
+    std::vector<char*> a = execList(args), e = execList(env);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

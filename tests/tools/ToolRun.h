@@ -1,6 +1,8 @@
 #pragma once
 // Runs a host program as the machine's shell would: in a folder, with an environment of our
 // choosing, collecting its output and exit status.
+#include "korva/platform/ChildProcess.h"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,13 +37,7 @@ inline ToolResult runTool(const std::filesystem::path& program, const std::vecto
             envStrings.push_back(name + "=" + value);
     std::vector<std::string> argStrings{program.string()};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv, envp;
-    for (auto& a : argStrings)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : envStrings)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<char*> argv = execList(argStrings), envp = execList(envStrings);
 
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0)

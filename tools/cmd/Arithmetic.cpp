@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <string_view>
 
 namespace korva::cmd {
 
@@ -84,7 +86,7 @@ private:
             }
         }
         m_i = save;
-        return bitOr();
+        return binary();
     }
 
     static std::int32_t apply(std::string_view op, std::int32_t a, std::int32_t b) {
@@ -115,57 +117,24 @@ private:
         return 0;
     }
 
-    std::int32_t bitOr() {
-        std::int32_t v = bitXor();
-        while (take("|"))
-            v = apply("|", v, bitXor());
-        return v;
-    }
-    std::int32_t bitXor() {
-        std::int32_t v = bitAnd();
-        while (take("^"))
-            v = apply("^", v, bitAnd());
-        return v;
-    }
-    std::int32_t bitAnd() {
-        std::int32_t v = shift();
-        while (take("&"))
-            v = apply("&", v, shift());
-        return v;
-    }
-    std::int32_t shift() {
-        std::int32_t v = additive();
+    // The binary operators, lowest precedence first; each level is left-associative.
+    static constexpr std::string_view kLevels[][3] = {{"|"},        {"^"},      {"&"},
+                                                      {"<<", ">>"}, {"+", "-"}, {"*", "/", "%"}};
+
+    std::int32_t binary(std::size_t level = 0) {
+        if (level == std::size(kLevels))
+            return unary();
+        std::int32_t v = binary(level + 1);
         for (;;) {
-            if (take("<<"))
-                v = apply("<<", v, additive());
-            else if (take(">>"))
-                v = apply(">>", v, additive());
-            else
+            std::string_view op;
+            for (std::string_view o : kLevels[level])
+                if (!o.empty() && take(o)) {
+                    op = o;
+                    break;
+                }
+            if (op.empty())
                 return v;
-        }
-    }
-    std::int32_t additive() {
-        std::int32_t v = multiplicative();
-        for (;;) {
-            if (take("+"))
-                v = apply("+", v, multiplicative());
-            else if (take("-"))
-                v = apply("-", v, multiplicative());
-            else
-                return v;
-        }
-    }
-    std::int32_t multiplicative() {
-        std::int32_t v = unary();
-        for (;;) {
-            if (take("*"))
-                v = apply("*", v, unary());
-            else if (take("/"))
-                v = apply("/", v, unary());
-            else if (take("%"))
-                v = apply("%", v, unary());
-            else
-                return v;
+            v = apply(op, v, binary(level + 1));
         }
     }
     std::int32_t unary() {

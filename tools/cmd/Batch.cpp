@@ -30,28 +30,6 @@ std::optional<std::string> labelOf(std::string_view line) {
     return std::string(line.substr(start, i - start));
 }
 
-// Arguments of a batch file as %1.. see them: split at blanks, commas, semicolons and equal
-// signs outside quotes, quotes kept.
-std::vector<std::string> splitArguments(std::string_view text) {
-    std::vector<std::string> out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && isDelimiter(text[i]))
-            ++i;
-        if (i >= text.size())
-            break;
-        std::string arg;
-        bool quoted = false;
-        while (i < text.size() && (quoted || !isDelimiter(text[i]))) {
-            if (text[i] == '"')
-                quoted = !quoted;
-            arg += text[i++];
-        }
-        out.push_back(arg);
-    }
-    return out;
-}
-
 } // namespace
 
 std::optional<std::string> Interpreter::nextLine(bool& missing) {

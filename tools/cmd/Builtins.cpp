@@ -185,10 +185,8 @@ int Interpreter::cmdSet(const std::string& argsIn, Io io) {
             args = close > 0 ? args.substr(1, close - 1) : args.substr(1);
         }
         const std::size_t eq = args.find('=');
-        if (eq == std::string::npos || eq == 0) {
-            line(io.err, "The syntax of the command is incorrect.");
-            return 1;
-        }
+        if (eq == std::string::npos || eq == 0)
+            return syntaxError(io);
         write(io.out, args.substr(eq + 1));
         const std::optional<std::string> input = readHandleLine(io.in);
         if (!input)
@@ -220,10 +218,8 @@ int Interpreter::cmdSet(const std::string& argsIn, Io io) {
         }
         return 0;
     }
-    if (eq == 0) {
-        line(io.err, "The syntax of the command is incorrect.");
-        return 1;
-    }
+    if (eq == 0)
+        return syntaxError(io);
     const std::string name = args.substr(0, eq);
     const std::string value = args.substr(eq + 1);
     if (value.empty())

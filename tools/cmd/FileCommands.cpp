@@ -186,10 +186,8 @@ int Interpreter::cmdCd(const std::string& argsIn, Io io) {
 
 int Interpreter::cmdMd(const std::string& args, Io io) {
     const Words w = words(args);
-    if (w.names.empty()) {
-        line(io.err, "The syntax of the command is incorrect.");
-        return 1;
-    }
+    if (w.names.empty())
+        return syntaxError(io);
     int result = 0;
     for (const std::string& name : w.names) {
         try {
@@ -210,10 +208,8 @@ int Interpreter::cmdMd(const std::string& args, Io io) {
 
 int Interpreter::cmdRd(const std::string& args, Io io) {
     const Words w = words(args);
-    if (w.names.empty()) {
-        line(io.err, "The syntax of the command is incorrect.");
-        return 1;
-    }
+    if (w.names.empty())
+        return syntaxError(io);
     int result = 0;
     for (const std::string& name : w.names) {
         const std::string full = fullPath(unquote(name));
@@ -266,10 +262,8 @@ int Interpreter::cmdRd(const std::string& args, Io io) {
 
 int Interpreter::cmdDel(const std::string& args, Io io) {
     const Words w = words(args);
-    if (w.names.empty()) {
-        line(io.err, "The syntax of the command is incorrect.");
-        return 1;
-    }
+    if (w.names.empty())
+        return syntaxError(io);
     const bool quiet = w.has('q'), force = w.has('f'), recurse = w.has('s');
     const bool allAttributes = w.has('a');
     for (const std::string& name : w.names) {
@@ -334,10 +328,8 @@ int Interpreter::cmdDel(const std::string& args, Io io) {
 
 int Interpreter::cmdCopy(const std::string& args, Io io) {
     Words w = words(args);
-    if (w.names.empty() || w.names.size() > 2 || w.names[0].find('+') != std::string::npos) {
-        line(io.err, "The syntax of the command is incorrect.");
-        return 1;
-    }
+    if (w.names.empty() || w.names.size() > 2 || w.names[0].find('+') != std::string::npos)
+        return syntaxError(io);
     // Inside a batch file COPY overwrites without asking, as Windows does; /-Y asks.
     const bool ask = w.switches.find("-y") != std::string::npos || (m_batches.empty() && !w.has('y'));
     const std::string source = unquote(w.names[0]);
@@ -416,10 +408,8 @@ int Interpreter::cmdCopy(const std::string& args, Io io) {
 
 int Interpreter::cmdMove(const std::string& args, Io io) {
     const Words w = words(args);
-    if (w.names.size() != 2) {
-        line(io.err, "The syntax of the command is incorrect.");
-        return 1;
-    }
+    if (w.names.size() != 2)
+        return syntaxError(io);
     const std::string sourceFull = fullPath(unquote(w.names[0]));
     const std::string destFull = fullPath(unquote(w.names[1]));
     std::vector<DirEntry> sources = matching(sourceFull);
@@ -460,10 +450,8 @@ int Interpreter::cmdMove(const std::string& args, Io io) {
 
 int Interpreter::cmdRen(const std::string& args, Io io) {
     const Words w = words(args);
-    if (w.names.size() != 2 || w.names[1].find_first_of("\\:") != std::string::npos) {
-        line(io.err, "The syntax of the command is incorrect.");
-        return 1;
-    }
+    if (w.names.size() != 2 || w.names[1].find_first_of("\\:") != std::string::npos)
+        return syntaxError(io);
     const std::string sourceFull = fullPath(unquote(w.names[0]));
     const std::string newName = unquote(w.names[1]);
     std::vector<DirEntry> sources = matching(sourceFull);
@@ -493,10 +481,8 @@ int Interpreter::cmdRen(const std::string& args, Io io) {
 
 int Interpreter::cmdType(const std::string& args, Io io) {
     const Words w = words(args);
-    if (w.names.empty()) {
-        line(io.err, "The syntax of the command is incorrect.");
-        return 1;
-    }
+    if (w.names.empty())
+        return syntaxError(io);
     int result = 0;
     for (const std::string& name : w.names) {
         const std::string full = fullPath(unquote(name));

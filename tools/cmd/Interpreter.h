@@ -138,6 +138,8 @@ public:
     // Error output with Windows' line end.
     static void write(int fd, std::string_view text);
     static void line(int fd, std::string_view text);
+    // Windows' answer to a command line it cannot take; returns the exit code.
+    static int syntaxError(Io io);
 
 private:
     Machine& m_machine;

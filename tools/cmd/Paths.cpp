@@ -20,6 +20,11 @@ void Interpreter::line(int fd, std::string_view text) {
     write(fd, s);
 }
 
+int Interpreter::syntaxError(Io io) {
+    line(io.err, "The syntax of the command is incorrect.");
+    return 1;
+}
+
 bool Interpreter::hasWildcard(std::string_view s) {
     return s.find_first_of("*?") != std::string_view::npos;
 }

@@ -24,26 +24,6 @@ std::optional<long long> number(const std::string& s) {
     return v;
 }
 
-std::vector<std::string> setItems(const std::string& set) {
-    std::vector<std::string> out;
-    std::size_t i = 0;
-    while (i < set.size()) {
-        while (i < set.size() && isDelimiter(set[i]))
-            ++i;
-        if (i >= set.size())
-            break;
-        std::string item;
-        bool quoted = false;
-        while (i < set.size() && (quoted || !isDelimiter(set[i]))) {
-            if (set[i] == '"')
-                quoted = !quoted;
-            item += set[i++];
-        }
-        out.push_back(item);
-    }
-    return out;
-}
-
 struct ForFOptions {
     int skip = 0;
     char eol = ';';
@@ -189,7 +169,7 @@ int Interpreter::executeFor(const Node& node, Io io) {
         result = execute(*copy, io);
         return m_flow == Flow::Next;
     };
-    const std::vector<std::string> items = setItems(node.set);
+    const std::vector<std::string> items = splitArguments(node.set);
 
     if (node.forSwitch == 'l') {
         long long v[3] = {0, 0, 0};
@@ -235,7 +215,7 @@ int Interpreter::executeFor(const Node& node, Io io) {
             text = readHandleAll(fd);
             closeHandle(fd);
         } else {
-            for (const std::string& item : setItems(set)) {
+            for (const std::string& item : splitArguments(set)) {
                 const std::string path = fullPath(unquote(item));
                 if (!m_files.fileExists(path)) {
                     line(io.err, "The system cannot find the file " + unquote(item) + ".");
@@ -248,15 +228,7 @@ int Interpreter::executeFor(const Node& node, Io io) {
             }
         }
         int skip = o.skip;
-        std::size_t pos = 0;
-        while (pos < text.size()) {
-            std::size_t end = text.find('\n', pos);
-            if (end == std::string::npos)
-                end = text.size();
-            std::string lineText = text.substr(pos, end - pos);
-            pos = end + 1;
-            if (!lineText.empty() && lineText.back() == '\r')
-                lineText.pop_back();
+        for (const std::string& lineText : splitLines(text)) {
             if (skip > 0) {
                 --skip;
                 continue;

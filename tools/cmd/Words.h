@@ -3,6 +3,7 @@
 // part of the interpreter shares.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korva::cmd {
 
@@ -40,6 +41,28 @@ inline std::string trimmed(std::string_view s) {
     while (b > a && isBlank(s[b - 1]))
         --b;
     return std::string(s.substr(a, b - a));
+}
+
+// Arguments of a batch file as %1.. see them (and the items of a FOR set): split at blanks, commas,
+// semicolons and equal signs outside quotes, quotes kept.
+inline std::vector<std::string> splitArguments(std::string_view text) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && isDelimiter(text[i]))
+            ++i;
+        if (i >= text.size())
+            break;
+        std::string arg;
+        bool quoted = false;
+        while (i < text.size() && (quoted || !isDelimiter(text[i]))) {
+            if (text[i] == '"')
+                quoted = !quoted;
+            arg += text[i++];
+        }
+        out.push_back(arg);
+    }
+    return out;
 }
 
 } // namespace korva::cmd

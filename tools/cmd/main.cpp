@@ -110,13 +110,9 @@ std::string commandLine(int argc, char** argv, int from, const korva::cmd::Inter
 } // namespace
 
 int main(int argc, char** argv) {
-    std::unique_ptr<korva::Machine> machine;
-    try {
-        machine = korva::Machine::openCurrent();
-    } catch (const std::exception& e) {
-        std::cerr << "cmd: no machine: " << e.what() << '\n';
+    const auto machine = korva::Machine::openCurrentOrSay("cmd: no machine: ");
+    if (!machine)
         return 2;
-    }
     bool run = false, keep = false, quiet = false, delayed = false;
     int first = argc;
     for (int i = 1; i < argc; ++i) {

@@ -21,16 +21,8 @@ void put(const std::string& s) {
 // The matching lines of text; returns how many matched.
 long scan(const Options& o, const std::string& text, bool print) {
     long matched = 0, number = 0;
-    std::size_t pos = 0;
     const std::string needle = o.ignoreCase ? korva::vbUCase(*o.needle) : *o.needle;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    for (const std::string& line : korva::splitLines(text)) {
         ++number;
         const std::string hay = o.ignoreCase ? korva::vbUCase(line) : line;
         const bool found = hay.find(needle) != std::string::npos;
@@ -85,13 +77,9 @@ int main(int argc, char** argv) {
         std::cout.flush();
         return n > 0 ? 0 : 1;
     }
-    std::unique_ptr<korva::Machine> machine;
-    try {
-        machine = korva::Machine::openCurrent();
-    } catch (const std::exception& e) {
-        std::cerr << "find: no machine: " << e.what() << '\n';
+    const auto machine = korva::Machine::openCurrentOrSay("find: no machine: ");
+    if (!machine)
         return 2;
-    }
     const std::string cwd = korva::currentMachineFolder(machine->files()).value_or("C:\\");
     int status = 0;
     for (const std::string& file : o.files) {

@@ -1,5 +1,6 @@
 #include "tools/java/JavaFace.h"
 
+#include "korva/platform/ChildProcess.h"
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
 
@@ -31,17 +32,10 @@ std::string withSlashes(std::string s) {
 
 std::string mapList(const FileSystem& files, const std::string& winCwd, const std::string& list) {
     std::string out;
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        std::size_t end = list.find(';', start);
-        if (end == std::string::npos)
-            end = list.size();
-        if (end > start) {
-            if (!out.empty())
-                out += ':';
-            out += mapJavaPath(files, winCwd, list.substr(start, end - start));
-        }
-        start = end + 1;
+    for (const std::string& piece : splitNonEmpty(list, ';')) {
+        if (!out.empty())
+            out += ':';
+        out += mapJavaPath(files, winCwd, piece);
     }
     return out;
 }
@@ -176,13 +170,9 @@ int runJavaFace(JavaTool tool, int argc, char** argv) {
     const char* host = tool == JavaTool::Java    ? KORVA_HOST_JAVA
                        : tool == JavaTool::Javac ? KORVA_HOST_JAVAC
                                                  : KORVA_HOST_JAR;
-    std::unique_ptr<Machine> machine;
-    try {
-        machine = Machine::openCurrent();
-    } catch (const std::exception& e) {
-        std::cerr << argv[0] << ": " << e.what() << '\n';
+    auto machine = Machine::openCurrentOrSay(std::string(argv[0]) + ": ");
+    if (!machine)
         return 2;
-    }
     std::error_code ec;
     const std::filesystem::path cwd = std::filesystem::current_path(ec);
     std::string winCwd;
@@ -197,10 +187,7 @@ int runJavaFace(JavaTool tool, int argc, char** argv) {
     std::vector<std::string> hostArgs{host};
     for (const std::string& a : mapped)
         hostArgs.push_back(utf8FromCp1252(a));
-    std::vector<char*> execArgs;
-    for (std::string& a : hostArgs)
-        execArgs.push_back(a.data());
-    execArgs.push_back(nullptr);
+    std::vector<char*> execArgs = execList(hostArgs);
 
     ::setenv("KORVA_MACHINE", std::filesystem::absolute(machine->folder()).c_str(), 1);
     machine.reset();

@@ -39,13 +39,9 @@ int main(int argc, char** argv) {
     bool silent = false;
     for (int i = 1; i < argc; ++i)
         silent = silent || korva::equalsIgnoreCase(argv[i], "/s") || korva::equalsIgnoreCase(argv[i], "/qn");
-    std::unique_ptr<korva::Machine> machine;
-    try {
-        machine = korva::Machine::openCurrent();
-    } catch (const std::exception& e) {
-        std::cerr << "jdk-6u12-windows-i586-p: " << e.what() << '\n';
+    const auto machine = korva::Machine::openCurrentOrSay("jdk-6u12-windows-i586-p: ");
+    if (!machine)
         return 1603;
-    }
     std::unique_ptr<korva::BasicUi> ui;
     auto box = [&](const std::string& text, korva::MsgIcon icon) {
         if (silent)

@@ -140,15 +140,8 @@ RegValue registryValue(const std::string& formatted, bool list) {
     }
     if (list) {
         std::string data;
-        std::size_t start = 0;
-        while (start <= formatted.size()) {
-            std::size_t end = formatted.find('\0', start);
-            if (end == std::string::npos)
-                end = formatted.size();
-            if (end > start)
-                data += formatted.substr(start, end - start) + '\0';
-            start = end + 1;
-        }
+        for (const std::string& piece : splitNonEmpty(formatted, '\0'))
+            data += piece + '\0';
         return RegValue::text(data, regtype::REG_MULTI_SZ);
     }
     return RegValue::text(formatted);

@@ -181,14 +181,20 @@ private:
         return msi::cachedPackage(m_machine.registry(), target).value_or("");
     }
 
-    int install() {
+    // The package the command line names, opened; 0, or the failure's code when it is not there.
+    int openTarget(std::optional<msi::Package>& package, std::string& winPath) {
         const std::string target = packageOf(m_options.target);
         if (target.empty())
             return fail(1605, kNotInstalled);
+        package = open(target, winPath);
+        return package ? 0 : fail(1619, kNotOpened);
+    }
+
+    int install() {
+        std::optional<msi::Package> package;
         std::string winPath;
-        auto package = open(target, winPath);
-        if (!package)
-            return fail(1619, kNotOpened);
+        if (const int failed = openTarget(package, winPath))
+            return failed;
         const std::string code = package->property("ProductCode");
         const std::string product = package->property("ProductName");
         if (!msi::productInstalled(m_machine.registry(), code))
@@ -209,13 +215,10 @@ private:
     }
 
     int remove() {
-        const std::string target = packageOf(m_options.target);
-        if (target.empty())
-            return fail(1605, kNotInstalled);
+        std::optional<msi::Package> package;
         std::string winPath;
-        auto package = open(target, winPath);
-        if (!package)
-            return fail(1619, kNotOpened);
+        if (const int failed = openTarget(package, winPath))
+            return failed;
         if (!msi::productInstalled(m_machine.registry(), package->property("ProductCode")))
             return fail(1605, kNotInstalled);
         if (m_options.ui == UiLevel::Full &&
@@ -250,13 +253,9 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    std::unique_ptr<Machine> machine;
-    try {
-        machine = Machine::openCurrent();
-    } catch (const std::exception& e) {
-        std::cerr << "msiexec: " << e.what() << '\n';
+    const auto machine = Machine::openCurrentOrSay("msiexec: ");
+    if (!machine)
         return 1603;
-    }
     const Options options = parse(argc, argv);
     Run run(*machine, options, argc, argv);
     if (!options.valid)

@@ -4,6 +4,7 @@
 //   mysqld [--defaults-file=F] [--console] [NAME] runs the server: the host's, on an option file
 //                                                 translated from F, in place of this process
 // Exit status 0 done, 1 failed. Its texts end in CR LF, as a Windows console program writes them.
+#include "korva/platform/ChildProcess.h"
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
 #include "korva/platform/VbError.h"
@@ -202,10 +203,7 @@ int run(Machine& machine, const Options& o) {
     }
     std::vector<std::string> args{mysqlhost::kServer, "--defaults-file=" + cnf.string()};
     args.insert(args.end(), o.serverArgs.begin(), o.serverArgs.end());
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = execList(args);
     ::execv(mysqlhost::kServer, argv.data());
     std::cerr << "mysqld: " << mysqlhost::kServer << ": " << std::strerror(errno) << '\n';
     return 1;
@@ -215,13 +213,9 @@ int run(Machine& machine, const Options& o) {
 
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
-    std::unique_ptr<Machine> machine;
-    try {
-        machine = Machine::openCurrent();
-    } catch (const std::exception& e) {
-        std::cerr << "mysqld: " << e.what() << '\n';
+    const auto machine = Machine::openCurrentOrSay("mysqld: ");
+    if (!machine)
         return 1;
-    }
     try {
         switch (o.mode) {
         case Options::Mode::Install:

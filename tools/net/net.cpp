@@ -3,6 +3,7 @@
 // A service's program is its key's ImagePath. It runs detached, in a session of its own, and
 // reports that it is running through a notification socket (NOTIFY_SOCKET, a datagram
 // "READY=1"); its process id is the service's state, <machine>/services/<name>.pid.
+#include "korva/platform/ChildProcess.h"
 #include "korva/platform/Machine.h"
 #include "korva/platform/Shell.h"
 #include "korva/platform/Text.h"
@@ -150,10 +151,7 @@ int spawnService(const fs::path& program, const std::vector<std::string>& args, 
         ::setenv("NOTIFY_SOCKET", notifyAddress.c_str(), 1);
         std::vector<std::string> all{program.string()};
         all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
+        std::vector<char*> argv = execList(all);
         ::execv(program.c_str(), argv.data());
         const int error = errno;
         (void)!::write(report[1], &error, sizeof error);
@@ -321,13 +319,9 @@ int main(int argc, char** argv) {
     if (verb == "STOP" && args.size() < 2)
         return syntax("STOP");
 
-    std::unique_ptr<Machine> machine;
-    try {
-        machine = Machine::openCurrent();
-    } catch (const std::exception& e) {
-        std::cerr << "net: " << e.what() << '\n';
+    const auto machine = Machine::openCurrentOrSay("net: ");
+    if (!machine)
         return 2;
-    }
     try {
         if (args.size() < 2)
             return listStarted(fs::absolute(machine->folder()), machine->registry());

@@ -33,6 +33,17 @@ std::optional<int> runChild(const ChildStart& start);
 // started by a program of the machine.
 std::optional<WindowsEnvironment> inheritedEnvironment();
 
+// The argv/envp form of strings for exec and spawn: pointers into them (which must outlive
+// it), then a null.
+inline std::vector<char*> execList(std::vector<std::string>& strings) {
+    std::vector<char*> list;
+    list.reserve(strings.size() + 1);
+    for (std::string& s : strings)
+        list.push_back(s.data());
+    list.push_back(nullptr);
+    return list;
+}
+
 // Whether a host file is a program the machine can run (ELF with its run bit).
 bool isHostExecutable(const std::filesystem::path& file);
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korva {
@@ -128,6 +129,14 @@ public:
 private:
     friend class Form;
     void changed(Property p);
+    // Stores a property's new value and reports it; the same value again is no change.
+    template <class T> bool update(T& field, T value, Property p) {
+        if (value == field)
+            return false;
+        field = std::move(value);
+        changed(p);
+        return true;
+    }
     Form& m_form;
     std::string m_name;
     ControlKind m_kind;
@@ -203,6 +212,7 @@ private:
     std::vector<std::unique_ptr<Control>> m_controls;
     std::multimap<std::string, Control*> m_byName; // upper-cased name
     void setLoaded(bool v);
+    void hideAndUnload(); // hidden, without focus, no longer loaded: how unload and abandon end
     bool m_loaded = false, m_visible = false, m_unloading = false, m_abandoned = false;
     Control* m_focus = nullptr;
     std::map<int, Observer> m_observers;

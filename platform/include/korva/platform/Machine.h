@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace korva {
 
@@ -28,6 +29,9 @@ public:
     // KORVA_MACHINE, or the nearest folder above the running executable holding machine.ini.
     static std::filesystem::path locate();
     static std::unique_ptr<Machine> openCurrent() { return open(locate()); }
+    // openCurrent for a program's main: null, after saying why on stderr behind prefix, when
+    // there is no machine to open.
+    static std::unique_ptr<Machine> openCurrentOrSay(std::string_view prefix);
 
     const std::filesystem::path& folder() const { return m_folder; }
     Registry& registry() { return *m_registry; }

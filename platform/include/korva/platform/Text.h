@@ -32,5 +32,9 @@ std::string withoutLastBackslash(std::string_view path);
 bool startsWith(std::string_view s, std::string_view prefix);
 bool endsWith(std::string_view s, std::string_view suffix);
 std::string joinLines(const std::vector<std::string>& lines, std::string_view separator);
+// The pieces between separators, empty ones left out (a path list, a REG_MULTI_SZ).
+std::vector<std::string> splitNonEmpty(std::string_view s, char separator);
+// The lines of a text, each without its LF or CR LF; nothing after a last line end.
+std::vector<std::string> splitLines(std::string_view text);
 
 } // namespace korva
