@@ -130,9 +130,9 @@ public:
 
     // Reports the scripts that have ended since the last call; returns how many still run.
     std::size_t collectEnded();
-    // Waits until every script this shell started has ended (machineWide: every script that
-    // runs on the machine, whoever started it), at most limit, calling between() every few
-    // tens of milliseconds meanwhile; reports the ends. Returns the Windows paths of the
+    // Waits until every script this shell started has ended (machineWide: every script and
+    // program that runs on the machine, whoever started it, but its services), at most limit, calling
+    // between() every few tens of milliseconds meanwhile; reports the ends. Returns the Windows paths of the
     // scripts still running.
     std::vector<std::string> waitForScripts(std::chrono::milliseconds limit,
                                             const std::function<void()>& between = {},
@@ -148,8 +148,9 @@ private:
     ShellStart run(std::string_view file, std::string_view parameters, bool awaitable);
     void journal(const std::string& file, const std::string& parameters, int code) const;
     std::filesystem::path newConsole(const std::string& file) const;
-    // Scripts of the machine that other programs started and that still run.
-    std::vector<std::string> othersScripts() const;
+    // Scripts and programs running on the machine that this shell is not waiting for (its
+    // services excepted): a script by its file, a program by its name.
+    std::vector<std::string> othersPrograms() const;
 
     const FileSystem& m_files;
     const Clock* m_clock = nullptr;
