@@ -11,6 +11,8 @@ bash scripts/build.sh
 export KORVA_BUILD=${KORVA_BUILD:-build}
 
 mkdir -p run
+# A server left running by an earlier run must not lose its pid file with its machine.
+[ -d run/machine ] && examples/stop-machine run/machine > /dev/null
 rm -rf run/machine
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
@@ -21,19 +23,17 @@ fi
 # No display: the whole installation (examples/install.ctl) on a bare machine.
 examples/new-machine run/machine win7-64 --unregistered
 machine=$(cd run/machine && pwd -P)
+# The machine's server stops also when the run fails.
+trap 'examples/stop-machine run/machine' EXIT
 rm -f run/transcript.txt
 status=0
 started=$(date +%s.%N)
 KORVA_UI=headless KORVA_CONTROL="$root/examples/install.ctl" KORVA_TRANSCRIPT="$root/run/transcript.txt" \
   run/machine/drives/D/Setup.exe || status=$?
 # Setup and each suite it leads to (the suite restarts itself twice) end on their own: wait
-# until no program of the machine runs but its server.
+# until nothing runs from the machine's drives (its server runs on).
 for _ in $(seq 1 900); do
-  busy=0
-  for exe in /proc/[0-9]*/exe; do
-    case "$(readlink "$exe" 2>/dev/null)" in "$machine"/*) busy=1; break ;; esac
-  done
-  [ "$busy" = 0 ] && break
+  pgrep -f -- "$machine/drives/" > /dev/null || break
   sleep 0.2
 done
 seconds=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
@@ -45,8 +45,8 @@ c=$machine/drives/C
 mysql="$c/Program Files (x86)/MySQL/MySQL Server 5.1/bin/mysql.exe"
 found() { [ -e "$1" ] && echo found || echo missing; }
 tables=$(env -u KORVA_MACHINE "$mysql" -N -e \
-  "select count(*) from information_schema.tables where table_schema='korvadb20100830'" 2>/dev/null | tr -d '\r')
-path=$(KORVA_MACHINE=$machine "$KORVA_BUILD/bin/cmd" /c 'echo %PATH%' | tr -d '\r')
+  "select count(*) from information_schema.tables where table_schema='korvadb20100830'" 2>/dev/null | tr -d '\r' || true)
+path=$(KORVA_MACHINE=$machine "$KORVA_BUILD/bin/cmd" /c 'echo %PATH%' | tr -d '\r' || true)
 echo
 echo "End state of run/machine (the whole installation took ${seconds} s):"
 printf '  %-28s %s\n' \
@@ -57,5 +57,4 @@ printf '  %-28s %s\n' \
   "tables in korvadb20100830" "${tables:-none}" \
   "MySQL bin in Path" "$(case "$path" in *'MySQL Server 5.1\bin'*) echo yes ;; *) echo no ;; esac)" \
   "desktop shortcut" "$(found "$c/Users/Public/Desktop/StartMySQLClient.bat")"
-examples/stop-machine run/machine
 exit "$status"
