@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -38,6 +39,11 @@ const Profile kProfiles[] = {
     {"win2000-32", "C:\\Program Files", "C:\\Documents and Settings\\All Users\\Desktop",
      "C:\\Documents and Settings\\KORVA20100826"},
 };
+
+// Test names and failures show the profile, not its bytes.
+void PrintTo(const Profile& p, std::ostream* os) {
+    *os << p.name;
+}
 
 std::string read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
