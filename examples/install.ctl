@@ -3,7 +3,6 @@
 #   KORVA_UI=headless KORVA_CONTROL=examples/install.ctl KORVA_TRANSCRIPT=t.txt DIR/drives/D/Setup.exe
 # Setup registers the library, the suite installs Java and MySQL, configures and tests the
 # server, installs KORVA and its default database, configures KORVA and exits.
-# On a finished machine the same lines take the "already installed" paths.
 
 # Setup: register the library and the tab control.
 answer Yes "requires that a KORVA library"
@@ -18,9 +17,6 @@ answer Yes "Would you like to add the MySQL directory"
 # offered and unpacked.
 answer No "would you like to do a more thorough seach"
 answer Yes "default database 'korvadb20100830' is either not installed or corrupted"
-# A finished machine: its packages stay as they are.
-answer Cancel "is already installed on this computer"
-answer No "MySQL 5.1.32 has been installed successfully. No further install action(s)"
 
 # Setup's script registers the library before the suite starts.
 wait
