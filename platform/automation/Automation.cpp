@@ -100,7 +100,7 @@ std::unique_ptr<Automation> Automation::fromEnvironment(BasicUi& ui) {
         // Taken by renaming, so that the starter cannot keep the lines as well. When the
         // starter kept them (it ran on without waiting for us), this run has none.
         const std::filesystem::path taken = handed + ".taken";
-        if (::rename(handed.c_str(), taken.c_str()) == 0) {
+        if (::rename(handed.c_str(), taken.string().c_str()) == 0) {
             source = readText(taken, readable);
             std::error_code ec;
             std::filesystem::remove(taken, ec);
@@ -188,7 +188,7 @@ void Automation::settleOffer(bool wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     // Removing the file takes the lines back; when it is gone already, the program took them.
-    if (::unlink(m_offer.c_str()) != 0 && errno == ENOENT) {
+    if (::unlink(m_offer.string().c_str()) != 0 && errno == ENOENT) {
         m_handedOff = true;
         m_next = m_lines.size();
     }
@@ -309,8 +309,8 @@ std::string Automation::scriptsStillRunning(bool machineWide) {
         return {};
     std::string text =
         "scripts still running after " + std::to_string(m_scriptWait.count() / 1000) + " seconds:";
-    for (const std::string& file : left)
-        text += " " + transcriptQuote(file);
+    for (const std::string& file : left) // two appends: gcc 12 warns wrongly of " " + string
+        text.append(" ").append(transcriptQuote(file));
     return text;
 }
 

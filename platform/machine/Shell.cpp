@@ -18,7 +18,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -71,26 +70,6 @@ private:
     int m_fd;
     bool m_done = false;
     std::optional<int> m_exit;
-};
-
-// An awaited script start: its end, once seen, is reported by the shell at once.
-class ScriptProcess : public Process {
-public:
-    ScriptProcess(std::shared_ptr<RunningScript> script, Shell& shell)
-        : m_script(std::move(script)), m_shell(shell) {}
-    bool wait(std::chrono::milliseconds limit) override {
-        if (!m_script->wait(limit))
-            return false;
-        m_shell.collectEnded();
-        return true;
-    }
-    std::optional<int> exitCode() const override {
-        return m_script->ended() ? std::optional<int>(m_script->exitCode()) : std::nullopt;
-    }
-
-private:
-    std::shared_ptr<RunningScript> m_script;
-    Shell& m_shell;
 };
 
 // A document only noted in the journal: nothing to wait for.
@@ -470,7 +449,7 @@ ShellStart Shell::run(std::string_view fileIn, std::string_view parametersIn, bo
         auto running = std::make_shared<RunningScript>(file, console, spawned.pid, spawned.statusFd);
         m_scripts.push_back(running);
         if (awaitable)
-            result.process = std::make_unique<ScriptProcess>(running, *this);
+            result.process = awaitScript(running);
         ShellStart started = finish(shellcode::Started);
         if (m_consoleObserver)
             m_consoleObserver(running);
@@ -509,21 +488,7 @@ fs::path Shell::newConsole(const std::string& file) const {
     }
 }
 
-std::size_t Shell::collectEnded() {
-    std::vector<std::shared_ptr<RunningScript>> ended;
-    std::erase_if(m_scripts, [&](const std::shared_ptr<RunningScript>& s) {
-        if (!s->wait(std::chrono::milliseconds(0)))
-            return false;
-        ended.push_back(s);
-        return true;
-    });
-    if (m_endObserver)
-        for (const auto& s : ended)
-            m_endObserver(*s);
-    return m_scripts.size();
-}
-
-std::vector<std::string> Shell::othersPrograms() const {
+std::vector<std::string> Shell::othersScripts() const {
     std::vector<std::string> files;
     std::optional<fs::path> interpreter;
     try {
@@ -565,33 +530,6 @@ std::vector<std::string> Shell::othersPrograms() const {
             files.push_back(cp1252FromUtf8(exe.filename().string()));
     }
     return files;
-}
-
-std::vector<std::string> Shell::waitForScripts(std::chrono::milliseconds limit,
-                                               const std::function<void()>& between, bool machineWide) {
-    using namespace std::chrono_literals;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::vector<std::string> left;
-    for (;;) {
-        collectEnded();
-        left.clear();
-        for (const auto& script : m_scripts)
-            left.push_back(script->file());
-        if (machineWide)
-            for (std::string& other : othersPrograms())
-                left.push_back(std::move(other));
-        const auto now = std::chrono::steady_clock::now();
-        if (left.empty() || now >= deadline)
-            return left;
-        const auto slice = std::chrono::ceil<std::chrono::milliseconds>(
-            std::min<std::chrono::steady_clock::duration>(50ms, deadline - now));
-        if (!m_scripts.empty())
-            m_scripts.front()->wait(slice);
-        else
-            std::this_thread::sleep_for(slice);
-        if (between)
-            between();
-    }
 }
 
 void Shell::journal(const std::string& file, const std::string& parameters, int code) const {

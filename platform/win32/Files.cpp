@@ -351,6 +351,31 @@ void FileSystem::removeFile(std::string_view winPath) {
         throwLastError();
 }
 
+void FileSystem::removeDirectory(std::string_view winPath) {
+    const std::string p = absolutePath(winPath);
+    const DWORD a = attributesOf(p);
+    if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY))
+        throw VbError(vberr::PathNotFound);
+    if (a & FILE_ATTRIBUTE_READONLY)
+        throw VbError(vberr::PathFileAccessError);
+    if (!RemoveDirectoryA(p.c_str())) {
+        const DWORD error = GetLastError();
+        throw VbError(error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                          ? vberr::PathNotFound
+                          : vberr::PathFileAccessError);
+    }
+}
+
+void FileSystem::rename(std::string_view from, std::string_view to) {
+    // No replacing and no copying: a target that exists, or one on another drive, fails.
+    if (!MoveFileExA(absolutePath(from).c_str(), absolutePath(to).c_str(), 0)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+            throw VbError(vberr::PathFileAccessError);
+        throw VbError(win32::vbErrorOf(error));
+    }
+}
+
 void FileSystem::copyFile(std::string_view from, std::string_view to) {
     if (!CopyFileA(absolutePath(from).c_str(), absolutePath(to).c_str(), FALSE))
         throwLastError();

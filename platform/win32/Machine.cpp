@@ -88,8 +88,8 @@ std::unique_ptr<Machine> Machine::open(const fs::path& folderPath) {
     m->m_system = std::make_unique<SystemQueries>(facts);
     m->m_files = std::make_unique<FileSystem>(fs::path(), std::vector<DriveInfo>{});
     m->m_registry = std::make_unique<Registry>(fs::path(), facts.bits == 64);
-    m->m_shell =
-        std::make_unique<Shell>(*m->m_files, fs::path(), std::vector<std::pair<std::string, std::string>>{});
+    m->m_shell = std::make_unique<Shell>(
+        *m->m_files, fs::path(), std::vector<std::pair<std::string, std::string>>{}, facts.systemDirectory);
     m->setClock(std::make_unique<SystemClock>());
     m->m_programPath = moduleFileName();
     return m;

@@ -1,6 +1,6 @@
 // The platform on the Windows API, run under Wine: registry round trips in the 32-bit view (type
-// numbers checked against Windows' own), listings and attributes, a start and its wait, the
-// version and system records.
+// numbers checked against Windows' own), listings and attributes, renames and folder removal,
+// starts and their waits, scripts and their ends, the version and system records.
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
 #include "korva/platform/VbError.h"
@@ -9,6 +9,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <string>
 
 namespace korva {
@@ -37,6 +40,22 @@ public:
 };
 
 constexpr const char* kKey = "SOFTWARE\\KorvaBackendTest";
+
+// The Visual Basic error a call raises, 0 when it raises none.
+template <class Call> int vbNumber(Call&& call) {
+    try {
+        call();
+    } catch (const VbError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+std::string environmentValue(const char* name) {
+    char value[256] = {};
+    const DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
+    return n ? std::string(value, n) : "<unset>";
+}
 
 TEST_F(Win32Machine, RegistryValuesRoundTripWithTheirTypesInThe32BitView) {
     Registry& reg = m->registry();
@@ -105,20 +124,49 @@ TEST_F(Win32Machine, ListingIsSortedIgnoringCaseWithAttributesAndErrorsAsVisualB
     EXPECT_EQ(files.readFile(t.path + "\\b\\copy.ini"), "x");
     files.removeFile(t.path + "\\b\\copy.ini");
 
-    auto vbNumber = [](auto&& call) {
-        try {
-            call();
-        } catch (const VbError& e) {
-            return e.number();
-        }
-        return 0;
-    };
     EXPECT_EQ(vbNumber([&] { files.list(t.path + "\\missing"); }), vberr::PathNotFound);
     EXPECT_EQ(vbNumber([&] { files.list(t.path + "\\a.ini"); }), vberr::PathNotFound);
     EXPECT_EQ(vbNumber([&] { files.readFile(t.path + "\\missing.txt"); }), vberr::FileNotFound);
     EXPECT_EQ(vbNumber([&] { files.readFile("relative\\file.txt"); }), vberr::PathNotFound);
     EXPECT_EQ(vbNumber([&] { files.writeFileAtomic(t.path + "\\no\\such.txt", "x"); }), vberr::PathNotFound);
     EXPECT_TRUE(files.list(t.path + "\\b\\deep").empty());
+}
+
+TEST_F(Win32Machine, RenameNeverReplacesAndOnlyAnEmptyFolderIsRemoved) {
+    TempFolder t;
+    FileSystem& files = m->files();
+    files.createDirectory(t.path + "\\full\\inner");
+    files.writeFileAtomic(t.path + "\\a.txt", "a");
+    files.writeFileAtomic(t.path + "\\b.txt", "b");
+
+    files.rename(t.path + "\\a.txt", t.path + "\\full\\moved.txt");
+    EXPECT_EQ(files.readFile(t.path + "\\full\\moved.txt"), "a");
+    files.rename(t.path + "\\full\\inner", t.path + "\\empty");
+    EXPECT_TRUE(files.directoryExists(t.path + "\\empty"));
+    files.removeDirectory(t.path + "\\empty");
+    EXPECT_FALSE(files.exists(t.path + "\\empty"));
+
+    const struct {
+        const char* what;
+        std::function<void()> call;
+        int error;
+    } cases[] = {
+        {"rename onto a file", [&] { files.rename(t.path + "\\b.txt", t.path + "\\full\\moved.txt"); },
+         vberr::PathFileAccessError},
+        {"rename onto a folder", [&] { files.rename(t.path + "\\b.txt", t.path + "\\full"); },
+         vberr::PathFileAccessError},
+        {"rename of a missing file", [&] { files.rename(t.path + "\\gone.txt", t.path + "\\c.txt"); },
+         vberr::FileNotFound},
+        {"remove a folder with a file", [&] { files.removeDirectory(t.path + "\\full"); },
+         vberr::PathFileAccessError},
+        {"remove a missing folder", [&] { files.removeDirectory(t.path + "\\gone"); }, vberr::PathNotFound},
+        {"remove a file as a folder", [&] { files.removeDirectory(t.path + "\\b.txt"); },
+         vberr::PathNotFound},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vbNumber(c.call), c.error) << c.what;
+    EXPECT_EQ(files.readFile(t.path + "\\b.txt"), "b");
+    EXPECT_EQ(files.readFile(t.path + "\\full\\moved.txt"), "a");
 }
 
 TEST_F(Win32Machine, AnOpenFolderWalksDownAndBackUpByIdentity) {
@@ -143,14 +191,6 @@ TEST_F(Win32Machine, AnOpenFolderWalksDownAndBackUpByIdentity) {
     const auto kept = outer.identity();
     outer.close();
     EXPECT_EQ(outer.identity(), kept);
-    auto vbNumber = [](auto&& call) {
-        try {
-            call();
-        } catch (const VbError& e) {
-            return e.number();
-        }
-        return 0;
-    };
     EXPECT_EQ(vbNumber([&] { top.open("missing"); }), vberr::PathNotFound);
     EXPECT_EQ(vbNumber([&] { files.openFolder(t.path + "\\Outer\\file.txt"); }), vberr::PathNotFound);
 }
@@ -184,6 +224,77 @@ TEST_F(Win32Machine, AStartCanBeAwaitedAndFailuresGiveTheShellsInstanceCodes) {
     EXPECT_EQ(m->shell().execute(t.path + "\\doc.korvanoassoc", ""), shellcode::NoAssociation);
     EXPECT_EQ(observed.size(), 3u);
     EXPECT_EQ(runBatchResult(observed[1]), -1);
+}
+
+TEST_F(Win32Machine, ScriptsReportTheirEndsAndGetTheEnvironmentEditsOfTheirStart) {
+    TempFolder t;
+    Shell& shell = m->shell();
+    m->files().writeFileAtomic(t.path + "\\env.bat", "@echo off\r\necho [%KORVA_PROBE%][%KORVA_GONE%]>\"" +
+                                                         t.path + "\\env.txt\"\r\nexit 3\r\n");
+    m->files().writeFileAtomic(t.path + "\\loop.cmd", "@echo off\r\n:again\r\ngoto again\r\n");
+    std::vector<std::pair<std::string, int>> ended;
+    shell.setEndObserver([&](const RunningScript& s) { ended.emplace_back(s.file(), s.exitCode()); });
+    std::vector<std::shared_ptr<RunningScript>> consoles;
+    shell.setConsoleObserver([&](const std::shared_ptr<RunningScript>& s) { consoles.push_back(s); });
+    std::vector<bool> asked;
+    shell.setChildEnvironment([&](const std::string&, bool program) {
+        asked.push_back(program);
+        return std::vector<std::string>{"KORVA_PROBE=seen", "KORVA_GONE"};
+    });
+    SetEnvironmentVariableA("KORVA_GONE", "kept");
+
+    ASSERT_GT(shell.execute(t.path + "\\env.bat", ""), 32);
+    const std::optional<int> id = shell.lastProgramId();
+    ASSERT_TRUE(id);
+    EXPECT_EQ(environmentValue("KORVA_PROBE"), "<unset>") << "the edits are the started script's only";
+    EXPECT_EQ(environmentValue("KORVA_GONE"), "kept");
+    EXPECT_TRUE(shell.waitForScripts(std::chrono::seconds(30)).empty());
+    ASSERT_EQ(ended.size(), 1u) << "an end is reported once";
+    EXPECT_EQ(ended[0], std::make_pair(t.path + "\\env.bat", 3));
+    EXPECT_EQ(m->files().readFile(t.path + "\\env.txt"), "[seen][]\r\n");
+    EXPECT_FALSE(Shell::programRunning(*id));
+    EXPECT_EQ(shell.collectEnded(), 0u);
+
+    ShellStart loop = shell.start(t.path + "\\loop.cmd", "");
+    ASSERT_TRUE(loop.process);
+    ASSERT_EQ(consoles.size(), 2u);
+    // Ended as closing its console ends it, also when a check below fails.
+    struct Closer {
+        std::shared_ptr<RunningScript> script;
+        ~Closer() { script->terminate(); }
+    } closer{consoles[1]};
+    ASSERT_TRUE(shell.lastProgramId());
+    EXPECT_TRUE(Shell::programRunning(*shell.lastProgramId()));
+    EXPECT_EQ(shell.waitForScripts(std::chrono::milliseconds(100)),
+              std::vector<std::string>{t.path + "\\loop.cmd"});
+    {
+        // Another program of this Windows sees the script only when it asks machine-wide.
+        auto other = Machine::openCurrent();
+        EXPECT_TRUE(other->shell().waitForScripts(std::chrono::milliseconds(0)).empty());
+        // Other tests of the run may have scripts of their own running in the same Windows.
+        const std::vector<std::string> all =
+            other->shell().waitForScripts(std::chrono::milliseconds(0), {}, true);
+        const std::string ours = "cmd.exe (process " + std::to_string(*shell.lastProgramId()) + ")";
+        EXPECT_NE(std::find(all.begin(), all.end(), ours), all.end()) << ours;
+    }
+    EXPECT_FALSE(loop.process->wait(std::chrono::milliseconds(0)));
+    EXPECT_EQ(ended.size(), 1u);
+    consoles[1]->terminate();
+    ASSERT_TRUE(loop.process->wait(std::chrono::seconds(5)));
+    EXPECT_EQ(loop.process->exitCode(), kConsoleClosedCode);
+    ASSERT_EQ(ended.size(), 2u) << "an awaited script's end is reported when it is seen";
+    EXPECT_EQ(ended[1], std::make_pair(t.path + "\\loop.cmd", kConsoleClosedCode));
+    EXPECT_EQ(consoles[0]->file(), t.path + "\\env.bat");
+    EXPECT_TRUE(consoles[0]->console().empty()) << "the output stays in Windows' console";
+
+    // A program is no script: told so when asked for its environment, awaited by its handle.
+    ShellStart program = shell.start(m->system().systemDirectory() + "\\cmd.exe", "/c exit 4");
+    ASSERT_TRUE(program.process);
+    ASSERT_TRUE(program.process->wait(std::chrono::seconds(30)));
+    EXPECT_EQ(program.process->exitCode(), 4);
+    EXPECT_EQ(consoles.size(), 2u);
+    EXPECT_EQ(asked, (std::vector<bool>{false, false, true}));
+    SetEnvironmentVariableA("KORVA_GONE", nullptr);
 }
 
 TEST_F(Win32Machine, QueriesGiveTheRecordsOfThisWindows) {

@@ -68,6 +68,8 @@ inline constexpr int kConsoleClosedCode = -1073741510;
 // A script that the machine's cmd.exe runs, with its console.
 class RunningScript {
 public:
+    // statusFd: the pipe that brings the script's end; on Windows its process handle
+    // (HandleToLong), and console is empty as the output stays in Windows' console window.
     RunningScript(std::string file, std::filesystem::path console, int pid, int statusFd);
     ~RunningScript();
     RunningScript(const RunningScript&) = delete;
@@ -120,7 +122,8 @@ public:
     }
     // Asked right before each start for the changes to the started program's environment:
     // "NAME=value" sets, "NAME" removes. program: the file is itself a host program (not a
-    // script, package or document). KORVA_MACHINE is always set to the machine's folder.
+    // script, package or document). KORVA_MACHINE is always set to the machine's folder
+    // (on Windows, which is the machine itself, it is left as it is).
     using EnvironmentEdits = std::function<std::vector<std::string>(const std::string& file, bool program)>;
     void setChildEnvironment(EnvironmentEdits f) { m_environment = std::move(f); }
     // The process id of the host program that the last start ran, if it ran one, and whether
@@ -130,10 +133,10 @@ public:
 
     // Reports the scripts that have ended since the last call; returns how many still run.
     std::size_t collectEnded();
-    // Waits until every script this shell started has ended (machineWide: every script and
-    // program that runs on the machine, whoever started it, but its services), at most limit, calling
-    // between() every few tens of milliseconds meanwhile; reports the ends. Returns the Windows paths of the
-    // scripts still running.
+    // Waits until every script this shell started has ended (machineWide: also what else runs
+    // on the machine, see othersScripts), at most limit, calling between() every few tens of
+    // milliseconds meanwhile; reports the ends. Returns what still runs: scripts by their
+    // Windows paths, other programs by their names.
     std::vector<std::string> waitForScripts(std::chrono::milliseconds limit,
                                             const std::function<void()>& between = {},
                                             bool machineWide = false);
@@ -148,9 +151,11 @@ private:
     ShellStart run(std::string_view file, std::string_view parameters, bool awaitable);
     void journal(const std::string& file, const std::string& parameters, int code) const;
     std::filesystem::path newConsole(const std::string& file) const;
-    // Scripts and programs running on the machine that this shell is not waiting for (its
-    // services excepted): a script by its file, a program by its name.
-    std::vector<std::string> othersPrograms() const;
+    // The handle of an awaited script start, which reports the end as soon as it sees it.
+    std::unique_ptr<Process> awaitScript(std::shared_ptr<RunningScript> script);
+    // What else runs on the machine that this shell is not waiting for: its scripts by their
+    // files, and on the simulated machine every other program but its services, by its name.
+    std::vector<std::string> othersScripts() const;
 
     const FileSystem& m_files;
     const Clock* m_clock = nullptr;
