@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -494,17 +495,27 @@ std::vector<std::string> Shell::othersScripts() const {
         interpreter = m_files.existingHostPath(m_systemDirectory + "\\cmd.exe");
     } catch (const VbError&) {
     }
-    if (!interpreter)
-        return files;
-    for (int pid : machineProcesses(m_journal.parent_path())) {
-        const fs::path proc = "/proc/" + std::to_string(pid);
-        std::error_code ec;
-        if (fs::read_symlink(proc / "exe", ec) != *interpreter || ec)
+    // Services run on after a run by design: a running server is no unfinished program.
+    const fs::path machine = m_journal.parent_path();
+    std::vector<int> services;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(machine / "services", ec))
+        if (entry.path().extension() == ".pid") {
+            std::ifstream in(entry.path());
+            int pid = 0;
+            if (in >> pid)
+                services.push_back(pid);
+        }
+    for (int pid : machineProcesses(machine)) {
+        if (std::find(services.begin(), services.end(), pid) != services.end())
             continue;
         if (std::any_of(m_scripts.begin(), m_scripts.end(),
                         [&](const auto& s) { return s->processId() == pid; }))
             continue;
-        // cmd.exe /c <file> ...: the script is the argument after /c.
+        const fs::path proc = "/proc/" + std::to_string(pid);
+        const fs::path exe = fs::read_symlink(proc / "exe", ec);
+        if (ec)
+            continue;
         const std::string cmdline = readProcFile(proc / "cmdline");
         std::vector<std::string> args;
         for (std::size_t at = 0; at < cmdline.size();) {
@@ -512,7 +523,11 @@ std::vector<std::string> Shell::othersScripts() const {
             args.push_back(cmdline.substr(at, end - at));
             at = end + 1;
         }
-        files.push_back(cp1252FromUtf8(args.size() > 2 ? args[2] : interpreter->filename().string()));
+        // cmd.exe /c <file> ...: the script is the argument after /c; another program by its name.
+        if (interpreter && exe == *interpreter)
+            files.push_back(cp1252FromUtf8(args.size() > 2 ? args[2] : interpreter->filename().string()));
+        else
+            files.push_back(cp1252FromUtf8(exe.filename().string()));
     }
     return files;
 }

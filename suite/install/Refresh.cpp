@@ -1,4 +1,5 @@
 // The "Refresh" button: the checks again, then a KORVA configuration still pending.
+#include "korva/platform/Shell.h"
 #include "suite/core/ErrorReport.h"
 #include "suite/core/Forms.h"
 #include "suite/detect/DefaultDatabase.h"
@@ -6,6 +7,7 @@
 #include "suite/detect/KORVASearch.h"
 #include "suite/install/Installers.h"
 
+#include <chrono>
 #include <exception>
 
 namespace korva {
@@ -27,7 +29,13 @@ void cmdFresh_Click(Suite& s) {
                         MsgIcon::Information);
 
         if (s.bKORVAConfigPending && known) {
-            if (ConfigureKORVA(s, true))
+            // The configuration alters the default database: the extraction just started must
+            // have unpacked it first.
+            const bool unpacked = s.machine.shell()
+                                      .waitForScripts(std::chrono::seconds(s.settings.scriptWaitSeconds),
+                                                      [&s] { s.ui.doEvents(); })
+                                      .empty();
+            if (unpacked && ConfigureKORVA(s, true))
                 s.bKORVAConfigPending = false;
             else
                 s.ui.msgBox("KORVA configuration was not done successfully. Please try again. If the problem "

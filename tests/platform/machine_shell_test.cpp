@@ -474,3 +474,28 @@ TEST(StopMachine, StopsTheServicesAndEveryOtherProcessOfTheMachine) {
 }
 
 } // namespace
+
+namespace {
+
+// A machine-wide wait (a control file's wait line) waits for the packages and programs started
+// on the machine too, not only for scripts; a service runs on and is not waited for.
+TEST_F(InterpreterTest, MachineWideWaitCoversProgramsButNotServices) {
+    place("msiexec.exe", "/usr/bin/tail"); // tail /i <file> -F waits for ever
+    const int service = startDetached({"KORVA_MACHINE=" + m->folder().string()});
+    fs::create_directories(m->folder() / "services");
+    std::ofstream(m->folder() / "services" / "MySQL.pid") << service << "\n";
+    EXPECT_TRUE(shell.waitForScripts(std::chrono::milliseconds(0), {}, true).empty());
+
+    EXPECT_EQ(shell.execute("D:\\MySQL5132\\setup.msi", "-F"), shellcode::Started);
+    const auto package = shell.lastProgramId();
+    ASSERT_TRUE(package);
+    EXPECT_TRUE(shell.waitForScripts(std::chrono::milliseconds(0)).empty()); // no script of its own
+    EXPECT_EQ(shell.waitForScripts(std::chrono::milliseconds(100), {}, true),
+              std::vector<std::string>{"msiexec.exe"});
+    ::kill(*package, SIGTERM);
+    EXPECT_TRUE(shell.waitForScripts(std::chrono::seconds(10), {}, true).empty());
+    EXPECT_TRUE(running(service));
+    ::kill(service, SIGKILL);
+}
+
+} // namespace

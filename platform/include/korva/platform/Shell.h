@@ -133,10 +133,10 @@ public:
 
     // Reports the scripts that have ended since the last call; returns how many still run.
     std::size_t collectEnded();
-    // Waits until every script this shell started has ended (machineWide: every script that
-    // runs on the machine, whoever started it), at most limit, calling between() every few
-    // tens of milliseconds meanwhile; reports the ends. Returns the Windows paths of the
-    // scripts still running.
+    // Waits until every script this shell started has ended (machineWide: also what else runs
+    // on the machine, see othersScripts), at most limit, calling between() every few tens of
+    // milliseconds meanwhile; reports the ends. Returns what still runs: scripts by their
+    // Windows paths, other programs by their names.
     std::vector<std::string> waitForScripts(std::chrono::milliseconds limit,
                                             const std::function<void()>& between = {},
                                             bool machineWide = false);
@@ -153,7 +153,8 @@ private:
     std::filesystem::path newConsole(const std::string& file) const;
     // The handle of an awaited script start, which reports the end as soon as it sees it.
     std::unique_ptr<Process> awaitScript(std::shared_ptr<RunningScript> script);
-    // Scripts of the machine that other programs started and that still run.
+    // What else runs on the machine that this shell is not waiting for: its scripts by their
+    // files, and on the simulated machine every other program but its services, by its name.
     std::vector<std::string> othersScripts() const;
 
     const FileSystem& m_files;

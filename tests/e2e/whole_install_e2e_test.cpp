@@ -1,0 +1,216 @@
+// The whole installation (examples/install.ctl) from Setup on a bare, unregistered machine, then
+// its end state read from outside the suite: registry, files, Path, the shortcut, the database
+// as the machine's server serves it, what the clean-up left, and no process after the stop.
+#include "korva/platform/Machine.h"
+#include "platform/machine/MachineProcesses.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using korva::Machine;
+
+struct Profile {
+    const char* name;
+    const char* programFiles32; // where the 32-bit packages install
+    const char* desktop;        // the all-users desktop the shortcut goes to
+    const char* korva;          // the folder the KORVA installer proposes
+};
+
+const Profile kProfiles[] = {
+    {"win7-64", "C:\\Program Files (x86)", "C:\\Users\\Public\\Desktop", "C:\\Users\\Public\\KORVA20100826"},
+    {"xp-32", "C:\\Program Files", "C:\\Documents and Settings\\All Users\\Desktop",
+     "C:\\Documents and Settings\\KORVA20100826"},
+    {"win2000-32", "C:\\Program Files", "C:\\Documents and Settings\\All Users\\Desktop",
+     "C:\\Documents and Settings\\KORVA20100826"},
+};
+
+// Test names and failures show the profile, not its bytes.
+void PrintTo(const Profile& p, std::ostream* os) {
+    *os << p.name;
+}
+
+std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class WholeInstall : public ::testing::TestWithParam<Profile> {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() /
+                ("korva-install-" + std::to_string(::getpid()) + "-" + GetParam().name);
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        const std::string cmd = "KORVA_BUILD='" + fs::path(KORVA_BIN_DIR).parent_path().string() +
+                                "' bash '" KORVA_SOURCE_DIR "/examples/new-machine' '" + machine().string() +
+                                "' " + GetParam().name + " --unregistered > '" +
+                                (m_dir / "new-machine.log").string() + "' 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << read(m_dir / "new-machine.log");
+    }
+    void TearDown() override {
+        korva::stopMachine(machine());
+        fs::remove_all(m_dir);
+    }
+
+    fs::path machine() const { return m_dir / "machine"; }
+    fs::path host(const std::string& winPath) const {
+        return Machine::open(machine())->files().hostPath(winPath);
+    }
+    std::string transcript() const { return read(m_dir / "transcript.txt"); }
+
+    // Setup with the shipped control file; true when every program it led to has ended (the
+    // restarted suites and their scripts), the machine's services aside.
+    bool install() {
+        const std::string cmd = "cd '" + m_dir.string() +
+                                "' && env -u KORVA_MACHINE KORVA_UI=headless KORVA_CONTROL='" KORVA_SOURCE_DIR
+                                "/examples/install.ctl' KORVA_TRANSCRIPT='" +
+                                (m_dir / "transcript.txt").string() + "' timeout 60 '" +
+                                (machine() / "drives/D/Setup.exe").string() + "' > '" +
+                                (m_dir / "stderr.txt").string() + "' 2>&1";
+        if (std::system(cmd.c_str()) != 0)
+            return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::set<int> services;
+            for (const auto& e : fs::directory_iterator(machine() / "services", m_ec))
+                if (e.path().extension() == ".pid") {
+                    int pid = 0;
+                    std::ifstream(e.path()) >> pid;
+                    services.insert(pid);
+                }
+            const auto running = korva::machineProcesses(machine());
+            if (std::all_of(running.begin(), running.end(), [&](int pid) { return services.count(pid) > 0; }))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    std::string value(const std::string& key, const std::string& name) const {
+        const auto v = Machine::open(machine())->registry().queryValue(key, name);
+        if (!v)
+            return "(no " + key + " " + name + ")";
+        std::string text = v->data;
+        while (!text.empty() && text.back() == '\0')
+            text.pop_back();
+        return text;
+    }
+    std::string mysqlFolder() const {
+        return std::string(GetParam().programFiles32) + "\\MySQL\\MySQL Server 5.1";
+    }
+
+    // A machine program run by its Windows path, as a user at its command line would.
+    int program(const std::string& winPath, const std::string& arguments, std::string& output) {
+        const std::string cmd = "env -u KORVA_MACHINE '" + host(winPath).string() + "' " + arguments +
+                                " > '" + (m_dir / "program.txt").string() + "' 2>&1";
+        const int status = std::system(cmd.c_str());
+        output = read(m_dir / "program.txt");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::set<std::string> names(const std::string& winFolder, const std::string& extension) const {
+        std::set<std::string> found;
+        for (const auto& e : fs::directory_iterator(host(winFolder), m_ec))
+            if (e.path().extension() == extension)
+                found.insert(e.path().filename().string());
+        return found;
+    }
+
+    fs::path m_dir;
+    mutable std::error_code m_ec;
+};
+
+TEST_P(WholeInstall, FromABareMachineToAConfiguredKORVA) {
+    const Profile& p = GetParam();
+    ASSERT_TRUE(install()) << transcript() << read(m_dir / "stderr.txt");
+    const std::string t = transcript();
+    EXPECT_EQ(t.substr(t.size() >= 4 ? t.size() - 4 : 0), "end\n") << t;
+    for (const char* absent :
+         {"\nexit ", "\nerror ", "can't create object", "Error:", "not done successfully"})
+        EXPECT_EQ(t.find(absent), std::string::npos) << absent << "\n" << t;
+    for (const char* seen : {"MySQL configuration ended.", "\"MySQL has been installed on your machine.\"",
+                             "MySQL has been tuned for KORVA.", "\"Configuring KORVA has been completed.\""})
+        EXPECT_NE(t.find(seen), std::string::npos) << seen << "\n" << t;
+
+    // What detection reads.
+    const std::string mysql = mysqlFolder();
+    EXPECT_EQ(value("SOFTWARE\\MySQL AB\\MySQL Server 5.1", "Location"), mysql + "\\");
+    EXPECT_EQ(value("SOFTWARE\\MySQL AB\\MySQL Server 5.1", "Version"), "5.1.32");
+    EXPECT_EQ(value("SOFTWARE\\JavaSoft\\Java Development Kit", "CurrentVersion"), "1.6");
+    const std::string jdk = std::string(p.programFiles32) + "\\Java\\jdk1.6.0_12";
+    EXPECT_EQ(value("SOFTWARE\\JavaSoft\\Java Development Kit\\1.6", "JavaHome"), jdk + "\\");
+    EXPECT_NE(value("SOFTWARE\\Classes\\KORVALib.clsKORVALib\\CLSID", ""), "");
+
+    const auto system = Machine::open(machine())->system().systemDirectory();
+    for (const std::string& file :
+         {system + "\\KORVALib.dll", system + "\\TABCTL32.ocx", jdk + "\\bin\\java.exe",
+          jdk + "\\bin\\jar.exe", mysql + "\\bin\\mysqld.exe", mysql + "\\bin\\mysql.exe",
+          std::string(p.korva) + "\\KORVAMaster.bat", std::string(p.korva) + "\\setenv.bat",
+          std::string(p.korva) + "\\ant\\bin\\ant.bat", std::string(p.desktop) + "\\StartMySQLClient.bat",
+          std::string("C:\\MySQL\\KORVA.ini")})
+        EXPECT_TRUE(fs::is_regular_file(host(file))) << file;
+    EXPECT_NE(read(host(std::string(p.korva) + "\\setenv.bat")).find(p.korva), std::string::npos);
+    const std::string path =
+        value("SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment", "Path");
+    EXPECT_NE(path.find(";" + mysql + "\\bin"), std::string::npos) << path;
+
+    // The machine's server serves the default database.
+    std::string out;
+    EXPECT_EQ(program(mysql + "\\bin\\mysql.exe",
+                      "-e \"select count(*) from information_schema.tables where "
+                      "table_schema='korvadb20100830'\"",
+                      out),
+              0)
+        << out;
+    EXPECT_EQ(out, "count(*)\r\n140\r\n");
+    // KORVA's configuration ran on the unpacked database, not beside its extraction.
+    int configurations = 0;
+    for (const auto& e : fs::directory_iterator(machine() / "consoles"))
+        if (e.path().filename().string().ends_with("xConfigureKORVA.bat.txt")) {
+            ++configurations;
+            const std::string console = read(e.path());
+            EXPECT_EQ(console.find("ERROR"), std::string::npos) << console;
+            EXPECT_NE(console.find("Done - configure KORVA."), std::string::npos) << console;
+        }
+    EXPECT_EQ(configurations, 2); // Refresh's, then the Configure KORVA button's
+
+    // The clean-up stops where it deletes itself: what it names after that line stays.
+    EXPECT_EQ(names(mysql, ".bat"),
+              (std::set<std::string>{"MDMySQL.bat", "StartMySQLClient.bat", "xCopySMC.bat"}));
+    EXPECT_EQ(names(mysql, ".sql"), std::set<std::string>{});
+    EXPECT_EQ(names("C:\\MySQL", ".bat"), std::set<std::string>{});
+    EXPECT_FALSE(fs::exists(host(std::string(p.korva) + "\\xConfigureKORVA.bat")));
+
+    // Only the server outlives the run, and the stop ends it.
+    EXPECT_FALSE(korva::machineProcesses(machine()).empty());
+    korva::stopMachine(machine());
+    EXPECT_TRUE(korva::machineProcesses(machine()).empty());
+    EXPECT_FALSE(fs::exists(machine() / "services/MySQL.pid"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, WholeInstall, ::testing::ValuesIn(kProfiles),
+                         [](const ::testing::TestParamInfo<Profile>& instance) {
+                             std::string name = instance.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+} // namespace
