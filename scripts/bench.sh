@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmarks (Release, in build-bench/ or $KORVA_BUILD), ten repetitions,
-# aggregates only. Names the benchmarks to run, default all:
-#   registry_read create_scripts korva_search startup cmd configure
+# Builds and runs the benchmarks (Release, in build-bench/ or $KORVA_BUILD), ten repetitions
+# (the whole installation three), aggregates only. Names the benchmarks to run, default all:
+#   registry_read create_scripts korva_search startup cmd configure install
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${KORVA_BUILD:-build-bench}
 names=("$@")
-((${#names[@]})) || names=(registry_read create_scripts korva_search startup cmd configure)
+((${#names[@]})) || names=(registry_read create_scripts korva_search startup cmd configure install)
 bash scripts/deps.sh
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 # Everything: the start-up benchmark runs the real programs on a sample machine.
 cmake --build "$build" -j"$(nproc)"
 for n in "${names[@]}"; do
   echo "== $n"
-  run=("$build/bin/bench_$n" --benchmark_repetitions=10 --benchmark_report_aggregates_only=true)
+  repetitions=10
+  [ "$n" = install ] && repetitions=3
+  run=("$build/bin/bench_$n" --benchmark_repetitions=$repetitions --benchmark_report_aggregates_only=true)
   if [ "$n" = startup ]; then
     # The Windows build's start under Wine, with its windows on a virtual screen.
     bash scripts/build-windows.sh >/dev/null

@@ -1,24 +1,18 @@
 // The whole installation (examples/install.ctl) from Setup on a bare, unregistered machine, then
 // its end state read from outside the suite: registry, files, Path, the shortcut, the database
 // as the machine's server serves it, what the clean-up left, and no process after the stop.
-#include "korva/platform/Machine.h"
-#include "platform/machine/MachineProcesses.h"
+#include "tests/e2e/InstallRun.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <ostream>
 #include <set>
-#include <sstream>
 #include <string>
-#include <thread>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -46,63 +40,23 @@ void PrintTo(const Profile& p, std::ostream* os) {
 }
 
 std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return korva::testing::InstallRun::read(p);
 }
 
 class WholeInstall : public ::testing::TestWithParam<Profile> {
 protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("korva-install-" + std::to_string(::getpid()) + "-" + GetParam().name);
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        const std::string cmd = "KORVA_BUILD='" + fs::path(KORVA_BIN_DIR).parent_path().string() +
-                                "' bash '" KORVA_SOURCE_DIR "/examples/new-machine' '" + machine().string() +
-                                "' " + GetParam().name + " --unregistered > '" +
-                                (m_dir / "new-machine.log").string() + "' 2>&1";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << read(m_dir / "new-machine.log");
+        m_run = std::make_unique<korva::testing::InstallRun>(GetParam().name, GetParam().name);
+        ASSERT_TRUE(m_run->ready()) << m_run->setupLog();
     }
-    void TearDown() override {
-        korva::stopMachine(machine());
-        fs::remove_all(m_dir);
-    }
+    void TearDown() override { m_run.reset(); }
 
-    fs::path machine() const { return m_dir / "machine"; }
+    fs::path machine() const { return m_run->machine(); }
     fs::path host(const std::string& winPath) const {
         return Machine::open(machine())->files().hostPath(winPath);
     }
-    std::string transcript() const { return read(m_dir / "transcript.txt"); }
-
-    // Setup with the shipped control file; true when every program it led to has ended (the
-    // restarted suites and their scripts), the machine's services aside.
-    bool install() {
-        const std::string cmd = "cd '" + m_dir.string() +
-                                "' && env -u KORVA_MACHINE KORVA_UI=headless KORVA_CONTROL='" KORVA_SOURCE_DIR
-                                "/examples/install.ctl' KORVA_TRANSCRIPT='" +
-                                (m_dir / "transcript.txt").string() + "' timeout 60 '" +
-                                (machine() / "drives/D/Setup.exe").string() + "' > '" +
-                                (m_dir / "stderr.txt").string() + "' 2>&1";
-        if (std::system(cmd.c_str()) != 0)
-            return false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-        while (std::chrono::steady_clock::now() < deadline) {
-            std::set<int> services;
-            for (const auto& e : fs::directory_iterator(machine() / "services", m_ec))
-                if (e.path().extension() == ".pid") {
-                    int pid = 0;
-                    std::ifstream(e.path()) >> pid;
-                    services.insert(pid);
-                }
-            const auto running = korva::machineProcesses(machine());
-            if (std::all_of(running.begin(), running.end(), [&](int pid) { return services.count(pid) > 0; }))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
+    std::string transcript() const { return m_run->transcript(); }
+    bool install() { return m_run->install(); }
 
     std::string value(const std::string& key, const std::string& name) const {
         const auto v = Machine::open(machine())->registry().queryValue(key, name);
@@ -120,9 +74,9 @@ protected:
     // A machine program run by its Windows path, as a user at its command line would.
     int program(const std::string& winPath, const std::string& arguments, std::string& output) {
         const std::string cmd = "env -u KORVA_MACHINE '" + host(winPath).string() + "' " + arguments +
-                                " > '" + (m_dir / "program.txt").string() + "' 2>&1";
+                                " > '" + (m_run->dir() / "program.txt").string() + "' 2>&1";
         const int status = std::system(cmd.c_str());
-        output = read(m_dir / "program.txt");
+        output = read(m_run->dir() / "program.txt");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
@@ -134,13 +88,13 @@ protected:
         return found;
     }
 
-    fs::path m_dir;
+    std::unique_ptr<korva::testing::InstallRun> m_run;
     mutable std::error_code m_ec;
 };
 
 TEST_P(WholeInstall, FromABareMachineToAConfiguredKORVA) {
     const Profile& p = GetParam();
-    ASSERT_TRUE(install()) << transcript() << read(m_dir / "stderr.txt");
+    ASSERT_TRUE(install()) << transcript() << m_run->stderrText();
     const std::string t = transcript();
     EXPECT_EQ(t.substr(t.size() >= 4 ? t.size() - 4 : 0), "end\n") << t;
     for (const char* absent :
