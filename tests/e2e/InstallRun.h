@@ -4,6 +4,7 @@
 // when it goes, also after a failure.
 #include "korva/platform/Machine.h"
 #include "platform/machine/MachineProcesses.h"
+#include "platform/testing/MachineBuilder.h"
 
 #include <unistd.h>
 
@@ -42,12 +43,12 @@ public:
     InstallRun& operator=(const InstallRun&) = delete;
 
     bool ready() const { return m_ready; }
-    std::string setupLog() const { return read(m_dir / "new-machine.log"); }
+    std::string setupLog() const { return readHostFile(m_dir / "new-machine.log"); }
     const std::filesystem::path& dir() const { return m_dir; }
     std::filesystem::path machine() const { return m_dir / "machine"; }
     std::filesystem::path transcriptPath() const { return m_dir / "transcript.txt"; }
-    std::string transcript() const { return read(transcriptPath()); }
-    std::string stderrText() const { return read(m_dir / "stderr.txt"); }
+    std::string transcript() const { return readHostFile(transcriptPath()); }
+    std::string stderrText() const { return readHostFile(m_dir / "stderr.txt"); }
 
     // Setup with the shipped control file; true when every program it led to has ended (the
     // restarted suites and their scripts), the machine's services aside.
@@ -77,13 +78,6 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
-    }
-
-    static std::string read(const std::filesystem::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
     }
 
 private:

@@ -4,6 +4,7 @@
 // machine is stopped when it goes, also after a failed test.
 #include "korva/platform/Machine.h"
 #include "platform/machine/MachineProcesses.h"
+#include "platform/testing/MachineBuilder.h"
 #include "platform/testing/MySQLPrograms.h"
 
 #include <poll.h>
@@ -50,14 +51,14 @@ public:
     ServerRun& operator=(const ServerRun&) = delete;
 
     bool ready() const { return m_ready; }
-    std::string setupLog() const { return read(m_dir / "new-machine.log"); }
+    std::string setupLog() const { return readHostFile(m_dir / "new-machine.log"); }
     std::filesystem::path folder() const { return m_dir / "machine"; }
     std::filesystem::path host(const std::string& winPath) const {
         return Machine::open(folder())->files().hostPath(winPath);
     }
 
     void setAvailableMemory(int megabytes) {
-        std::string ini = read(folder() / "machine.ini");
+        std::string ini = readHostFile(folder() / "machine.ini");
         const auto at = ini.find("[memory]");
         const auto next = ini.find("\n[", at + 1);
         ini.replace(at, next == std::string::npos ? std::string::npos : next + 1 - at,
@@ -111,8 +112,8 @@ public:
     }
 
     std::filesystem::path transcriptPath() const { return m_dir / "transcript.txt"; }
-    std::string transcript() const { return read(transcriptPath()); }
-    std::string suiteErrors() const { return read(m_dir / "stderr.txt"); }
+    std::string transcript() const { return readHostFile(transcriptPath()); }
+    std::string suiteErrors() const { return readHostFile(m_dir / "stderr.txt"); }
 
     // A program of the machine run by its Windows path, as a script would; output and status.
     int program(const std::string& winPath, const std::string& arguments, std::string* output = nullptr) {
@@ -120,7 +121,7 @@ public:
                                 " > '" + (m_dir / "program.txt").string() + "' 2>&1";
         const int status = std::system(cmd.c_str());
         if (output)
-            *output = read(m_dir / "program.txt");
+            *output = readHostFile(m_dir / "program.txt");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     int net(const std::string& arguments, std::string* output = nullptr) {
@@ -131,13 +132,8 @@ public:
     }
     const std::string& mysqlFolder() const { return m_mysqlFolder; }
     // The machine's MySQL data folder (the sample's C:\MySQL).
-    std::string readData(const std::string& name) const { return read(folder() / "drives/C/MySQL" / name); }
-
-    static std::string read(const std::filesystem::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+    std::string readData(const std::string& name) const {
+        return readHostFile(folder() / "drives/C/MySQL" / name);
     }
 
 private:

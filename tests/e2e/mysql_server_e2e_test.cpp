@@ -65,7 +65,7 @@ protected:
         std::string all;
         std::error_code ec;
         for (const auto& e : fs::directory_iterator(m_run->folder() / "consoles", ec))
-            all += "--- " + e.path().filename().string() + "\n" + ServerRun::read(e.path());
+            all += "--- " + e.path().filename().string() + "\n" + readHostFile(e.path());
         return all;
     }
 
@@ -85,8 +85,7 @@ TEST_P(MySQLTab, ConfigureStartsARealServerThatTestMySQLPasses) {
     std::string databases;
     EXPECT_EQ(m_run->mysql("-e \"show databases;\"", &databases), 0);
     EXPECT_EQ(databases, "Database\r\ninformation_schema\r\nmysql\r\ntest\r\n");
-    EXPECT_THAT(ServerRun::read(m_run->host(m_run->mysqlFolder() + "\\xMySQLver.txt")),
-                HasSubstr(" version "));
+    EXPECT_THAT(readHostFile(m_run->host(m_run->mysqlFolder() + "\\xMySQLver.txt")), HasSubstr(" version "));
 }
 
 // 2. A stopped service, and a KORVA.ini the server refuses: net start says it could not start,
@@ -132,7 +131,7 @@ TEST_P(MySQLTab, TuneReadsTheRunningServer) {
 
     const fs::path ini = m_run->folder() / "drives/C/MySQL/KORVA.ini";
     if (!shortFile) {
-        std::string text = ServerRun::read(ini);
+        std::string text = readHostFile(ini);
         const auto at = text.find("\r\nkey_buffer_size=410M\r\n");
         ASSERT_NE(at, std::string::npos);
         text.replace(at, 26, "\r\nkey_buffer_size=300M\r\n");
@@ -142,7 +141,7 @@ TEST_P(MySQLTab, TuneReadsTheRunningServer) {
         EXPECT_THAT(second,
                     HasSubstr("The following settings have been changed in KORVA.ini: key_buffer_size."))
             << second;
-        EXPECT_THAT(ServerRun::read(ini), HasSubstr("\r\nkey_buffer_size=205M\r\n"));
+        EXPECT_THAT(readHostFile(ini), HasSubstr("\r\nkey_buffer_size=205M\r\n"));
     }
     std::string out;
     EXPECT_EQ(m_run->net("stop MySQL", &out), 0) << out;

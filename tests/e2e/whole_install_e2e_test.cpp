@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using korva::Machine;
+using korva::testing::readHostFile;
 
 struct Profile {
     const char* name;
@@ -37,10 +38,6 @@ const Profile kProfiles[] = {
 // Test names and failures show the profile, not its bytes.
 void PrintTo(const Profile& p, std::ostream* os) {
     *os << p.name;
-}
-
-std::string read(const fs::path& p) {
-    return korva::testing::InstallRun::read(p);
 }
 
 class WholeInstall : public ::testing::TestWithParam<Profile> {
@@ -76,7 +73,7 @@ protected:
         const std::string cmd = "env -u KORVA_MACHINE '" + host(winPath).string() + "' " + arguments +
                                 " > '" + (m_run->dir() / "program.txt").string() + "' 2>&1";
         const int status = std::system(cmd.c_str());
-        output = read(m_run->dir() / "program.txt");
+        output = readHostFile(m_run->dir() / "program.txt");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
@@ -121,7 +118,7 @@ TEST_P(WholeInstall, FromABareMachineToAConfiguredKORVA) {
           std::string(p.korva) + "\\ant\\bin\\ant.bat", std::string(p.desktop) + "\\StartMySQLClient.bat",
           std::string("C:\\MySQL\\KORVA.ini")})
         EXPECT_TRUE(fs::is_regular_file(host(file))) << file;
-    EXPECT_NE(read(host(std::string(p.korva) + "\\setenv.bat")).find(p.korva), std::string::npos);
+    EXPECT_NE(readHostFile(host(std::string(p.korva) + "\\setenv.bat")).find(p.korva), std::string::npos);
     const std::string path =
         value("SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment", "Path");
     EXPECT_NE(path.find(";" + mysql + "\\bin"), std::string::npos) << path;
@@ -140,7 +137,7 @@ TEST_P(WholeInstall, FromABareMachineToAConfiguredKORVA) {
     for (const auto& e : fs::directory_iterator(machine() / "consoles"))
         if (e.path().filename().string().ends_with("xConfigureKORVA.bat.txt")) {
             ++configurations;
-            const std::string console = read(e.path());
+            const std::string console = readHostFile(e.path());
             EXPECT_EQ(console.find("ERROR"), std::string::npos) << console;
             EXPECT_NE(console.find("Done - configure KORVA."), std::string::npos) << console;
         }

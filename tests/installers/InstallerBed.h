@@ -1,6 +1,7 @@
 #pragma once
 // A sample machine made by examples/new-machine from a profile, the distribution's built
 // programs run on it as the machine would run them, and a suite opened on it to judge the result.
+#include "platform/testing/MachineBuilder.h"
 #include "platform/testing/ScriptedUi.h"
 #include "suite/core/Suite.h"
 
@@ -21,13 +22,6 @@ namespace korva::testing {
 
 namespace fs = std::filesystem;
 
-inline std::string readHost(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 // Every path below a folder with, for files, their bytes (the programs, by size and time): two
 // equal snapshots mean nothing was created, removed or changed.
 inline std::set<std::string> snapshot(const fs::path& root) {
@@ -40,7 +34,7 @@ inline std::set<std::string> snapshot(const fs::path& root) {
             out.insert(rel + "=" + std::to_string(it->file_size()) + "@" +
                        std::to_string(it->last_write_time().time_since_epoch().count()));
         } else {
-            out.insert(rel + "=" + readHost(it->path()));
+            out.insert(rel + "=" + readHostFile(it->path()));
         }
     }
     return out;
@@ -58,7 +52,7 @@ public:
             "KORVA_BUILD='" + build.string() + "' bash '" KORVA_SOURCE_DIR "/examples/new-machine' '" +
             machineDir().string() + "' " + profile + " > '" + (m_dir / "new-machine.log").string() + "' 2>&1";
         m_ready = std::system(cmd.c_str()) == 0;
-        EXPECT_TRUE(m_ready) << readHost(m_dir / "new-machine.log");
+        EXPECT_TRUE(m_ready) << readHostFile(m_dir / "new-machine.log");
     }
     ~InstallerBed() {
         m_suite.reset();
@@ -85,7 +79,7 @@ public:
             machineDir().string() + "' KORVA_UI=headless " + environment + " timeout 60 " + commandLine +
             " > '" + (m_dir / "output.txt").string() + "' 2>&1";
         const int status = std::system(cmd.c_str());
-        m_output = readHost(m_dir / "output.txt");
+        m_output = readHostFile(m_dir / "output.txt");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     const std::string& output() const { return m_output; }

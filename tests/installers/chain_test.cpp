@@ -22,7 +22,7 @@ fs::path jdkInstaller(InstallerBed& bed) {
 
 // The distribution's JDK installer is a program only where the build made one.
 bool jdkInstallerBuilt(InstallerBed& bed) {
-    return readHost(jdkInstaller(bed))
+    return readHostFile(jdkInstaller(bed))
         .starts_with("\x7F"
                      "ELF");
 }

@@ -84,7 +84,7 @@ public:
         const int status =
             shell("mariadb --no-defaults --socket='" + m_socket.string() + "' -N -B " + database + " < '" +
                   (m_socket.parent_path() / "query.sql").string() + "' > '" + result.string() + "' 2>&1");
-        out = readHost(result);
+        out = readHostFile(result);
         return status;
     }
 
@@ -113,7 +113,7 @@ TEST(DefaultDatabaseArchive, ServesTheTablesAndTakesTheConfigurationStatements) 
     const fs::path data = bed.dir() / "server/data";
     ASSERT_NO_FATAL_FAILURE(unpack(bed, data / kDb));
     Server server(data);
-    ASSERT_TRUE(server.ready()) << readHost(bed.dir() / "server/server.log");
+    ASSERT_TRUE(server.ready()) << readHostFile(bed.dir() / "server/server.log");
 
     std::string out;
     ASSERT_EQ(

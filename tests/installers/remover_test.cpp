@@ -26,7 +26,7 @@ int runRemover(InstallerBed& bed, const std::string& controlLines) {
 }
 
 std::string transcript(InstallerBed& bed) {
-    return readHost(bed.dir() / "transcript.txt");
+    return readHostFile(bed.dir() / "transcript.txt");
 }
 
 // A process of the machine standing for its running server, ended with the test.
@@ -107,7 +107,7 @@ TEST(MySQL50Remover, ChangesNothingWhenNotConfirmedOrNotPossible) {
             std::ofstream(bed.machineDir() / "services/MySQL.pid") << server.pid << "\n";
         }
         const auto before = snapshot(bed.machineDir() / "drives");
-        const std::string registry = readHost(bed.machineDir() / "registry.reg");
+        const std::string registry = readHostFile(bed.machineDir() / "registry.reg");
 
         EXPECT_EQ(runRemover(bed, c.control), 1) << bed.output();
         const std::string t = transcript(bed);
@@ -115,7 +115,7 @@ TEST(MySQL50Remover, ChangesNothingWhenNotConfirmedOrNotPossible) {
         ASSERT_NE(lastBox, std::string::npos) << t;
         EXPECT_NE(t.find(c.box, lastBox), std::string::npos) << t;
         EXPECT_EQ(snapshot(bed.machineDir() / "drives"), before);
-        EXPECT_EQ(readHost(bed.machineDir() / "registry.reg"), registry);
+        EXPECT_EQ(readHostFile(bed.machineDir() / "registry.reg"), registry);
     }
 }
 
