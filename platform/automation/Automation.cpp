@@ -196,19 +196,30 @@ void Automation::settleOffer(bool wait) {
     m_offerTaker.reset();
 }
 
-void Automation::write(const std::string& line) {
-    if (m_transcript.empty())
-        return;
-    std::string bytes = utf8FromCp1252(line) + "\n";
+std::optional<MsgResult> answerByRules(const MsgBoxRequest& request, const std::vector<ControlLine>& rules) {
+    const std::vector<MsgResult> buttons = buttonsOf(request.buttons);
+    for (auto r = rules.rbegin(); r != rules.rend(); ++r)
+        if (request.text.find(r->text) != std::string::npos &&
+            std::find(buttons.begin(), buttons.end(), r->button) != buttons.end())
+            return r->button;
+    return std::nullopt;
+}
+
+bool appendTranscriptLine(const std::filesystem::path& transcript, const std::string& line) {
+    const std::string bytes = utf8FromCp1252(line) + "\n";
     // Opened for each line: a started program appends to the same file meanwhile.
-    int fd = ::open(m_transcript.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        std::fprintf(stderr, "cannot write the transcript %s\n", m_transcript.string().c_str());
-        return;
-    }
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    const int fd = ::open(transcript.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     (void)n;
     ::close(fd);
+    return true;
+}
+
+void Automation::write(const std::string& line) {
+    if (!m_transcript.empty() && !appendTranscriptLine(m_transcript, line))
+        std::fprintf(stderr, "cannot write the transcript %s\n", m_transcript.string().c_str());
 }
 
 std::string Automation::describeControl(const Control& c) {
@@ -232,12 +243,9 @@ std::optional<MsgResult> Automation::answerBox(const MsgBoxRequest& request) {
     // for the user (boxes of the last line's handler are still ours), or in a run without lines.
     if (m_ui.hasUser() && (m_userTurn || m_lines.empty()))
         return std::nullopt;
-    std::vector<MsgResult> buttons = buttonsOf(request.buttons);
-    for (auto r = m_rules.rbegin(); r != m_rules.rend(); ++r)
-        if (request.text.find(r->text) != std::string::npos &&
-            std::find(buttons.begin(), buttons.end(), r->button) != buttons.end())
-            return r->button;
-    if (buttons.size() == 1)
+    if (auto answer = answerByRules(request, m_rules))
+        return answer;
+    if (buttonsOf(request.buttons).size() == 1)
         return MsgResult::OK;
     std::string box = describeBox(request);
     write("box " + box + " -> unanswered");

@@ -6,10 +6,6 @@
 #include "korva/platform/UiFactory.h"
 #include "korva/platform/WindowedUi.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -28,7 +24,7 @@ std::vector<BoxRule> readBoxRules(const std::filesystem::path& controlFile) {
         for (const ControlLine& line : parseControlFile(cp1252FromUtf8(text.str()))) {
             if (line.verb != ControlLine::Verb::Answer)
                 break;
-            rules.push_back({line.text, line.button});
+            rules.push_back(line);
         }
     } catch (const ControlFileError&) {
         // The program that owns the run reports its control file; this one only answers boxes.
@@ -47,12 +43,9 @@ BoxAnswers::BoxAnswers(BasicUi& ui, std::vector<BoxRule> rules, std::filesystem:
     : m_ui(ui), m_rules(std::move(rules)), m_transcript(std::move(transcript)) {}
 
 std::optional<MsgResult> BoxAnswers::answerBox(const MsgBoxRequest& request) {
-    const std::vector<MsgResult> buttons = buttonsOf(request.buttons);
-    for (auto r = m_rules.rbegin(); r != m_rules.rend(); ++r)
-        if (request.text.find(r->fragment) != std::string::npos &&
-            std::find(buttons.begin(), buttons.end(), r->button) != buttons.end())
-            return r->button;
-    if (buttons.size() == 1 && !m_ui.hasUser())
+    if (auto answer = answerByRules(request, m_rules))
+        return answer;
+    if (buttonsOf(request.buttons).size() == 1 && !m_ui.hasUser())
         return MsgResult::OK;
     if (!m_ui.hasUser()) {
         const std::string box = describeBox(request);
@@ -68,16 +61,8 @@ void BoxAnswers::boxShown(const MsgBoxRequest& request, MsgResult answer) {
 }
 
 void BoxAnswers::write(const std::string& line) const {
-    if (m_transcript.empty())
-        return;
-    const std::string bytes = utf8FromCp1252(line) + "\n";
-    // One append per line: the program that started this one writes to the same file.
-    const int fd = ::open(m_transcript.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    (void)n;
-    ::close(fd);
+    if (!m_transcript.empty())
+        appendTranscriptLine(m_transcript, line);
 }
 
 std::unique_ptr<BasicUi> createInstallerUi(int& argc, char** argv, const std::string& title,

@@ -4,6 +4,7 @@
 // and records each box in the transcript, but takes no control lines: the program that
 // started it keeps them. Unanswered boxes go to the user at the screen; headless, a box with
 // more than OK ends the program with status 3, as in every run.
+#include "korva/platform/Automation.h"
 #include "korva/platform/BasicUi.h"
 
 #include <filesystem>
@@ -13,10 +14,8 @@
 
 namespace korva {
 
-struct BoxRule {
-    std::string fragment;
-    MsgResult button = MsgResult::OK;
-};
+// An `answer` line: its text is the fragment, its button the answer.
+using BoxRule = ControlLine;
 
 // The leading answer lines of a control file; none when it cannot be read.
 std::vector<BoxRule> readBoxRules(const std::filesystem::path& controlFile);

@@ -55,6 +55,12 @@ public:
 std::optional<ControlLine> parseControlLine(std::string_view line, int number);
 std::vector<ControlLine> parseControlFile(std::string_view text);
 
+// The button the latest answer rule whose fragment the box's text holds gives, if the box has it.
+std::optional<MsgResult> answerByRules(const MsgBoxRequest& request, const std::vector<ControlLine>& rules);
+// Appends one line (code page 1252) to a transcript that other programs of the run append to
+// as well: one append per line. False when the file cannot be opened.
+bool appendTranscriptLine(const std::filesystem::path& transcript, const std::string& line);
+
 class Automation : public UiHooks {
 public:
     Automation(BasicUi& ui, std::vector<ControlLine> lines, std::filesystem::path transcript);
