@@ -328,19 +328,28 @@ TEST_F(RegistryFile, AWriterKilledMidWriteLeavesAWholeFile) {
                          {regtype::REG_BINARY, std::string(200, 'x')});
         reg.setValue("SOFTWARE\\Big", "after", RegValue::dword(0));
     }
+    constexpr std::uint32_t kUnwritten = 0xFFFFFFFF;
     for (int round = 0; round < 5; ++round) {
+        Registry(file, false).setValue("SOFTWARE\\Big", "counter", RegValue::dword(kUnwritten));
         pid_t child = fork();
         if (child == 0) {
             Registry reg(file, false);
-            for (std::uint32_t i = 0;; ++i)
+            for (std::uint32_t i = 0;; i = (i + 1) % kUnwritten)
                 reg.setValue("SOFTWARE\\Big", "counter", RegValue::dword(i));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(30 + 17 * round));
+        // Killed once it has written, at a different moment of its writing each round: a fixed
+        // sleep alone can end before a loaded machine lets the child write at all.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (Registry(file, false).queryValue("SOFTWARE\\Big", "counter") == RegValue::dword(kUnwritten) &&
+               std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 + 17 * round));
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
         Registry reg(file, false);
         EXPECT_EQ(reg.valueNames("SOFTWARE\\Big").size(), 302u);
-        EXPECT_TRUE(reg.queryValue("SOFTWARE\\Big", "counter")); // the child did write
+        const auto counter = reg.queryValue("SOFTWARE\\Big", "counter");
+        EXPECT_TRUE(counter && *counter != RegValue::dword(kUnwritten)); // the child did write
         // the next writer clears the killed one's temporary file
         reg.setValue("SOFTWARE\\Big", "after", RegValue::dword(1));
         for (const auto& e : fs::directory_iterator(dir))
