@@ -379,22 +379,43 @@ Control& Automation::target(const ControlLine& line, bool anyForm) {
     fail(line, "unknown control " + (active ? active->name() + "." : std::string()) + line.control);
 }
 
+// Why the user could not use the control now; empty when they could.
+std::string Automation::unusable(const Control& c) const {
+    if (!c.form().visible() || !c.shownToUser())
+        return controlName(c) + " is not visible";
+    if (!c.usableByUser())
+        return controlName(c) + " is disabled";
+    Form* active = m_ui.activeForm();
+    if (active && active != &c.form() && m_ui.isShownModal(*active))
+        return controlName(c) + " is behind the modal form " + active->name();
+    return {};
+}
+
 void Automation::perform(const ControlLine& line) {
     using V = ControlLine::Verb;
     auto needUsable = [&](const Control& c) {
-        if (!c.form().visible() || !c.shownToUser())
-            fail(line, controlName(c) + " is not visible");
-        if (!c.usableByUser())
-            fail(line, controlName(c) + " is disabled");
-        Form* active = m_ui.activeForm();
-        if (active && active != &c.form() && m_ui.isShownModal(*active))
-            fail(line, controlName(c) + " is behind the modal form " + active->name());
+        if (const std::string why = unusable(c); !why.empty())
+            fail(line, why);
+    };
+    auto skip = [&](const std::string& why) {
+        write("skip line " + std::to_string(line.number) + " " + transcriptQuote(line.source) + ": " + why);
     };
     switch (line.verb) {
     case V::Answer:
         break;
     case V::Click: {
+        // A form that is not shown has no control the user could click; a name the shown form
+        // does not have is still a mistake of the control file.
+        if (line.ifEnabled && !line.form.empty() && !m_ui.findForm(line.form)) {
+            skip(line.form + " is not shown");
+            break;
+        }
         Control& c = target(line, false);
+        if (line.ifEnabled)
+            if (const std::string why = unusable(c); !why.empty()) {
+                skip(why);
+                break;
+            }
         needUsable(c);
         if (c.canFocus())
             c.setFocus();

@@ -121,7 +121,7 @@ std::optional<ControlLine> parseControlLine(std::string_view text, int lineNumbe
         std::size_t least, most; // words after the verb
     };
     static const Shape shapes[] = {
-        {"answer", V::Answer, 2, 2}, {"click", V::Click, 1, 1}, {"type", V::Type, 2, 2},
+        {"answer", V::Answer, 2, 2}, {"click", V::Click, 1, 3}, {"type", V::Type, 2, 2},
         {"leave", V::Leave, 1, 1},   {"tab", V::Tab, 1, 1},     {"key", V::Key, 0, 1},
         {"tick", V::Tick, 1, 2},     {"close", V::Close, 0, 1}, {"dump", V::Dump, 1, 1},
         {"wait", V::Wait, 0, 0},
@@ -154,6 +154,12 @@ std::optional<ControlLine> parseControlLine(std::string_view text, int lineNumbe
         l.text = t[2].text;
         break;
     case V::Click:
+        parseTarget(t[1], l);
+        if (args == 2 || (args == 3 && (t[2].quoted || t[3].quoted || vbLCase(t[2].text) != "if" ||
+                                        vbLCase(t[3].text) != "enabled")))
+            bad(lineNumber, "'if enabled' expected after the control");
+        l.ifEnabled = args == 3;
+        break;
     case V::Leave:
     case V::Dump:
         parseTarget(t[1], l);

@@ -48,6 +48,7 @@ TEST(ControlFile, ParsesEveryLineShape) {
         {"close", V::Close, "", "", -1, "", 0},
         {"close frmSplash", V::Close, "frmSplash", "", -1, "", 0},
         {"dump AutoLoad", V::Dump, "", "AutoLoad", -1, "", 0},
+        {"click frmDlg.cmdYes If Enabled", V::Click, "frmDlg", "cmdYes", -1, "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -61,6 +62,8 @@ TEST(ControlFile, ParsesEveryLineShape) {
         EXPECT_EQ(l->count, c.count);
         EXPECT_EQ(l->number, 7);
     }
+    EXPECT_TRUE(parseControlLine("click cmdA if enabled", 1)->ifEnabled);
+    EXPECT_FALSE(parseControlLine("click cmdA", 1)->ifEnabled);
     EXPECT_EQ(parseControlLine("answer No \"x\"", 1)->button, MsgResult::No);
     EXPECT_FALSE(parseControlLine("   ", 1));
     EXPECT_FALSE(parseControlLine("# click cmdFoo", 1));
@@ -79,6 +82,10 @@ TEST(ControlFile, RejectsMalformedLinesNamingTheLine) {
         "tick Timer1 0",
         "click",
         "click cmdA cmdB",
+        "click cmdA if",
+        "click cmdA if visible",
+        "click cmdA \"if\" enabled",
+        "click cmdA if enabled now",
         "click .cmdA",
         "click cmdA(x)",
         "click a.b.c",
@@ -214,6 +221,30 @@ TEST(HeadlessAutomation, ALineThatCannotRunEndsTheRunWithStatus4) {
         EXPECT_NE(t.find("error line 1 \"" + std::string(line).substr(0, 4)), std::string::npos) << t;
         EXPECT_NE(t.find("\nexit 4\n"), std::string::npos) << t;
     }
+}
+
+TEST(HeadlessAutomation, AClickIfEnabledSkipsWhatTheUserCouldNotClick) {
+    HeadlessRun r("ifenabled");
+    r.start("click cmdOff if enabled\n"
+            "click cmdHidden if enabled\n"
+            "click frmDlg.cmdOK if enabled\n"
+            "click cmdDialog if enabled\n"
+            "click AutoLoad.cmdAsk if enabled\n"
+            "click frmDlg.cmdOK if enabled\n");
+    EXPECT_EQ(r.lines(), R"(box information OK "Hello" "Welcome" -> OK
+show AutoLoad
+skip line 1 "click cmdOff if enabled": AutoLoad.cmdOff is disabled
+skip line 2 "click cmdHidden if enabled": AutoLoad.cmdHidden is not visible
+skip line 3 "click frmDlg.cmdOK if enabled": frmDlg is not shown
+show frmDlg
+skip line 5 "click AutoLoad.cmdAsk if enabled": AutoLoad.cmdAsk is behind the modal form frmDlg
+unload frmDlg
+box none OK "KORVA" "after the dialog" -> OK
+end
+)");
+    // A name that no shown form has is still the control file's mistake.
+    HeadlessRun typo("ifenabled-typo");
+    EXPECT_EXIT(typo.start("click cmdNone if enabled"), ::testing::ExitedWithCode(4), "unknown control");
 }
 
 TEST(HeadlessAutomation, UsedUpLinesEndAtTheNextWaitRunningNoFurtherHandler) {

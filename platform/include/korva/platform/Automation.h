@@ -3,8 +3,11 @@
 // (KORVA_TRANSCRIPT) records what the user would have seen. Attached to a BasicUi, so it works
 // with every back end. Control lines (strings in double quotes, \" and \\ escaped; blank lines
 // and lines starting with # ignored):
-//   answer Yes "fragment"   click [Form.]ctl[(i)]   type ctl "text"   leave ctl   tab N
-//   key [N]   tick Timer [N]   close [Form]   dump ctl   dump Form   wait
+//   answer Yes "fragment"   click [Form.]ctl[(i)] [if enabled]   type ctl "text"   leave ctl
+//   tab N   key [N]   tick Timer [N]   close [Form]   dump ctl   dump Form   wait
+// "if enabled" makes a click that the user could not make (the control hidden or disabled, its
+// form not shown or behind a modal one) a `skip` line of the transcript instead of exit 4, so
+// one control file drives both a first run and a run on a machine that needs less.
 // Exit statuses: 0 lines used up in a headless run, 2 unreadable or malformed control file,
 // 3 a box no rule answers, 4 a line that cannot run (unknown, invisible or disabled control),
 // 5 scripts of the machine still running after KORVA_SCRIPT_WAIT seconds (default 60) at a
@@ -38,11 +41,12 @@ struct ControlLine {
     int number = 0;     // line number in the control file
     std::string source; // the line as written
     MsgResult button = MsgResult::OK;
-    std::string text;    // answer: the fragment; type: the text
-    std::string form;    // the "Form." of a target, or the form of close
-    std::string control; // target control, or the form or control of dump
-    int index = -1;      // control-array index of the target
-    int count = 0;       // tab: the page; tick: how often; key: the key code
+    std::string text;       // answer: the fragment; type: the text
+    std::string form;       // the "Form." of a target, or the form of close
+    std::string control;    // target control, or the form or control of dump
+    int index = -1;         // control-array index of the target
+    int count = 0;          // tab: the page; tick: how often; key: the key code
+    bool ifEnabled = false; // click ... if enabled: a control the user could not click is skipped
 };
 
 class ControlFileError : public std::runtime_error {
@@ -104,6 +108,7 @@ private:
     [[noreturn]] void fail(const ControlLine& line, const std::string& message);
     void perform(const ControlLine& line);
     Control& target(const ControlLine& line, bool anyForm);
+    std::string unusable(const Control& c) const;
     void takeAnswers();
     std::vector<std::string> childEnvironment(bool program);
     void started(const std::string& file, const std::string& parameters, int code);
