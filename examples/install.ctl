@@ -2,7 +2,9 @@
 #   examples/new-machine DIR win7-64 --unregistered
 #   KORVA_UI=headless KORVA_CONTROL=examples/install.ctl KORVA_TRANSCRIPT=t.txt DIR/drives/D/Setup.exe
 # Setup registers the library, the suite installs Java and MySQL, configures and tests the
-# server, installs KORVA and its default database, configures KORVA and exits.
+# server, installs KORVA and its default database, configures KORVA and exits. Run again on the
+# finished machine it takes the paths for what is installed: Setup MySQL only asks (No), the
+# buttons a fresh MySQL needs are not enabled and their "if enabled" clicks are skipped.
 
 # Setup: register the library and the tab control.
 answer Yes "requires that a KORVA library"
@@ -13,6 +15,8 @@ answer Yes "that you specified does not exist. Would you like to create it?"
 # Test MySQL passes: the desktop icon for the client and MySQL's bin folder in Path.
 answer Yes "Would you like to create a desktop icon"
 answer Yes "Would you like to add the MySQL directory"
+# Setup MySQL on a machine whose MySQL works already: keep it.
+answer No "MySQL 5.1.32 has been installed successfully."
 # Refresh: the quick search finds KORVA where its installer put it; the default database is
 # offered and unpacked.
 answer No "would you like to do a more thorough seach"
@@ -33,12 +37,12 @@ wait
 tab 3
 click cmdExecuteInstallMySQL
 wait
-click cmdUpdateSytem
+click cmdUpdateSytem if enabled
 wait
 
 # Configure (in the restarted suite, on tab 3): data folder C:\MySQL, the control script runs.
-click cmdConfigureStartMySQL
-click frmSelectDataDirectory.cmdYes
+click cmdConfigureStartMySQL if enabled
+click frmSelectDataDirectory.cmdYes if enabled
 wait
 # The first click after a configuration restarts the suite; the restarted one tests the server.
 click cmdTestMySQL

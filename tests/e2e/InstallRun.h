@@ -46,18 +46,22 @@ public:
     std::string setupLog() const { return readHostFile(m_dir / "new-machine.log"); }
     const std::filesystem::path& dir() const { return m_dir; }
     std::filesystem::path machine() const { return m_dir / "machine"; }
-    std::filesystem::path transcriptPath() const { return m_dir / "transcript.txt"; }
-    std::string transcript() const { return readHostFile(transcriptPath()); }
+    // Each run of install() has a transcript of its own: the first run's is transcript.txt.
+    std::filesystem::path transcriptPath(int run = 1) const {
+        return m_dir /
+               (run == 1 ? std::string("transcript.txt") : "transcript" + std::to_string(run) + ".txt");
+    }
+    std::string transcript(int run = 1) const { return readHostFile(transcriptPath(run)); }
     std::string stderrText() const { return readHostFile(m_dir / "stderr.txt"); }
 
     // Setup with the shipped control file; true when every program it led to has ended (the
     // restarted suites and their scripts), the machine's services aside.
-    bool install() {
+    bool install(int run = 1) {
         namespace fs = std::filesystem;
         const std::string cmd = "cd '" + m_dir.string() +
                                 "' && env -u KORVA_MACHINE KORVA_UI=headless KORVA_CONTROL='" KORVA_SOURCE_DIR
                                 "/examples/install.ctl' KORVA_TRANSCRIPT='" +
-                                transcriptPath().string() + "' timeout 60 '" +
+                                transcriptPath(run).string() + "' timeout 60 '" +
                                 (machine() / "drives/D/Setup.exe").string() + "' > '" +
                                 (m_dir / "stderr.txt").string() + "' 2>&1";
         if (std::system(cmd.c_str()) != 0)

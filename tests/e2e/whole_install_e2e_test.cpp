@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -52,7 +53,7 @@ protected:
     fs::path host(const std::string& winPath) const {
         return Machine::open(machine())->files().hostPath(winPath);
     }
-    std::string transcript() const { return m_run->transcript(); }
+    std::string transcript(int run = 1) const { return m_run->transcript(run); }
     bool install() { return m_run->install(); }
 
     std::string value(const std::string& key, const std::string& name) const {
@@ -83,6 +84,28 @@ protected:
             if (e.path().extension() == extension)
                 found.insert(e.path().filename().string());
         return found;
+    }
+
+    // The machine as its files and registry hold it, outside what the server keeps (read
+    // through the server instead) and what every run writes anew: the journal, the consoles,
+    // Setup's registration script and the MySQL test's output.
+    std::map<std::string, std::string> snapshot() const {
+        static const std::set<std::string> anew = {"journal.log",     "services",
+                                                   "consoles",        "drives/C/MySQL/data",
+                                                   "RegisterOCX.bat", "xtestMySQL.txt"};
+        std::map<std::string, std::string> files;
+        for (auto e = fs::recursive_directory_iterator(machine()); e != fs::recursive_directory_iterator();
+             ++e) {
+            const std::string name = fs::relative(e->path(), machine()).generic_string();
+            if (anew.count(name) || anew.count(e->path().filename().string())) {
+                if (e->is_directory())
+                    e.disable_recursion_pending();
+                files[name] = "(written anew)";
+            } else if (e->is_regular_file()) {
+                files[name] = readHostFile(e->path());
+            }
+        }
+        return files;
     }
 
     std::unique_ptr<korva::testing::InstallRun> m_run;
@@ -155,6 +178,50 @@ TEST_P(WholeInstall, FromABareMachineToAConfiguredKORVA) {
     korva::stopMachine(machine());
     EXPECT_TRUE(korva::machineProcesses(machine()).empty());
     EXPECT_FALSE(fs::exists(machine() / "services/MySQL.pid"));
+}
+
+TEST_P(WholeInstall, ASecondRunFindsEverythingInstalledAndChangesNothing) {
+    ASSERT_TRUE(install()) << transcript() << m_run->stderrText();
+    const std::string mysql = mysqlFolder() + "\\bin\\mysql.exe";
+    const std::string query = "-e \"select count(*) from information_schema.tables where "
+                              "table_schema='korvadb20100830'; show create table "
+                              "korvadb20100830.pollutantprocessmodelyear\"";
+    std::string served;
+    ASSERT_EQ(program(mysql, query, served), 0) << served;
+    const auto before = snapshot();
+
+    ASSERT_TRUE(m_run->install(2)) << transcript(2) << m_run->stderrText();
+    const std::string t = transcript(2);
+    EXPECT_EQ(t.substr(t.size() >= 4 ? t.size() - 4 : 0), "end\n") << t;
+    for (const char* absent : {"\nexit ", "\nerror ", "Error:", "not done successfully", "does not exist.",
+                               "is either not installed or corrupted", "Backup existing MySQL data"})
+        EXPECT_EQ(t.find(absent), std::string::npos) << absent << "\n" << t;
+    // Setup MySQL only asks, the buttons a new MySQL needs are not offered, the tuning finds
+    // nothing to change, and the database is not unpacked again.
+    const auto keep = t.find("\"MySQL 5.1.32 has been installed successfully. No further install action(s)");
+    ASSERT_NE(keep, std::string::npos) << t;
+    EXPECT_EQ(t.substr(t.find('\n', keep) - 6, 7), " -> No\n") << t;
+    for (const char* seen :
+         {"\"click cmdUpdateSytem if enabled\": AutoLoad.cmdUpdateSytem is disabled",
+          "\"click frmSelectDataDirectory.cmdYes if enabled\": frmSelectDataDirectory is not shown",
+          "MySQL has been tuned for KORVA. No change is needed.",
+          "\"Configuring KORVA has been completed.\""})
+        EXPECT_NE(t.find(seen), std::string::npos) << seen << "\n" << t;
+    EXPECT_EQ(t.find("x_ExtractDBJARFile.bat"), std::string::npos) << t;
+
+    const auto after = snapshot();
+    for (const auto& [name, content] : before) {
+        const auto found = after.find(name);
+        if (found == after.end())
+            ADD_FAILURE() << name << " is gone";
+        else
+            EXPECT_TRUE(found->second == content) << name << " changed";
+    }
+    for (const auto& [name, content] : after)
+        EXPECT_TRUE(before.count(name)) << name << " is new";
+    std::string servedAfter;
+    EXPECT_EQ(program(mysql, query, servedAfter), 0) << servedAfter;
+    EXPECT_EQ(servedAfter, served);
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, WholeInstall, ::testing::ValuesIn(kProfiles),
