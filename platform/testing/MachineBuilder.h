@@ -26,6 +26,10 @@ namespace korva::testing {
 // The bytes of a host file (a transcript, a file a program wrote); empty when it cannot be read.
 std::string readHostFile(const std::filesystem::path& path);
 
+// Sets or clears a host file's or folder's immutable flag, which refuses changes even to root;
+// false where the host file system or the test's rights do not allow it.
+bool setHostImmutable(const std::filesystem::path& path, bool on);
+
 // Owns a temporary machine folder and removes it when destroyed.
 class TestMachine {
 public:

@@ -37,6 +37,19 @@ bool configure(benchmark::State& state, ServerRun& run) {
     return true;
 }
 
+// A fresh machine on which Configure has ended in a passed test; null when it has not.
+std::unique_ptr<ServerRun> configuredMachine(benchmark::State& state) {
+    auto run = freshMachine(state);
+    if (!configure(state, *run))
+        return nullptr;
+    return run;
+}
+
+// One run of real processes, timed by the wall clock.
+void onceInRealTime(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+}
+
 void BM_ConfigureToTestResult(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -49,7 +62,7 @@ void BM_ConfigureToTestResult(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ConfigureToTestResult)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ConfigureToTestResult)->Apply(onceInRealTime);
 
 void BM_SuiteStart(benchmark::State& state) {
     auto run = freshMachine(state);
@@ -59,11 +72,11 @@ void BM_SuiteStart(benchmark::State& state) {
             break;
         }
 }
-BENCHMARK(BM_SuiteStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SuiteStart)->Apply(onceInRealTime);
 
 void BM_ServiceStart(benchmark::State& state) {
-    auto run = freshMachine(state);
-    if (!configure(state, *run))
+    const auto run = configuredMachine(state);
+    if (!run)
         return;
     for (auto _ : state) {
         state.PauseTiming();
@@ -75,11 +88,11 @@ void BM_ServiceStart(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_ServiceStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ServiceStart)->Apply(onceInRealTime);
 
 void BM_TestMySQLOnARunningServer(benchmark::State& state) {
-    auto run = freshMachine(state);
-    if (!configure(state, *run))
+    const auto run = configuredMachine(state);
+    if (!run)
         return;
     for (auto _ : state)
         if (run->suite(kStart + "click cmdTestMySQL\n") != 0 ||
@@ -88,7 +101,7 @@ void BM_TestMySQLOnARunningServer(benchmark::State& state) {
             break;
         }
 }
-BENCHMARK(BM_TestMySQLOnARunningServer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_TestMySQLOnARunningServer)->Apply(onceInRealTime);
 
 } // namespace
 

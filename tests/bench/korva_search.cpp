@@ -137,25 +137,24 @@ void thoroughSearchVsFind(benchmark::State& state, testing::TestMachine& test, c
     state.counters["ratio_to_find"] = search / find;
 }
 
+// One search a run, timed by the search alone, seven runs.
+void sevenTimedRuns(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(7)
+        ->ReportAggregatesOnly(true);
+}
+
 void BM_ThoroughSearchVsFind(benchmark::State& state) {
     thoroughSearchVsFind(state, tree(), "C:\\Tree", 20000);
 }
-BENCHMARK(BM_ThoroughSearchVsFind)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(7)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ThoroughSearchVsFind)->Apply(sevenTimedRuns);
 
 void BM_ThoroughSearchVsFindDeepChain(benchmark::State& state) {
     thoroughSearchVsFind(state, chain(), "C:\\Chain", kChainDepth);
 }
-BENCHMARK(BM_ThoroughSearchVsFindDeepChain)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(7)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ThoroughSearchVsFindDeepChain)->Apply(sevenTimedRuns);
 
 // The quick search's walk at start-up, on the same chain.
 void BM_QuickSearchWalkDeepChain(benchmark::State& state) {

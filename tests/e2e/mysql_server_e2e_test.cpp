@@ -49,7 +49,7 @@ protected:
     // headless run ends without the unload's clean-up, which would take the scripts of a
     // configuration still running).
     std::string suite(const std::string& lines) {
-        EXPECT_EQ(m_run->suite(kStart + lines), 0) << m_run->suiteErrors() << m_run->transcript();
+        EXPECT_EQ(m_run->suite(kStart + lines), 0) << m_run->stderrText() << m_run->transcript();
         return m_run->transcript();
     }
     // Configure, then, once its scripts have ended, Test MySQL in a new run of the suite.
@@ -175,9 +175,9 @@ TEST_P(MySQLTab, StopMachineEndsTheServerBesideAnotherMachine) {
     configure();
     ServerRun other("win7-64", testName() + "-other");
     ASSERT_TRUE(other.ready()) << other.setupLog();
-    EXPECT_EQ(other.suite(kStart + "click cmdConfigureStartMySQL\n"), 0) << other.suiteErrors();
+    EXPECT_EQ(other.suite(kStart + "click cmdConfigureStartMySQL\n"), 0) << other.stderrText();
     ASSERT_TRUE(other.awaitScripts());
-    EXPECT_EQ(other.suite(kStart + "click cmdTestMySQL\n"), 0) << other.suiteErrors();
+    EXPECT_EQ(other.suite(kStart + "click cmdTestMySQL\n"), 0) << other.stderrText();
     EXPECT_THAT(other.transcript(), HasSubstr(kPassed));
     ASSERT_TRUE(serverRuns());
 

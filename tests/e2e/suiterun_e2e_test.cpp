@@ -1,6 +1,7 @@
 // The real suiterun, run headless on a fresh sample machine with a control file; the
 // transcript shows what a user would have seen.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -41,20 +42,25 @@ protected:
 
     fs::path suite() const { return m_dir / "machine/drives/D/Support_Files/suiterun.exe"; }
 
-    // Runs the suite with the control lines and returns its exit status.
-    int run(const std::string& controlLines, const std::string& arguments = {}) {
+    // Runs the suite with the control lines: success when it ends with status 0, else the
+    // status and what it wrote to its error output.
+    ::testing::AssertionResult run(const std::string& controlLines, const std::string& arguments = {}) {
         return runProgram(suite(), controlLines, arguments, transcriptPath().string());
     }
     // Runs a program of the machine from the test's folder; the transcript may be named relative to it.
-    int runProgram(const fs::path& program, const std::string& controlLines, const std::string& arguments,
-                   const std::string& transcript) {
+    ::testing::AssertionResult runProgram(const fs::path& program, const std::string& controlLines,
+                                          const std::string& arguments, const std::string& transcript) {
         std::ofstream(m_dir / "control.ctl") << controlLines;
         const std::string cmd =
             "cd '" + m_dir.string() + "' && env -u KORVA_MACHINE KORVA_UI=headless KORVA_CONTROL='" +
             (m_dir / "control.ctl").string() + "' KORVA_TRANSCRIPT='" + transcript + "' timeout 60 '" +
             program.string() + "' " + arguments + " > '" + (m_dir / "stderr.txt").string() + "' 2>&1";
         const int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << program.filename() << " ended with status "
+                                             << (WIFEXITED(status) ? WEXITSTATUS(status) : -1) << ":\n"
+                                             << read(m_dir / "stderr.txt");
     }
 
     // MySQL 5.1 installed and registered with its data folder C:\MySQL, its programs still
@@ -148,8 +154,7 @@ const char* const kNoUacDocument =
     "answer No \"Would you like to view information on how to turn off UAC?\"\n";
 
 TEST_F(SuiterunRun, OrdinaryStartShowsSplashAnnouncementThenSystemInformation) {
-    ASSERT_EQ(run(std::string(kNoUacDocument) + "key\ntick TimerMsg 31\ndump SSTabMain\n"), 0)
-        << read(m_dir / "stderr.txt");
+    ASSERT_TRUE(run(std::string(kNoUacDocument) + "key\ntick TimerMsg 31\ndump SSTabMain\n"));
     const auto lines = transcript();
     const int splash = find(lines, "show frmSplash");
     const int announcement = find(lines, "show frmMsg", splash);
@@ -170,10 +175,8 @@ TEST_F(SuiterunRun, OrdinaryStartShowsSplashAnnouncementThenSystemInformation) {
 
 TEST_F(SuiterunRun, AnnouncementClosesAtTheTickAfterContinue) {
     // Thirty ticks are not enough: the next line still finds the announcement active.
-    ASSERT_EQ(run(std::string(kNoUacDocument) + "key\ntick TimerMsg 30\nclick cmdExit\ntick TimerMsg 1\n"
-                                                "dump SSTabMain\n"),
-              0)
-        << read(m_dir / "stderr.txt");
+    ASSERT_TRUE(run(std::string(kNoUacDocument) + "key\ntick TimerMsg 30\nclick cmdExit\ntick TimerMsg 1\n"
+                                                  "dump SSTabMain\n"));
     const auto lines = transcript();
     EXPECT_GE(find(lines, "unload frmMsg"), 0) << read(transcriptPath());
     EXPECT_GE(find(lines, "control AutoLoad.SSTabMain"), 0) << read(transcriptPath());
@@ -182,9 +185,8 @@ TEST_F(SuiterunRun, AnnouncementClosesAtTheTickAfterContinue) {
 TEST_F(SuiterunRun, TitleBarCloseAfterMySQLSetupRestartsOnTab3) {
     // The package's install is not what this run shows: it is started and does nothing.
     std::ofstream(m_dir / "machine/machine.ini", std::ios::app) << ".msi=: %1\n";
-    ASSERT_EQ(run(std::string(kNoUacDocument) + "click cmdExecuteInstallMySQL\nclose\ndump SSTabMain\n", "3"),
-              0)
-        << read(m_dir / "stderr.txt");
+    ASSERT_TRUE(
+        run(std::string(kNoUacDocument) + "click cmdExecuteInstallMySQL\nclose\ndump SSTabMain\n", "3"));
     ASSERT_TRUE(waitForEnds(2)) << read(transcriptPath());
     const auto lines = transcript();
     const int installer = find(lines, "start \"D:\\MySQL5132\\mysql-5.1.32-win32.msi\"");
@@ -200,8 +202,7 @@ TEST_F(SuiterunRun, TitleBarCloseAfterMySQLSetupRestartsOnTab3) {
 }
 
 TEST_F(SuiterunRun, ExitSuiteAfterMySQLSetupDoesNotRestart) {
-    ASSERT_EQ(run(std::string(kNoUacDocument) + "click cmdExecuteInstallMySQL\nclick cmdClose\n", "3"), 0)
-        << read(m_dir / "stderr.txt");
+    ASSERT_TRUE(run(std::string(kNoUacDocument) + "click cmdExecuteInstallMySQL\nclick cmdClose\n", "3"));
     const auto lines = transcript();
     EXPECT_GE(find(lines, "start \"D:\\MySQL5132\\mysql-5.1.32-win32.msi\""), 0) << read(transcriptPath());
     EXPECT_EQ(find(lines, "start \"D:\\Support_Files\\suiterun.exe\""), -1) << read(transcriptPath());
@@ -225,11 +226,9 @@ TEST_F(SuiterunRun, TestMySQLTellsARunningFromAStoppedServer) {
         TearDown();
         SetUp();
         installMySQL51(c.running);
-        ASSERT_EQ(run(std::string(kNoUacDocument) +
-                          "answer No \"desktop icon\"\nclick cmdTestMySQL\nclick cmdClose\n",
-                      "3"),
-                  0)
-            << read(m_dir / "stderr.txt");
+        ASSERT_TRUE(run(std::string(kNoUacDocument) +
+                            "answer No \"desktop icon\"\nclick cmdTestMySQL\nclick cmdClose\n",
+                        "3"));
         const auto lines = transcript();
         const int window = find(lines, "show AutoLoad");
         const int test =
@@ -248,9 +247,8 @@ TEST_F(SuiterunRun, TestMySQLTellsARunningFromAStoppedServer) {
 // by the title bar restarts the suite on the MySQL tab.
 TEST_F(SuiterunRun, ConfigureStartsTheControlScriptAndTheCloseRestarts) {
     installMySQL51(false);
-    ASSERT_EQ(run(std::string(kNoUacDocument) + "click cmdConfigureStartMySQL\nclose\ndump SSTabMain\n", "3"),
-              0)
-        << read(m_dir / "stderr.txt");
+    ASSERT_TRUE(
+        run(std::string(kNoUacDocument) + "click cmdConfigureStartMySQL\nclose\ndump SSTabMain\n", "3"));
     ASSERT_TRUE(waitForEnds(2)) << read(transcriptPath());
     const auto lines = transcript();
     const int control =
@@ -271,12 +269,10 @@ TEST_F(SuiterunRun, ConfigureStartsTheControlScriptAndTheCloseRestarts) {
 // Setup, run from the administrator's folder with a transcript named relative to it, starts
 // the suite in the distribution, which must still append to that same transcript.
 TEST_F(SuiterunRun, SetupNoStartsTheSuiteIntoTheSameTranscript) {
-    ASSERT_EQ(runProgram(m_dir / "machine/drives/D/Setup.exe",
-                         "answer No \"requires that a KORVA library\"\n" + std::string(kNoUacDocument) +
-                             "key\ntick TimerMsg 31\ndump lblWindowsVersion\n",
-                         "", "transcript.txt"),
-              0)
-        << read(m_dir / "stderr.txt");
+    ASSERT_TRUE(runProgram(m_dir / "machine/drives/D/Setup.exe",
+                           "answer No \"requires that a KORVA library\"\n" + std::string(kNoUacDocument) +
+                               "key\ntick TimerMsg 31\ndump lblWindowsVersion\n",
+                           "", "transcript.txt"));
     ASSERT_TRUE(waitForEnds(2)) << read(transcriptPath());
     const auto lines = transcript();
     const int question =
@@ -301,12 +297,10 @@ TEST_F(SuiterunRun, RefreshFindsTheApplicationByTheThoroughSearch) {
         << "    static final String KORVA_RELEASE_DATE = \"2010/08/26\";\r\n";
     std::ofstream(app / "ant/bin/ant.bat") << "@echo off\r\n";
     std::ofstream(app / "KORVAMaster.bat") << "@echo off\r\n";
-    ASSERT_EQ(run(std::string(kNoUacDocument) +
-                      "answer Yes \"more thorough seach\"\nclick cmdFresh\ntype txtDirectory \"C:\\Apps\"\n"
-                      "click cmdStartSearch\nclick cmdExit\ndump lblKORVAdirectory\ndump txtKORVAAppDir\n",
-                  "3"),
-              0)
-        << read(m_dir / "stderr.txt");
+    ASSERT_TRUE(run(std::string(kNoUacDocument) +
+                        "answer Yes \"more thorough seach\"\nclick cmdFresh\ntype txtDirectory \"C:\\Apps\"\n"
+                        "click cmdStartSearch\nclick cmdExit\ndump lblKORVAdirectory\ndump txtKORVAAppDir\n",
+                    "3"));
     const auto lines = transcript();
     const int form = find(lines, "show frmSelectKORVADirectory");
     const int found =
@@ -326,8 +320,7 @@ TEST_F(SuiterunRun, TheShippedWalkRunsToItsEnd) {
     std::ifstream in(KORVA_SOURCE_DIR "/examples/walk.ctl");
     std::stringstream walk;
     walk << in.rdbuf();
-    ASSERT_EQ(runProgram(m_dir / "machine/drives/D/Setup.exe", walk.str(), "", transcriptPath().string()), 0)
-        << read(m_dir / "stderr.txt");
+    ASSERT_TRUE(runProgram(m_dir / "machine/drives/D/Setup.exe", walk.str(), "", transcriptPath().string()));
     ASSERT_TRUE(waitForEnds(2)) << read(transcriptPath());
     const auto lines = transcript();
     EXPECT_EQ(find(lines, "exit "), -1) << read(transcriptPath());
@@ -346,12 +339,10 @@ TEST_F(SuiterunRun, TheShippedWalkRunsToItsEnd) {
 TEST_F(SuiterunRun, SetupYesRegistersTheLibraryThroughItsScript) {
     remakeMachine("--unregistered");
     ASSERT_FALSE(fs::exists(drive("C/Windows/system32/KORVALib.dll")));
-    ASSERT_EQ(runProgram(m_dir / "machine/drives/D/Setup.exe",
-                         "answer Yes \"requires that a KORVA library\"\n" + std::string(kNoUacDocument) +
-                             "wait\nkey\ntick TimerMsg 31\ndump lblWindowsVersion\n",
-                         "", transcriptPath().string()),
-              0)
-        << read(m_dir / "stderr.txt");
+    ASSERT_TRUE(runProgram(m_dir / "machine/drives/D/Setup.exe",
+                           "answer Yes \"requires that a KORVA library\"\n" + std::string(kNoUacDocument) +
+                               "wait\nkey\ntick TimerMsg 31\ndump lblWindowsVersion\n",
+                           "", transcriptPath().string()));
     ASSERT_TRUE(waitForEnds(2)) << read(transcriptPath());
     const auto lines = transcript();
     const int script = find(lines, "start \"C:\\Windows\\RegisterOCX.bat\" \"\" -> 0");
@@ -382,8 +373,7 @@ TEST_F(SuiterunRun, ConfigureCarriesOutTheControlScript) {
     installMySQL51Files();
     fs::create_directories(drive("C/MySQL/data/mysql"));
     std::ofstream(drive("C/MySQL/data/mysql/user.MYD")) << "old";
-    ASSERT_EQ(run(std::string(kNoUacDocument) + "click cmdConfigureStartMySQL\nwait\n", "3"), 0)
-        << read(m_dir / "stderr.txt");
+    ASSERT_TRUE(run(std::string(kNoUacDocument) + "click cmdConfigureStartMySQL\nwait\n", "3"));
     const auto lines = transcript();
     const int control =
         find(lines, "start \"C:\\Program Files\\MySQL\\MySQL Server 5.1\\x_ControlFile.bat\" \"\" -> 0");
@@ -419,7 +409,7 @@ TEST_F(SuiterunRun, ExitCleansUpAndTheCleanUpStopsAfterDeletingItself) {
     for (const fs::path& p : {mysql / "x_old.bat", mysql / "x_grant.sql", mysql / "MDMySQL.bat",
                               drive("C/MySQL/xtestMySQL.txt"), drive("C/MySQL/MyVariables.txt")})
         std::ofstream(p) << "temporary";
-    ASSERT_EQ(run(std::string(kNoUacDocument) + "click cmdClose\n", "3"), 0) << read(m_dir / "stderr.txt");
+    ASSERT_TRUE(run(std::string(kNoUacDocument) + "click cmdClose\n", "3"));
     const auto lines = transcript();
     const int cleanup =
         find(lines, "start \"C:\\Program Files\\MySQL\\MySQL Server 5.1\\x_cleanup.bat\" \"\" -> 0");

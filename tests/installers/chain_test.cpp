@@ -36,14 +36,23 @@ fs::path installJava(InstallerBed& bed) {
     return s.machine.files().hostPath(s.status.strJavaDirectory + "\\bin");
 }
 
+// A bare machine on which the distribution's JDK installer has run: bin is its Java's.
+class InstallerChain : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(bed.ready());
+        if (!jdkInstallerBuilt(bed))
+            GTEST_SKIP() << "this build has no JDK installer";
+        bin = installJava(bed);
+    }
+
+    InstallerBed bed{"win7-64"};
+    fs::path bin;
+};
+
 } // namespace
 
-TEST(InstallerChain, JavaThenKORVAThenTheDefaultDatabase) {
-    InstallerBed bed("win7-64");
-    ASSERT_TRUE(bed.ready());
-    if (!jdkInstallerBuilt(bed))
-        GTEST_SKIP() << "this build has no JDK installer";
-    const fs::path bin = installJava(bed);
+TEST_F(InstallerChain, JavaThenKORVAThenTheDefaultDatabase) {
     ASSERT_TRUE(fs::exists(bin / "java.exe"));
 
     ASSERT_EQ(bed.run("'" + (bin / "java.exe").string() + "' -jar 'D:\\KORVA\\KORVAInstallationPackage.jar'"),
@@ -64,12 +73,7 @@ TEST(InstallerChain, JavaThenKORVAThenTheDefaultDatabase) {
     EXPECT_TRUE(FindDBFiles(after));
 }
 
-TEST(InstallerChain, ADatabaseArchiveThatIsNoArchiveLeavesTheDatabaseMissing) {
-    InstallerBed bed("win7-64");
-    ASSERT_TRUE(bed.ready());
-    if (!jdkInstallerBuilt(bed))
-        GTEST_SKIP() << "this build has no JDK installer";
-    const fs::path bin = installJava(bed);
+TEST_F(InstallerChain, ADatabaseArchiveThatIsNoArchiveLeavesTheDatabaseMissing) {
     std::ofstream(bed.drive('D') / "data/korvadb.jar", std::ios::trunc) << "not an archive\r\n";
     const fs::path folder = bed.drive('C') / "MySQLData/data/korvadb20100830";
     fs::create_directories(folder);

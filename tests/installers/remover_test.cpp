@@ -5,10 +5,7 @@
 #include "korva/platform/Files.h"
 #include "suite/detect/Detection.h"
 
-#include <fcntl.h>
-#include <linux/fs.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 
 using namespace korva;
 using namespace korva::testing;
@@ -119,27 +116,14 @@ TEST(MySQL50Remover, ChangesNothingWhenNotConfirmedOrNotPossible) {
     }
 }
 
-// Makes a file refuse removal, even by root.
-bool setImmutable(const fs::path& file, bool on) {
-    const int fd = ::open(file.c_str(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return ok;
-}
-
 TEST(MySQL50Remover, FailurePartWayIsReportedAndASecondRunFinishes) {
     InstallerBed bed("xp-32-mysql50");
     ASSERT_TRUE(bed.ready());
     const fs::path stuck = bed.drive('C') / "Program Files/MySQL/MySQL Server 5.0/bin/mysqld.exe";
-    if (!setImmutable(stuck, true))
+    if (!setHostImmutable(stuck, true))
         GTEST_SKIP() << "cannot make a file immutable here";
     const int first = runRemover(bed, "answer Yes \"Do you want to remove\"\n");
-    setImmutable(stuck, false);
+    setHostImmutable(stuck, false);
     EXPECT_EQ(first, 1);
     EXPECT_NE(transcript(bed).find("MySQL Server 5.0 was not completely removed; run Setup again to finish."),
               std::string::npos)

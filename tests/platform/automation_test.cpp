@@ -475,6 +475,18 @@ protected:
         a.setScriptWait(std::chrono::seconds(1));
         return a;
     }
+    // Runs the lines, which must end the program with status 5 and error output matching
+    // message; the transcript.
+    std::string endsWithStatus5(const std::string& lines, const std::string& parameters = "",
+                                const char* message = "") {
+        EXPECT_EXIT(
+            {
+                attach(lines, parameters);
+                r.go();
+            },
+            ::testing::ExitedWithCode(5), message);
+        return r.lines();
+    }
 };
 
 TEST_F(ScriptWaits, WaitAndTheEndReportEveryScriptsEnd) {
@@ -496,41 +508,26 @@ TEST_F(ScriptWaits, WaitCoversScriptsOfOtherPrograms) {
     interpreter("/usr/bin/tail");
     auto other = Machine::open(tm->folder());
     ASSERT_EQ(other->shell().execute("C:\\s\\a.bat", "-F"), shellcode::Started);
-    EXPECT_EXIT(
-        {
-            attach("wait\n");
-            r.go();
-        },
-        ::testing::ExitedWithCode(5), "");
-    EXPECT_NE(
-        r.lines().find("error line 1 \"wait\": scripts still running after 1 seconds: \"C:\\s\\a.bat\"\n"),
-        std::string::npos)
-        << r.lines();
+    const std::string t = endsWithStatus5("wait\n");
+    EXPECT_NE(t.find("error line 1 \"wait\": scripts still running after 1 seconds: \"C:\\s\\a.bat\"\n"),
+              std::string::npos)
+        << t;
 }
 
 TEST_F(ScriptWaits, AScriptStillRunningEndsTheRunWithStatus5) {
     interpreter("/usr/bin/tail"); // tail /c <file> -F never ends
-    EXPECT_EXIT(
-        {
-            attach("click cmdDialog\nwait\ndump lblDir\n", "-F");
-            r.go();
-        },
-        ::testing::ExitedWithCode(5), "scripts still running after 1 seconds");
-    EXPECT_NE(r.lines().find("start \"C:\\s\\a.bat\" \"-F\" -> 0\nerror line 2 \"wait\": scripts still "
-                             "running after 1 seconds: \"C:\\s\\a.bat\"\nexit 5\n"),
+    const std::string waited = endsWithStatus5("click cmdDialog\nwait\ndump lblDir\n", "-F",
+                                               "scripts still running after 1 seconds");
+    EXPECT_NE(waited.find("start \"C:\\s\\a.bat\" \"-F\" -> 0\nerror line 2 \"wait\": scripts still "
+                          "running after 1 seconds: \"C:\\s\\a.bat\"\nexit 5\n"),
               std::string::npos)
-        << r.lines();
+        << waited;
     fs::remove(r.transcript);
-    EXPECT_EXIT(
-        {
-            attach("click cmdDialog\ndump lblDir\n", "-F");
-            r.go();
-        },
-        ::testing::ExitedWithCode(5), "");
+    const std::string ended = endsWithStatus5("click cmdDialog\ndump lblDir\n", "-F");
     EXPECT_NE(
-        r.lines().find("enabled=1\nerror scripts still running after 1 seconds: \"C:\\s\\a.bat\"\nexit 5\n"),
+        ended.find("enabled=1\nerror scripts still running after 1 seconds: \"C:\\s\\a.bat\"\nexit 5\n"),
         std::string::npos)
-        << r.lines();
+        << ended;
 }
 
 // With a user at the screen, the automation answers until the lines are used up and the

@@ -6,10 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <fstream>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +26,12 @@ protected:
             .file("C:\\Program Files\\MySQL\\my.ini", "[mysqld]")
             .build();
     FileSystem& files = m->machine().files();
+};
+
+// A path and the Visual Basic error a call on it raises.
+struct PathError {
+    const char* path;
+    int error;
 };
 
 TEST_F(FilesTest, ResolvesComponentsIgnoringCaseAndKeepsRealCase) {
@@ -52,15 +55,12 @@ TEST_F(FilesTest, ResolvesComponentsIgnoringCaseAndKeepsRealCase) {
 }
 
 TEST_F(FilesTest, PathErrorsFollowWindows) {
-    struct Case {
-        const char* path;
-        int error;
-    } cases[] = {{"relative\\x.txt", vberr::PathNotFound},
-                 {"\\\\server\\share", vberr::PathNotFound},
-                 {"Q:\\x.txt", vberr::PathNotFound},
-                 {"E:\\setup.exe", vberr::DiskNotReady},
-                 {"", vberr::PathNotFound},
-                 {"C:\\a\"b", vberr::BadFileNameOrNumber}};
+    const PathError cases[] = {{"relative\\x.txt", vberr::PathNotFound},
+                               {"\\\\server\\share", vberr::PathNotFound},
+                               {"Q:\\x.txt", vberr::PathNotFound},
+                               {"E:\\setup.exe", vberr::DiskNotReady},
+                               {"", vberr::PathNotFound},
+                               {"C:\\a\"b", vberr::BadFileNameOrNumber}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(errorOf([&] { files.hostPath(c.path); }), c.error);
@@ -149,14 +149,11 @@ TEST_F(FilesTest, ListNamesMatchesListAndFollowsLinks) {
     // A dangling link is no entry, but its name is taken.
     EXPECT_TRUE(files.exists("C:\\L\\DANGLING"));
 
-    struct Case {
-        const char* path;
-        int error;
-    } cases[] = {{"C:\\No Such", vberr::PathNotFound},
-                 {"C:\\L\\secret.txt", vberr::PathNotFound},
-                 {"C:\\L\\dangling", vberr::PathNotFound},
-                 {"E:\\", vberr::DiskNotReady},
-                 {"Q:\\", vberr::PathNotFound}};
+    const PathError cases[] = {{"C:\\No Such", vberr::PathNotFound},
+                               {"C:\\L\\secret.txt", vberr::PathNotFound},
+                               {"C:\\L\\dangling", vberr::PathNotFound},
+                               {"E:\\", vberr::DiskNotReady},
+                               {"Q:\\", vberr::PathNotFound}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(errorOf([&] { files.list(c.path); }), c.error);
@@ -211,15 +208,7 @@ TEST_F(FilesTest, WritesReplaceAtomicallyAndCopyKeepsModeAndAttributes) {
 bool setFolderLocked(const std::filesystem::path& dir, bool locked) {
     if (::geteuid() != 0)
         return ::chmod(dir.c_str(), locked ? 0555 : 0755) == 0;
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = locked ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return ok;
+    return korva::testing::setHostImmutable(dir, locked);
 }
 
 TEST_F(FilesTest, WriteRefusedByTheHostMapsToPermissionDenied) {

@@ -6,6 +6,7 @@
 #include "platform/testing/ScriptedUi.h"
 #include "suite/core/Forms.h"
 #include "tests/qt/QtTestApp.h"
+#include "tests/suite/EveryForm.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -30,15 +31,7 @@ protected:
         ui.answer("", MsgResult::No); // questions at load: the harmless answer
         suite = std::make_unique<Suite>(machine->machine(), ui);
     }
-    std::vector<Form*> allForms() {
-        auto& f = suite->forms();
-        return {&f.AutoLoad(),
-                &f.frmSplash(),
-                &f.frmMsg(),
-                &f.frmSelectKORVADirectory(),
-                &f.frmSelectDirectory(),
-                &f.frmSelectDataDirectory()};
-    }
+    std::vector<Form*> allForms() { return korva::testing::everyForm(*suite); }
     std::unique_ptr<korva::testing::TestMachine> machine;
     korva::testing::ScriptedUi ui;
     std::unique_ptr<Suite> suite;

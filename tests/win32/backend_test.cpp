@@ -19,8 +19,7 @@ namespace {
 
 class Win32Machine : public ::testing::Test {
 protected:
-    void SetUp() override { m = Machine::openCurrent(); }
-    std::unique_ptr<Machine> m;
+    std::unique_ptr<Machine> m = Machine::openCurrent();
 };
 
 // A folder of this test's own under the temporary folder, removed afterwards.
@@ -37,6 +36,13 @@ public:
         std::system(cmd.c_str());
     }
     std::string path;
+};
+
+// The files of a folder of the test's own.
+class Win32Files : public Win32Machine {
+protected:
+    TempFolder t;
+    FileSystem& files = m->files();
 };
 
 constexpr const char* kKey = "SOFTWARE\\KorvaBackendTest";
@@ -95,9 +101,7 @@ TEST_F(Win32Machine, RegistryValuesRoundTripWithTheirTypesInThe32BitView) {
     EXPECT_FALSE(reg.deleteKey(kKey));
 }
 
-TEST_F(Win32Machine, ListingIsSortedIgnoringCaseWithAttributesAndErrorsAsVisualBasicGivesThem) {
-    TempFolder t;
-    FileSystem& files = m->files();
+TEST_F(Win32Files, ListingIsSortedIgnoringCaseWithAttributesAndErrorsAsVisualBasicGivesThem) {
     files.createDirectory(t.path + "\\b\\deep");
     files.writeFileAtomic(t.path + "\\C.txt", "one\r\n");
     files.writeFileAtomic(t.path + "\\a.ini", "x");
@@ -132,9 +136,7 @@ TEST_F(Win32Machine, ListingIsSortedIgnoringCaseWithAttributesAndErrorsAsVisualB
     EXPECT_TRUE(files.list(t.path + "\\b\\deep").empty());
 }
 
-TEST_F(Win32Machine, RenameNeverReplacesAndOnlyAnEmptyFolderIsRemoved) {
-    TempFolder t;
-    FileSystem& files = m->files();
+TEST_F(Win32Files, RenameNeverReplacesAndOnlyAnEmptyFolderIsRemoved) {
     files.createDirectory(t.path + "\\full\\inner");
     files.writeFileAtomic(t.path + "\\a.txt", "a");
     files.writeFileAtomic(t.path + "\\b.txt", "b");
@@ -169,9 +171,7 @@ TEST_F(Win32Machine, RenameNeverReplacesAndOnlyAnEmptyFolderIsRemoved) {
     EXPECT_EQ(files.readFile(t.path + "\\full\\moved.txt"), "a");
 }
 
-TEST_F(Win32Machine, AnOpenFolderWalksDownAndBackUpByIdentity) {
-    TempFolder t;
-    FileSystem& files = m->files();
+TEST_F(Win32Files, AnOpenFolderWalksDownAndBackUpByIdentity) {
     files.createDirectory(t.path + "\\Outer\\Inner");
     files.writeFileAtomic(t.path + "\\Outer\\file.txt", "x");
     OpenFolder top = files.openFolder(t.path);

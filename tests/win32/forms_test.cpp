@@ -6,6 +6,7 @@
 #include "platform/win32ui/Win32Ui.h"
 #include "suite/core/Forms.h"
 #include "suite/core/Suite.h"
+#include "tests/suite/EveryForm.h"
 #include "tests/win32/Regsvr32.h"
 
 #include <gtest/gtest.h>
@@ -49,16 +50,7 @@ protected:
         ui->attach(std::make_unique<Declines>());
         suite = std::make_unique<Suite>(*machine, *ui);
     }
-    std::vector<Form*> allForms() {
-        // The main window last: unloading it ends the program.
-        auto& f = suite->forms();
-        return {&f.frmSplash(),
-                &f.frmMsg(),
-                &f.frmSelectKORVADirectory(),
-                &f.frmSelectDirectory(),
-                &f.frmSelectDataDirectory(),
-                &f.AutoLoad()};
-    }
+    std::vector<Form*> allForms() { return korva::testing::everyForm(*suite); }
     // Shows the form without running the program's loop, and lets the screen draw it.
     FormWindow& shown(Form& form) {
         ui->showForm(form, false);

@@ -142,24 +142,28 @@ TEST(DefaultDatabase, NoticeObeysTheSuppressFlag) {
     EXPECT_EQ(bed.ui.boxes()[1].icon, MsgIcon::Critical);
 }
 
-TEST(DefaultDatabase, WithoutKORVANothingIsExamined) {
-    SuiteBed bed(withDatabase({.skip = "agegroup.MYD"}));
-    detected(bed.suite);
-    bed.suite.status.strStatusKORVADirectory = "Unknown";
-    bed.suite.status.gKORVADBDirectory = "C:\\Earlier";
-    EXPECT_FALSE(SearchKORVADB(bed.suite, false));
-    EXPECT_TRUE(bed.ui.boxes().empty());
-    EXPECT_EQ(bed.suite.status.gKORVADBDirectory, "C:\\Earlier");
-}
-
-TEST(DefaultDatabase, WithoutMySQLDataTheFieldsGoUnknown) {
-    SuiteBed bed(withDatabase({}));
-    detected(bed.suite);
-    bed.suite.status.strStatusMySQLDataDirectory = "Unknown";
-    bed.suite.status.gKORVADBDirectory = "C:\\Earlier";
-    EXPECT_FALSE(SearchKORVADB(bed.suite, false));
-    EXPECT_TRUE(bed.ui.boxes().empty());
-    EXPECT_EQ(bed.suite.status.gKORVADBDirectory, "Unknown");
+// Without KORVA or the MySQL data folder no file is examined and no box shows; only the latter
+// forgets the database's folder.
+TEST(DefaultDatabase, WithoutKORVAOrMySQLDataNothingIsExamined) {
+    struct Case {
+        const char* label;
+        DbSetup setup;
+        std::string ComponentStatus::*missing;
+        const char* directory;
+    } cases[] = {
+        {"no KORVA", {.skip = "agegroup.MYD"}, &ComponentStatus::strStatusKORVADirectory, "C:\\Earlier"},
+        {"no MySQL data", {}, &ComponentStatus::strStatusMySQLDataDirectory, "Unknown"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        SuiteBed bed(withDatabase(c.setup));
+        detected(bed.suite);
+        bed.suite.status.*c.missing = "Unknown";
+        bed.suite.status.gKORVADBDirectory = "C:\\Earlier";
+        EXPECT_FALSE(SearchKORVADB(bed.suite, false));
+        EXPECT_TRUE(bed.ui.boxes().empty());
+        EXPECT_EQ(bed.suite.status.gKORVADBDirectory, c.directory);
+    }
 }
 
 TEST(DefaultDatabase, YesWritesAndStartsTheExtractScript) {

@@ -112,33 +112,25 @@ TEST(CheckUpdateMySQL51, ServerProgramMissingClearsTheDirectoryBox) {
     }
 }
 
-TEST(CheckUpdateMySQL51, DataLocationOnlyUnderWow6432NodeOn32Bit) {
-    MachineBuilder b = MachineBuilder().xp32();
-    mysqlPrograms(b, "C:\\MySQL")
-        .regString(kMySQL51Plain, "Location", "C:\\MySQL")
-        .regString(kMySQL51Plain, "Version", "5.1.32")
-        .regString(kMySQL51On64, "DataLocation", "C:\\MySQLData");
-    SuiteBed bed(b);
-    EXPECT_FALSE(CheckUpdateMySQL51(bed.suite, false));
-    EXPECT_TRUE(bed.ui.boxes().empty());
-    EXPECT_EQ(bed.suite.status.strStatusMySQLDirectory, "Installed");
-    EXPECT_EQ(bed.suite.status.strMySQLDataDirectory, "C:\\MySQLData");
-    EXPECT_EQ(bed.suite.status.strStatusMySQLDataDirectory, "Unknown");
-}
-
-// Only a usable value under the plain key makes the data location known; a lone backslash is none.
-TEST(CheckUpdateMySQL51, BlankPlainDataLocationDoesNotCount) {
-    MachineBuilder b = MachineBuilder().xp32();
-    mysqlPrograms(b, "C:\\MySQL")
-        .regString(kMySQL51Plain, "Location", "C:\\MySQL")
-        .regString(kMySQL51Plain, "Version", "5.1.32")
-        .regString(kMySQL51Plain, "DataLocation", " \\ ")
-        .regString(kMySQL51On64, "DataLocation", "C:\\MySQLData");
-    SuiteBed bed(b);
-    EXPECT_FALSE(CheckUpdateMySQL51(bed.suite, false));
-    EXPECT_TRUE(bed.ui.boxes().empty());
-    EXPECT_EQ(bed.suite.status.strMySQLDataDirectory, "C:\\MySQLData");
-    EXPECT_EQ(bed.suite.status.strStatusMySQLDataDirectory, "Unknown");
+// On 32-bit Windows only a usable value under the plain key makes the data location known: one
+// under Wow6432Node does not, nor does a lone backslash under the plain key.
+TEST(CheckUpdateMySQL51, DataLocationOn32BitCountsOnlyWhenUsableUnderThePlainKey) {
+    for (const char* plain : {static_cast<const char*>(nullptr), " \\ "}) {
+        SCOPED_TRACE(plain ? "blank under the plain key" : "none under the plain key");
+        MachineBuilder b = MachineBuilder().xp32();
+        mysqlPrograms(b, "C:\\MySQL")
+            .regString(kMySQL51Plain, "Location", "C:\\MySQL")
+            .regString(kMySQL51Plain, "Version", "5.1.32")
+            .regString(kMySQL51On64, "DataLocation", "C:\\MySQLData");
+        if (plain)
+            b.regString(kMySQL51Plain, "DataLocation", plain);
+        SuiteBed bed(b);
+        EXPECT_FALSE(CheckUpdateMySQL51(bed.suite, false));
+        EXPECT_TRUE(bed.ui.boxes().empty());
+        EXPECT_EQ(bed.suite.status.strStatusMySQLDirectory, "Installed");
+        EXPECT_EQ(bed.suite.status.strMySQLDataDirectory, "C:\\MySQLData");
+        EXPECT_EQ(bed.suite.status.strStatusMySQLDataDirectory, "Unknown");
+    }
 }
 
 TEST(CheckUpdateMySQL51, NoDataLocationWarnsAndFails) {

@@ -21,6 +21,16 @@ bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// MySQL Server <series> ("5.1") registered with that version, its programs in dir.
+void addMySQL(MachineBuilder& b, const std::string& series, const std::string& dir,
+              const std::string& version) {
+    const std::string key = "SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Server " + series;
+    b.regString(key, "Location", dir + "\\")
+        .regString(key, "Version", version)
+        .file(dir + "\\bin\\mysql.exe")
+        .file(dir + "\\bin\\mysqld.exe");
+}
+
 class AutoLoadLoad : public AutoLoadFixture {};
 
 TEST_F(AutoLoadLoad, RunMode3OpensOnTheMySQLTabAfterEveryLoadStep) {
@@ -186,12 +196,8 @@ TEST_F(AutoLoadLoad, MySQLLineFollowsTheVersionDetectedAtLoad) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
-        const std::string key = "SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Server 5.1";
         MachineBuilder b = sampleMachine();
-        b.regString(key, "Location", "C:\\MySQL51\\")
-            .regString(key, "Version", c.version)
-            .file("C:\\MySQL51\\bin\\mysql.exe")
-            .file("C:\\MySQL51\\bin\\mysqld.exe");
+        addMySQL(b, "5.1", "C:\\MySQL51", c.version);
         make(b);
         showMainWindow();
         EXPECT_EQ(ctl("lblchkMySQLInstalled").caption(), c.line);
@@ -247,13 +253,8 @@ class AutoLoadRemove50 : public AutoLoadFixture, public ::testing::WithParamInte
 TEST_P(AutoLoadRemove50, RemoveButtonFollowsTheDetectedVersion) {
     const OlderMySQLCase& c = GetParam();
     MachineBuilder b = sampleMachine();
-    if (c.version) {
-        const std::string key = "SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Server 5.0";
-        b.regString(key, "Location", "C:\\MySQL50\\")
-            .regString(key, "Version", c.version)
-            .file("C:\\MySQL50\\bin\\mysql.exe")
-            .file("C:\\MySQL50\\bin\\mysqld.exe");
-    }
+    if (c.version)
+        addMySQL(b, "5.0", "C:\\MySQL50", c.version);
     make(b);
     showMainWindow();
     EXPECT_EQ(ctl("cmdRemoveMySQL5027").enabled(), c.removable) << s().status.strMySQL50Version;
