@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -25,6 +26,10 @@ namespace korva::testing {
 
 // The bytes of a host file (a transcript, a file a program wrote); empty when it cannot be read.
 std::string readHostFile(const std::filesystem::path& path);
+
+// Every path below a folder with, for files, their bytes (the programs, by size and time): two
+// equal snapshots mean nothing was created, removed or changed.
+std::set<std::string> snapshot(const std::filesystem::path& root);
 
 // Owns a temporary machine folder and removes it when destroyed.
 class TestMachine {
