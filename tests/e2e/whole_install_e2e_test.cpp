@@ -4,7 +4,6 @@
 #include "tests/e2e/InstallRun.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -49,9 +48,7 @@ protected:
     void TearDown() override { m_run.reset(); }
 
     fs::path machine() const { return m_run->machine(); }
-    fs::path host(const std::string& winPath) const {
-        return Machine::open(machine())->files().hostPath(winPath);
-    }
+    fs::path host(const std::string& winPath) const { return m_run->host(winPath); }
     std::string transcript() const { return m_run->transcript(); }
     bool install() { return m_run->install(); }
 
@@ -66,15 +63,6 @@ protected:
     }
     std::string mysqlFolder() const {
         return std::string(GetParam().programFiles32) + "\\MySQL\\MySQL Server 5.1";
-    }
-
-    // A machine program run by its Windows path, as a user at its command line would.
-    int program(const std::string& winPath, const std::string& arguments, std::string& output) {
-        const std::string cmd = "env -u KORVA_MACHINE '" + host(winPath).string() + "' " + arguments +
-                                " > '" + (m_run->dir() / "program.txt").string() + "' 2>&1";
-        const int status = std::system(cmd.c_str());
-        output = readHostFile(m_run->dir() / "program.txt");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
     std::set<std::string> names(const std::string& winFolder, const std::string& extension) const {
@@ -125,10 +113,10 @@ TEST_P(WholeInstall, FromABareMachineToAConfiguredKORVA) {
 
     // The machine's server serves the default database.
     std::string out;
-    EXPECT_EQ(program(mysql + "\\bin\\mysql.exe",
-                      "-e \"select count(*) from information_schema.tables where "
-                      "table_schema='korvadb20100830'\"",
-                      out),
+    EXPECT_EQ(m_run->program(mysql + "\\bin\\mysql.exe",
+                             "-e \"select count(*) from information_schema.tables where "
+                             "table_schema='korvadb20100830'\"",
+                             out),
               0)
         << out;
     EXPECT_EQ(out, "count(*)\r\n140\r\n");
