@@ -30,7 +30,7 @@ constexpr const char* kMySQLPrograms = "C:\\Program Files (x86)\\MySQL\\MySQL Se
 const char* const kStatus[] = {"lblStatusJavaDirectory", "lblStatusMySQLDirectory", "lblStatusKORVADirectory",
                                "lblStatusKORVADB"};
 
-class BadInput;
+class WholeSuiteBadInput;
 
 // Where a message is seen: a box of the transcript, the output of a program the suite started
 // without a console of its own, a script's console.
@@ -38,9 +38,9 @@ enum class Seen { Box, Output, Console };
 
 struct Case {
     const char* name;
-    const char* upTo;         // the shipped steps run before: up to this comment
-    void (*spoil)(BadInput&); // the bad input, put in place after them
-    const char* steps;        // the suite started again: the button, Refresh, ...
+    const char* upTo;                   // the shipped steps run before: up to this comment
+    void (*spoil)(WholeSuiteBadInput&); // the bad input, put in place after them
+    const char* steps;                  // the suite started again: the button, Refresh, ...
     std::vector<std::pair<Seen, std::string>> seen;
     std::vector<const char*> unsaid; // boxes that would be untrue
     std::vector<const char*> status; // the captions of kStatus after the last Refresh
@@ -53,7 +53,7 @@ void PrintTo(const Case& c, std::ostream* os) {
     *os << c.name;
 }
 
-class BadInput : public ::testing::TestWithParam<Case> {
+class WholeSuiteBadInput : public ::testing::TestWithParam<Case> {
 public:
     fs::path host(const std::string& winPath) const { return m_run->host(winPath); }
     void write(const std::string& winPath, const std::string& bytes) const {
@@ -116,7 +116,7 @@ protected:
 const Case kCases[] = {
     {"truncated_package",
      "# Setup MySQL",
-     [](BadInput& t) {
+     [](WholeSuiteBadInput& t) {
          const std::string package = "D:\\MySQL5132\\mysql-5.1.32-win32.msi";
          t.write(package, readHostFile(t.host(package)).substr(0, fs::file_size(t.host(package)) / 2));
      },
@@ -132,7 +132,7 @@ const Case kCases[] = {
      false},
     {"full_disk",
      "# Setup MySQL",
-     [](BadInput& t) { t.smallDisk("C:\\Program Files (x86)\\MySQL"); },
+     [](WholeSuiteBadInput& t) { t.smallDisk("C:\\Program Files (x86)\\MySQL"); },
      "tab 3\nclick cmdExecuteInstallMySQL\nwait\n",
      {{Seen::Box, "box critical OK \"MySQL Server 5.1\" \"Error 1310. Error writing to file: " +
                       std::string(kMySQL) + "\\bin\\"}},
@@ -143,7 +143,7 @@ const Case kCases[] = {
      false},
     {"refused_folder",
      "# Install KORVA",
-     [](BadInput& t) { t.write("C:\\Users\\Public\\KORVA20100826", "not a folder"); },
+     [](WholeSuiteBadInput& t) { t.write("C:\\Users\\Public\\KORVA20100826", "not a folder"); },
      "tab 4\nclick cmdInstallKORVA\nwait\n",
      {{Seen::Output,
        "KORVAInstallationPackage: The folder 'C:\\Users\\Public\\KORVA20100826' cannot be created: a "
@@ -155,7 +155,7 @@ const Case kCases[] = {
      true},
     {"database_no_archive",
      "# Install KORVA",
-     [](BadInput& t) { t.write("D:\\data\\korvadb.jar", "not an archive\r\n"); },
+     [](WholeSuiteBadInput& t) { t.write("D:\\data\\korvadb.jar", "not an archive\r\n"); },
      "tab 4\nclick cmdInstallKORVA\nwait\nclick cmdFresh\nwait\nanswer No \"Would you like to reinstall "
      "it?\"\n",
      {{Seen::Console, "java.util.zip.ZipException"},
@@ -169,7 +169,7 @@ const Case kCases[] = {
      true},
 };
 
-TEST_P(BadInput, TheUserIsToldRefreshTellsTheTruthAndNothingInstalledIsDamaged) {
+TEST_P(WholeSuiteBadInput, TheUserIsToldRefreshTellsTheTruthAndNothingInstalledIsDamaged) {
     const Case& c = GetParam();
     ASSERT_TRUE(m_run->installUpTo(c.upTo)) << m_run->transcript() << m_run->stderrText();
     c.spoil(*this);
@@ -207,7 +207,7 @@ TEST_P(BadInput, TheUserIsToldRefreshTellsTheTruthAndNothingInstalledIsDamaged) 
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadInput, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Cases, WholeSuiteBadInput, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& instance) { return instance.param.name; });
 
 } // namespace
