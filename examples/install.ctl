@@ -15,7 +15,7 @@ answer Yes "that you specified does not exist. Would you like to create it?"
 # Test MySQL passes: the desktop icon for the client and MySQL's bin folder in Path.
 answer Yes "Would you like to create a desktop icon"
 answer Yes "Would you like to add the MySQL directory"
-# Setup MySQL on a machine whose MySQL works already: keep it.
+# A machine whose MySQL works already: Setup MySQL keeps it.
 answer No "MySQL 5.1.32 has been installed successfully."
 # Refresh: the quick search finds KORVA where its installer put it; the default database is
 # offered and unpacked.

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -29,6 +30,10 @@ std::string readHostFile(const std::filesystem::path& path);
 // Sets or clears a host file's or folder's immutable flag, which refuses changes even to root;
 // false where the host file system or the test's rights do not allow it.
 bool setHostImmutable(const std::filesystem::path& path, bool on);
+
+// Every path below a folder with, for files, their bytes (the programs, by size and time): two
+// equal snapshots mean nothing was created, removed or changed.
+std::set<std::string> snapshot(const std::filesystem::path& root);
 
 // Owns a temporary machine folder and removes it when destroyed.
 class TestMachine {

@@ -21,7 +21,7 @@ void cmdFresh_Click(Suite& s) {
         bool mySQL51 = false;
         RefreshKORVASystemInfo(s, mySQL51, false, true);
         CheckUpdateKORVA(s, true);
-        SearchKORVADB(s, true);
+        const bool database = SearchKORVADB(s, true);
 
         const bool known = KORVAFolderKnown(s);
         if (known && !CheckUpdateMasterConfigFile(s))
@@ -30,11 +30,12 @@ void cmdFresh_Click(Suite& s) {
 
         if (s.bKORVAConfigPending && known) {
             // The configuration alters the default database: the extraction just started must
-            // have unpacked it first.
+            // have ended and left the tables, or the configuration would run on none.
             const bool unpacked = s.machine.shell()
                                       .waitForScripts(std::chrono::seconds(s.settings.scriptWaitSeconds),
                                                       [&s] { s.ui.doEvents(); })
-                                      .empty();
+                                      .empty() &&
+                                  (database || FindDBFiles(s));
             if (unpacked && ConfigureKORVA(s, true))
                 s.bKORVAConfigPending = false;
             else

@@ -22,24 +22,6 @@ namespace korva::testing {
 
 namespace fs = std::filesystem;
 
-// Every path below a folder with, for files, their bytes (the programs, by size and time): two
-// equal snapshots mean nothing was created, removed or changed.
-inline std::set<std::string> snapshot(const fs::path& root) {
-    std::set<std::string> out;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string rel = fs::relative(it->path(), root).string();
-        if (!it->is_regular_file() || it->is_symlink()) {
-            out.insert(rel + "/");
-        } else if (it->file_size() > 65536) {
-            out.insert(rel + "=" + std::to_string(it->file_size()) + "@" +
-                       std::to_string(it->last_write_time().time_since_epoch().count()));
-        } else {
-            out.insert(rel + "=" + readHostFile(it->path()));
-        }
-    }
-    return out;
-}
-
 class InstallerBed {
 public:
     explicit InstallerBed(const std::string& profile) {

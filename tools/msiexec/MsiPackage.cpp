@@ -33,6 +33,21 @@ struct ErrorFree {
     std::string message() const { return error ? error->message : "unknown error"; }
 };
 
+// The readers complain about a damaged package on stderr, naming host paths; Windows Installer
+// has no console: the user learns of the failure from its box and the log.
+class QuietReaders {
+public:
+    QuietReaders()
+        : m_old(g_log_set_default_handler([](const gchar*, GLogLevelFlags, const gchar*, gpointer) {},
+                                          nullptr)) {}
+    ~QuietReaders() { g_log_set_default_handler(m_old, nullptr); }
+    QuietReaders(const QuietReaders&) = delete;
+    QuietReaders& operator=(const QuietReaders&) = delete;
+
+private:
+    GLogFunc m_old;
+};
+
 std::string text(LibmsiRecord* record, guint field) {
     if (libmsi_record_is_null(record, field))
         return {};
@@ -146,6 +161,7 @@ void readCabinet(const std::string& bytes, const std::string& name, std::map<std
 } // namespace
 
 Package readPackage(const std::filesystem::path& hostPath) {
+    const QuietReaders quiet;
     {
         // libmsi takes any file for a new, empty database: a package must be a compound file.
         std::ifstream in(hostPath, std::ios::binary);
