@@ -48,12 +48,15 @@ Words words(std::string_view args) {
     return w;
 }
 
-// MD, RD and TYPE go on after a name that fails: the result is the code of the last one that
-// failed, 0 when none did.
-template <class PerName> int eachName(const Words& w, PerName perName) {
+// MD, RD and TYPE take one name or more and go on after one that fails: the result is the code
+// of the last name that failed, 0 when none did.
+template <class PerName> int eachName(std::string_view args, Io io, PerName perName) {
+    const Words w = words(args);
+    if (w.names.empty())
+        return Interpreter::syntaxError(io);
     int result = 0;
     for (const std::string& name : w.names)
-        if (const int r = perName(name))
+        if (const int r = perName(w, name))
             result = r;
     return result;
 }
@@ -195,10 +198,7 @@ int Interpreter::cmdCd(const std::string& argsIn, Io io) {
 }
 
 int Interpreter::cmdMd(const std::string& args, Io io) {
-    const Words w = words(args);
-    if (w.names.empty())
-        return syntaxError(io);
-    return eachName(w, [&](const std::string& name) {
+    return eachName(args, io, [&](const Words&, const std::string& name) {
         try {
             const std::string full = fullPath(unquote(name));
             if (m_files.exists(full)) {
@@ -215,10 +215,7 @@ int Interpreter::cmdMd(const std::string& args, Io io) {
 }
 
 int Interpreter::cmdRd(const std::string& args, Io io) {
-    const Words w = words(args);
-    if (w.names.empty())
-        return syntaxError(io);
-    return eachName(w, [&](const std::string& name) {
+    return eachName(args, io, [&](const Words& w, const std::string& name) {
         const std::string full = fullPath(unquote(name));
         if (!m_files.directoryExists(full)) {
             line(io.err, m_files.fileExists(full) ? "The directory name is invalid." : kNoFile);
@@ -486,10 +483,7 @@ int Interpreter::cmdRen(const std::string& args, Io io) {
 }
 
 int Interpreter::cmdType(const std::string& args, Io io) {
-    const Words w = words(args);
-    if (w.names.empty())
-        return syntaxError(io);
-    return eachName(w, [&](const std::string& name) {
+    return eachName(args, io, [&](const Words& w, const std::string& name) {
         const std::string full = fullPath(unquote(name));
         std::vector<DirEntry> files;
         for (const DirEntry& e : matching(full))
