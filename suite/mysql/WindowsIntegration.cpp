@@ -159,35 +159,19 @@ void CreateDesktopIconVariable(Suite& s, bool silent) {
 
 LineList getTextStartMySQLClient(Suite& s) {
     const std::string m = batchPath(mysqlFolder(s));
-    return {
-        "@echo off",
+    return errorFoundScript(
         "echo Starting MySQL client...",
-        "C:",
-        "CD \\",
-        "if not exist \"" + m + "\\bin\\mysql.exe\" goto ErrorFound",
-        "CD \"" + m + "\\bin \"",
-        "MySQL.exe",
-        "goto end",
-        ":ErrorFound",
-        "echo Error: MySQL not found. Failed to start MySQL client.",
-        ":end",
-    };
+        {"if not exist \"" + m + "\\bin\\mysql.exe\" goto ErrorFound", "CD \"" + m + "\\bin \"", "MySQL.exe"},
+        "echo Error: MySQL not found. Failed to start MySQL client.");
 }
 
 LineList getTextCopySMC(Suite& s) {
     const std::string m = batchPath(mysqlFolder(s));
-    return {
-        "@echo off",
+    return errorFoundScript(
         "echo copying file StartMySQLClient.bat...",
-        "C:",
-        "CD \\",
-        "if not exist \"" + m + "\\StartMySQLClient.bat\" goto ErrorFound",
-        "COPY /Y \"" + m + "\\StartMySQLClient.bat\" \"" + kDesktop + "\\StartMySQLClient.bat\"",
-        "goto end",
-        ":ErrorFound",
-        "echo Error: file 'StartMySQLClient.bat' not found.",
-        ":end",
-    };
+        {"if not exist \"" + m + "\\StartMySQLClient.bat\" goto ErrorFound",
+         "COPY /Y \"" + m + "\\StartMySQLClient.bat\" \"" + kDesktop + "\\StartMySQLClient.bat\""},
+        "echo Error: file 'StartMySQLClient.bat' not found.");
 }
 
 } // namespace korva
