@@ -237,10 +237,7 @@ void configure(Suite& s, Form& main) {
 } // namespace
 
 void cmdConfigureStartMySQL_Click(Suite& s) {
-    guarded(s, "cmdConfigureStartMySQL_Click", kForm, [&] {
-        if (unloadForRestart(s))
-            return;
-        s.ui.setBusy(true);
+    guardedWork(s, "cmdConfigureStartMySQL_Click", kForm, [&] {
         Form& main = s.forms().AutoLoad();
         configure(s, main);
         main.ctl("Timer1").setEnabled(false);

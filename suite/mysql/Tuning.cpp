@@ -359,15 +359,7 @@ bool OptimizeConfig(Suite& s) {
 }
 
 void cmdTuneMySQL_Click(Suite& s) {
-    try {
-        if (unloadForRestart(s))
-            return;
-        s.ui.setBusy(true);
-        tune(s);
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "cmdTuneMySQL_Click", "AutoLoad.frm");
-    }
-    s.ui.setBusy(false);
+    guardedWork(s, "cmdTuneMySQL_Click", "AutoLoad.frm", [&] { tune(s); });
 }
 
 } // namespace korva
