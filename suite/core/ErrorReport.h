@@ -11,6 +11,9 @@
 
 namespace korva {
 
+// The module the main window's procedures report their failures under.
+inline constexpr const char* kAutoLoadModule = "AutoLoad.frm";
+
 inline void reportError(Ui& ui, const std::exception& e, const std::string& procedure,
                         const std::string& module) {
     ui.msgBox(errorReportText(errorDescription(e), procedure, module), MsgButtons::OK, MsgWarning);

@@ -13,8 +13,6 @@ namespace korva {
 
 namespace {
 
-constexpr const char* kModule = "AutoLoad.frm";
-
 Control& hidden(Control& c) {
     c.setVisible(false);
     return c;
@@ -139,7 +137,7 @@ void cmdUpdateSytem_Click(Suite& s) {
     try {
         cmdConfigureStartMySQL_Click(s);
     } catch (const std::exception& e) {
-        reportError(s.ui, e, "cmdUpdateSytem_Click", kModule);
+        reportError(s.ui, e, "cmdUpdateSytem_Click", kAutoLoadModule);
     }
 }
 
@@ -150,7 +148,7 @@ void Command1_Click(Suite& s) {
         fillKORVAInfo(s, "strMySQLDirectory", dir);
         CreateScripts(s, false);
     } catch (const std::exception& e) {
-        reportError(s.ui, e, "Command1_Click", kModule);
+        reportError(s.ui, e, "Command1_Click", kAutoLoadModule);
     }
 }
 

@@ -77,7 +77,7 @@ bool RunTestMySQL(Suite& s, bool silent) {
 }
 
 void cmdTestMySQL_Click(Suite& s) {
-    guardedWork(s, "cmdTestMySQL_Click", "AutoLoad.frm", [&] {
+    guardedWork(s, "cmdTestMySQL_Click", kAutoLoadModule, [&] {
         if (CheckUpdateMySQL51(s, false)) {
             RunTestMySQL(s, false);
             if (s.status.gMySQLWorks)

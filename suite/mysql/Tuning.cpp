@@ -359,7 +359,7 @@ bool OptimizeConfig(Suite& s) {
 }
 
 void cmdTuneMySQL_Click(Suite& s) {
-    guardedWork(s, "cmdTuneMySQL_Click", "AutoLoad.frm", [&] { tune(s); });
+    guardedWork(s, "cmdTuneMySQL_Click", kAutoLoadModule, [&] { tune(s); });
 }
 
 } // namespace korva
