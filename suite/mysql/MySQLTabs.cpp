@@ -22,14 +22,10 @@ Control& hidden(Control& c) {
 
 void defineRemoveMySQLTab(Suite& s, Place page) {
     Place note = page.frame("FrameNoteRemoveMySQL", "Note/Tips");
-    note.label("Label54");
-    note.label("Label57");
-    note.label("Label56");
-    note.label("Label78");
+    note.labels({"Label54", "Label57", "Label56", "Label78"});
 
     Place important = page.frame("FrameImportantRemoveMySQL", "Important ");
-    important.label("lblMySQL50Installed_Msg");
-    important.label("Label86");
+    important.labels({"lblMySQL50Installed_Msg", "Label86"});
 
     Place newer = page.frame("FrameRemoveNewMySQL", "To Remove Newer MySQL");
     newer.label("lblRemoveNewMySQL1",
