@@ -30,6 +30,26 @@ constexpr const char* kProgramFilesX86 = "C:\\Program Files (x86)";
 constexpr const char* kDocumentsAndSettings = "C:\\Documents and Settings";
 constexpr const char* kUsersPublic = "C:\\Users\\Public";
 
+// The folders a Windows version is recognised by, in the order they are tried.
+struct FolderLayout {
+    std::int32_t versionCode;
+    const char* programFiles;
+    const char* userLocation;
+    const char* description;
+    std::int32_t newCode;
+};
+constexpr FolderLayout kFolderLayouts[] = {
+    {5020, kProgramFiles, kDocumentsAndSettings, "Windows 2000", 5020},
+    {5120, kProgramFiles, kDocumentsAndSettings, "Windows XP 32 Bit", 5120},
+    {5220, kProgramFilesX86, kUsersPublic, "Windows XP 64 Bit", 5221},
+    {5220, kProgramFiles, kDocumentsAndSettings, "Windows 2003 Server", 5220},
+    // The 32-bit test comes first, so a 64-bit Vista reads as 32-bit.
+    {6020, kProgramFiles, kUsersPublic, "Vista 32 Bit", 6020},
+    {6020, kProgramFilesX86, kUsersPublic, "Vista 64 Bit/Windows 2008 Server", 6021},
+    {6120, kProgramFilesX86, kUsersPublic, "Windows 7 64 Bit", 6121},
+    {6120, kProgramFiles, kUsersPublic, "Windows 7, 32 bit OS", 6120},
+};
+
 std::int32_t asLong(std::uint32_t field) {
     return static_cast<std::int32_t>(field);
 }
@@ -41,28 +61,20 @@ std::int32_t megabytes(std::uint64_t bytes) {
 
 } // namespace
 
+// A property of the system-information record reads and writes the field of its name.
+#define KORVA_DEFINE_LONG_PROPERTY(Name)                                                                     \
+    std::int32_t Name() const override {                                                                     \
+        return m_sys.Name;                                                                                   \
+    }                                                                                                        \
+    void Name(std::int32_t v) override {                                                                     \
+        m_sys.Name = v;                                                                                      \
+    }
+
 class clsKORVALib final : public _clsKORVALib {
 public:
     clsKORVALib(Machine& machine, Ui& ui) : m_machine(machine), m_ui(ui) {}
 
-    std::int32_t OemId() const override { return m_sys.OemId; }
-    void OemId(std::int32_t v) override { m_sys.OemId = v; }
-    std::int32_t PageSize() const override { return m_sys.PageSize; }
-    void PageSize(std::int32_t v) override { m_sys.PageSize = v; }
-    std::int32_t MinimumApplicationAddress() const override { return m_sys.MinimumApplicationAddress; }
-    void MinimumApplicationAddress(std::int32_t v) override { m_sys.MinimumApplicationAddress = v; }
-    std::int32_t MaximumApplicationAddress() const override { return m_sys.MaximumApplicationAddress; }
-    void MaximumApplicationAddress(std::int32_t v) override { m_sys.MaximumApplicationAddress = v; }
-    std::int32_t ActiveProcessorMask() const override { return m_sys.ActiveProcessorMask; }
-    void ActiveProcessorMask(std::int32_t v) override { m_sys.ActiveProcessorMask = v; }
-    std::int32_t NumberOfProcessors() const override { return m_sys.NumberOfProcessors; }
-    void NumberOfProcessors(std::int32_t v) override { m_sys.NumberOfProcessors = v; }
-    std::int32_t ProcessorType() const override { return m_sys.ProcessorType; }
-    void ProcessorType(std::int32_t v) override { m_sys.ProcessorType = v; }
-    std::int32_t AllocationGranularity() const override { return m_sys.AllocationGranularity; }
-    void AllocationGranularity(std::int32_t v) override { m_sys.AllocationGranularity = v; }
-    std::int32_t Reserved() const override { return m_sys.Reserved; }
-    void Reserved(std::int32_t v) override { m_sys.Reserved = v; }
+    KORVA_SYSTEM_INFO_FIELDS(KORVA_DEFINE_LONG_PROPERTY)
 
     bool GetWindowsVersion() override;
     bool GetWinSystem() override;
@@ -117,12 +129,24 @@ private:
         } catch (...) {
         }
     }
+    // Runs a member's body: a failure is reported as procedure of module and gives failure.
+    template <class T, class Body>
+    T guarded(const char* procedure, const char* module, T failure, Body&& body) {
+        try {
+            return body();
+        } catch (const std::exception& e) {
+            report(e, procedure, module);
+            return failure;
+        }
+    }
 
     Machine& m_machine;
     Ui& m_ui;
     SysInfo m_sys;
     WinInfo m_win;
 };
+
+#undef KORVA_DEFINE_LONG_PROPERTY
 
 // ---- Registry -------------------------------------------------------------------------------
 
@@ -141,7 +165,7 @@ Variant clsKORVALib::GetRegValue(const std::string& strKey, const std::string& s
 }
 
 Variant clsKORVALib::RegGetKeyValue(const std::string& key, const std::string& name) {
-    try {
+    return guarded("RegGetKeyValue", kReadModule, Variant(std::string()), [&]() -> Variant {
         Registry& reg = m_machine.registry();
         // Read and write rights, as for a write: a key the process may not write reads as missing.
         if (!reg.openKey(key, RegAccess::ReadWrite))
@@ -174,27 +198,20 @@ Variant clsKORVALib::RegGetKeyValue(const std::string& key, const std::string& n
                         ".");
             return {};
         }
-    } catch (const std::exception& e) {
-        report(e, "RegGetKeyValue", kReadModule);
-        return Variant(std::string());
-    }
+    });
 }
 
 bool clsKORVALib::SetRegValue(std::uint32_t /*MyRegkey*/, const std::string& strKey,
                               const std::string& strName, const Variant& strData) {
     // MyRegkey is accepted and not used: the suite relies on every write landing in HKLM.
-    try {
-        if (strKey.empty() || strName.empty())
-            return false;
-        return RegSetKeyValue(vbTrim(strKey), vbTrim(strName), strData);
-    } catch (const std::exception& e) {
-        report(e, "SetRegValue", kWriteModule);
-        return false;
-    }
+    return guarded("SetRegValue", kWriteModule, false, [&] {
+        return !strKey.empty() && !strName.empty() &&
+               RegSetKeyValue(vbTrim(strKey), vbTrim(strName), strData);
+    });
 }
 
 bool clsKORVALib::RegSetKeyValue(const std::string& key, const std::string& name, const Variant& data) {
-    try {
+    return guarded("RegSetKeyValue", kWriteModule, false, [&] {
         Registry& reg = m_machine.registry();
         if (!reg.openKey(key, RegAccess::ReadWrite))
             return false;
@@ -221,16 +238,13 @@ bool clsKORVALib::RegSetKeyValue(const std::string& key, const std::string& name
                         MsgButtons::OK, MsgWarning);
             return false;
         }
-    } catch (const std::exception& e) {
-        report(e, "RegSetKeyValue", kWriteModule);
-        return false;
-    }
+    });
 }
 
 // ---- Windows version and folders ------------------------------------------------------------
 
 bool clsKORVALib::GetWindowsVersion() {
-    try {
+    return guarded("GetWindowsVersion", kModule, false, [&] {
         if (!FindWindowsVersion()) {
             m_ui.msgBox(
                 std::string("Error: Windows version information not found. Error in GetWindowsVersion of "
@@ -240,23 +254,15 @@ bool clsKORVALib::GetWindowsVersion() {
             return false;
         }
         return true;
-    } catch (const std::exception& e) {
-        report(e, "GetWindowsVersion", kModule);
-        return false;
-    }
+    });
 }
 
 bool clsKORVALib::FindWindowsVersion() {
-    try {
+    return guarded("FindWindowsVersion", kModule, false, [&] {
         const OsVersionInfo& os = m_machine.system().version();
         const std::int32_t a = asLong(os.major), b = asLong(os.minor), p = asLong(os.platformId);
         std::string d = "Windows version: Unknown ";
         std::string f, u;
-        auto found = [&](const char* description, const char* programFiles, const char* userLocation) {
-            d = description;
-            f = programFiles;
-            u = userLocation;
-        };
         const std::int64_t wide = std::int64_t{a} * 1000 + std::int64_t{b} * 100 + std::int64_t{p} * 10;
         std::int32_t c = vbCLng(static_cast<double>(wide)); // a Long, as the code always was
 
@@ -274,44 +280,15 @@ bool clsKORVALib::FindWindowsVersion() {
             break;
         }
 
-        switch (c) {
-        case 5020:
-            if (bothExist(kProgramFiles, kDocumentsAndSettings)) {
-                found("Windows 2000", kProgramFiles, kDocumentsAndSettings);
+        // The first layout of the version whose two folders exist wins (some set a new code).
+        for (const FolderLayout& l : kFolderLayouts) {
+            if (l.versionCode == c && bothExist(l.programFiles, l.userLocation)) {
+                d = l.description;
+                f = l.programFiles;
+                u = l.userLocation;
+                c = l.newCode;
+                break;
             }
-            break;
-        case 5120:
-            if (bothExist(kProgramFiles, kDocumentsAndSettings)) {
-                found("Windows XP 32 Bit", kProgramFiles, kDocumentsAndSettings);
-            }
-            break;
-        case 5220:
-            if (bothExist(kProgramFilesX86, kUsersPublic)) {
-                found("Windows XP 64 Bit", kProgramFilesX86, kUsersPublic);
-                c = 5221;
-            } else if (bothExist(kProgramFiles, kDocumentsAndSettings)) {
-                found("Windows 2003 Server", kProgramFiles, kDocumentsAndSettings);
-            }
-            break;
-        case 6020:
-            // The 32-bit test comes first, so a 64-bit Vista reads as 32-bit.
-            if (bothExist(kProgramFiles, kUsersPublic)) {
-                found("Vista 32 Bit", kProgramFiles, kUsersPublic);
-            } else if (bothExist(kProgramFilesX86, kUsersPublic)) {
-                found("Vista 64 Bit/Windows 2008 Server", kProgramFilesX86, kUsersPublic);
-                c = 6021;
-            }
-            break;
-        case 6120:
-            if (bothExist(kProgramFilesX86, kUsersPublic)) {
-                found("Windows 7 64 Bit", kProgramFilesX86, kUsersPublic);
-                c = 6121;
-            } else if (bothExist(kProgramFiles, kUsersPublic)) {
-                found("Windows 7, 32 bit OS", kProgramFiles, kUsersPublic);
-            }
-            break;
-        default:
-            break;
         }
 
         if (a < 4)
@@ -327,10 +304,7 @@ bool clsKORVALib::FindWindowsVersion() {
         m_win.programFiles = std::move(f);
         m_win.userLocation = std::move(u);
         return true;
-    } catch (const std::exception& e) {
-        report(e, "FindWindowsVersion", kModule);
-        return false;
-    }
+    });
 }
 
 std::string clsKORVALib::directoryFromBuffer(const std::string& folder) const {
@@ -340,47 +314,33 @@ std::string clsKORVALib::directoryFromBuffer(const std::string& folder) const {
 }
 
 std::string clsKORVALib::WindowsDirectory() {
-    try {
-        return directoryFromBuffer(m_machine.system().windowsDirectory());
-    } catch (const std::exception& e) {
-        report(e, "WindowsDirectory", kModule);
-        return {};
-    }
+    return guarded("WindowsDirectory", kModule, std::string(),
+                   [&] { return directoryFromBuffer(m_machine.system().windowsDirectory()); });
 }
 
 std::string clsKORVALib::SystemDirectory() {
-    try {
-        return directoryFromBuffer(m_machine.system().systemDirectory());
-    } catch (const std::exception& e) {
-        report(e, "SystemDirectory", kModule);
-        return {};
-    }
+    return guarded("SystemDirectory", kModule, std::string(),
+                   [&] { return directoryFromBuffer(m_machine.system().systemDirectory()); });
 }
 
 bool clsKORVALib::setWinProgramFilesLocation(const std::string& strIn) {
-    try {
+    return guarded("setWinProgramFilesLocation", kModule, false, [&] {
         m_win.programFiles = strIn;
         return true;
-    } catch (const std::exception& e) {
-        report(e, "setWinProgramFilesLocation", kModule);
-        return false;
-    }
+    });
 }
 
 bool clsKORVALib::setWinUserLocation(const std::string& strIn) {
-    try {
+    return guarded("setWinUserLocation", kModule, false, [&] {
         m_win.userLocation = strIn;
         return true;
-    } catch (const std::exception& e) {
-        report(e, "setWinUserLocation", kModule);
-        return false;
-    }
+    });
 }
 
 // ---- Memory and processor -------------------------------------------------------------------
 
 bool clsKORVALib::GetWinSystem() {
-    try {
+    return guarded("GetWinSystem", kModule, false, [&] {
         m_sys = SysInfo{};
         const SystemInfoRecord& r = m_machine.system().systemInfo();
         m_sys = SysInfo{asLong(r.OemId),
@@ -393,22 +353,16 @@ bool clsKORVALib::GetWinSystem() {
                         asLong(r.AllocationGranularity),
                         asLong(r.Reserved)};
         return true;
-    } catch (const std::exception& e) {
-        report(e, "GetWinSystem", kModule);
-        return false;
-    }
+    });
 }
 
 std::int32_t clsKORVALib::memoryFigure(bool total, std::int32_t failure, const char* procedure) {
-    try {
+    return guarded(procedure, kModule, failure, [&] {
         const std::optional<MemoryStatus> status = m_machine.system().memory();
         if (!status)
             return failure; // the query failed: silently the failure value
         return megabytes(total ? status->totalPhys : status->availPhys);
-    } catch (const std::exception& e) {
-        report(e, procedure, kModule);
-        return failure;
-    }
+    });
 }
 
 std::int32_t clsKORVALib::Get_TotalMemory() {
@@ -431,7 +385,7 @@ std::int16_t clsKORVALib::RunBatch(const std::string& strDOSCommandLine, const s
 }
 
 bool clsKORVALib::RunBatchOnDosShell(const std::string& strDocbatfilename, const Variant& strParameters) {
-    try {
+    return guarded("RunBatchOnDosShell", kModule, false, [&] {
         m_ui.doEvents();
         if (strParameters.isEmpty())
             throw VbError(vberr::ArgumentNotOptional);
@@ -443,10 +397,7 @@ bool clsKORVALib::RunBatchOnDosShell(const std::string& strDocbatfilename, const
                         MsgButtons::OK, MsgWarning);
         m_ui.doEvents();
         return true;
-    } catch (const std::exception& e) {
-        report(e, "RunBatchOnDosShell", kModule);
-        return false;
-    }
+    });
 }
 
 bool clsKORVALib::CheckIfDirectoryExists(const std::string& strPath, bool /*bSuppresserrorMessage*/) {

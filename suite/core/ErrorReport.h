@@ -3,12 +3,16 @@
 // warning icon, and the guard every handler runs its body in.
 #include "korva/platform/Ui.h"
 #include "korva/platform/VbError.h"
+#include "suite/core/Forms.h"
 #include "suite/core/Suite.h"
 
 #include <exception>
 #include <string>
 
 namespace korva {
+
+// The module the main window's procedures report their failures under.
+inline constexpr const char* kAutoLoadModule = "AutoLoad.frm";
 
 inline void reportError(Ui& ui, const std::exception& e, const std::string& procedure,
                         const std::string& module) {
@@ -24,6 +28,17 @@ template <class Body> void guarded(Suite& s, const char* procedure, const char* 
         reportError(s.ui, e, procedure, module);
     }
     s.ui.setBusy(false);
+}
+
+// Runs the body of a button that works with the busy pointer, as guarded; once a restart is
+// asked for, the button ends the suite instead (unloadForRestart).
+template <class Body> void guardedWork(Suite& s, const char* procedure, const char* module, Body&& body) {
+    guarded(s, procedure, module, [&] {
+        if (unloadForRestart(s))
+            return;
+        s.ui.setBusy(true);
+        body();
+    });
 }
 
 // Runs a check's body: a failure is reported as procedure of module unless silent, and makes

@@ -20,6 +20,11 @@ struct Place {
     Control& label(const std::string& name, const std::string& caption = {}) const {
         return add(name, ControlKind::Label, caption);
     }
+    // Labels whose captions are set when the main window loads, in the order given.
+    void labels(std::initializer_list<const char*> names) const {
+        for (const char* name : names)
+            label(name);
+    }
     Control& button(const std::string& name, const std::string& caption,
                     const std::string& toolTip = {}) const {
         Control& c = add(name, ControlKind::CommandButton, caption);

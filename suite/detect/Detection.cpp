@@ -48,14 +48,23 @@ std::string firstUsable(const std::string& wow, const std::string& plain) {
     return kUnknown;
 }
 
+// A component's folder and version, each from the 32-bit view's key when it is usable there;
+// plainVersion is the plain key's version as written, only trimmed.
+struct Installed {
+    std::string directory, version, plainVersion;
+};
+Installed readInstalled(Suite& s, const ComponentKey& key) {
+    const std::string locWow = readValue(s, key.wow, "Location");
+    const std::string verWow = readValue(s, key.wow, "Version");
+    const std::string loc = readValue(s, key.plain, "Location");
+    const std::string plainVersion = vbTrim(GetRegValue(s, key.plain, "Version").toText());
+    return {firstUsable(locWow, loc), firstUsable(verWow, DeleteLastBackSlash(s, plainVersion)),
+            plainVersion};
+}
+
 void inform(Suite& s, bool silent, const std::string& text, MsgIcon icon = MsgIcon::Information) {
     if (!silent)
         s.ui.msgBox(text, MsgButtons::OK, icon);
-}
-
-void reportUnlessSilent(Suite& s, bool silent, const std::exception& e, const char* procedure) {
-    if (!silent)
-        reportError(s.ui, e, procedure, "Utility");
 }
 
 Form& mainWindow(Suite& s) {
@@ -66,13 +75,8 @@ Form& mainWindow(Suite& s) {
 
 bool CheckUpdateMySQL51(Suite& s, bool bSuppressErrMsg) {
     const bool silent = bSuppressErrMsg;
-    try {
-        const std::string locWow = readValue(s, kMySQL51.wow, "Location");
-        const std::string verWow = readValue(s, kMySQL51.wow, "Version");
-        const std::string loc = readValue(s, kMySQL51.plain, "Location");
-        const std::string ver = readValue(s, kMySQL51.plain, "Version");
-        const std::string directory = firstUsable(locWow, loc);
-        const std::string version = firstUsable(verWow, ver);
+    return guardedCheck(s, silent, "CheckUpdateMySQL51", "Utility", [&] {
+        const auto [directory, version, plainVersion] = readInstalled(s, kMySQL51);
 
         std::string pending; // the last warning shown, repeated before a failure below
         if (directory == kUnknown && !silent) {
@@ -130,24 +134,16 @@ bool CheckUpdateMySQL51(Suite& s, bool bSuppressErrMsg) {
         }
         fillKORVAInfoStatus(s, "strStatusMySQLDataDirectory", kUnknown);
         return false;
-    } catch (const std::exception& e) {
-        reportUnlessSilent(s, silent, e, "CheckUpdateMySQL51");
-        return false;
-    }
+    });
 }
 
 bool CheckUpdateMySQL50(Suite& s, bool bSuppressErrMsg) {
     const bool silent = bSuppressErrMsg;
-    try {
+    return guardedCheck(s, silent, "CheckUpdateMySQL50", "Utility", [&] {
         Control& msg = mainWindow(s).ctl("lblMySQL50Installed_Msg");
         msg.setCaption("");
 
-        const std::string locWow = readValue(s, kMySQL50.wow, "Location");
-        const std::string verWow = readValue(s, kMySQL50.wow, "Version");
-        const std::string loc = readValue(s, kMySQL50.plain, "Location");
-        const std::string plainVersion = vbTrim(GetRegValue(s, kMySQL50.plain, "Version").toText());
-        const std::string directory = firstUsable(locWow, loc);
-        const std::string version = firstUsable(verWow, DeleteLastBackSlash(s, plainVersion));
+        const auto [directory, version, plainVersion] = readInstalled(s, kMySQL50);
 
         fillKORVAInfo(s, "strMySQL50Directory", DeleteLastBackSlash(s, directory));
         if (version == kUnknown) {
@@ -182,15 +178,12 @@ bool CheckUpdateMySQL50(Suite& s, bool bSuppressErrMsg) {
         fillKORVAInfoStatus(s, "strStatusMySQL50Directory", kInstalled);
         fillKORVAInfo(s, "strMySQL50Version", plainVersion);
         return true;
-    } catch (const std::exception& e) {
-        reportUnlessSilent(s, silent, e, "CheckUpdateMySQL50");
-        return false;
-    }
+    });
 }
 
 bool CheckUpdateJava16(Suite& s, bool bSuppressErrMsg) {
     const bool silent = bSuppressErrMsg;
-    try {
+    return guardedCheck(s, silent, "CheckUpdateJava16", "Utility", [&] {
         const std::string directory =
             firstUsable(readValue(s, kJava.wow, "JavaHome"), readValue(s, kJava.plain, "JavaHome"));
         if (directory == kUnknown)
@@ -228,21 +221,13 @@ bool CheckUpdateJava16(Suite& s, bool bSuppressErrMsg) {
         fillKORVAInfo(s, "strJavaVersion", gJavaVersion);
         frameImportant.setVisible(true);
         return true;
-    } catch (const std::exception& e) {
-        reportUnlessSilent(s, silent, e, "CheckUpdateJava16");
-        return false;
-    }
+    });
 }
 
 bool CheckQueryBrowser(Suite& s, bool bSuppressErrMsg) {
     const bool silent = bSuppressErrMsg;
-    try {
-        const std::string locWow = readValue(s, kBrowser.wow, "Location");
-        const std::string verWow = readValue(s, kBrowser.wow, "Version");
-        const std::string loc = readValue(s, kBrowser.plain, "Location");
-        const std::string ver = readValue(s, kBrowser.plain, "Version");
-        const std::string directory = firstUsable(locWow, loc);
-        const std::string version = firstUsable(verWow, ver);
+    return guardedCheck(s, silent, "CheckQueryBrowser", "Utility", [&] {
+        const auto [directory, version, plainVersion] = readInstalled(s, kBrowser);
         if (directory == kUnknown)
             inform(s, silent, "Warning: MySQL Query Browser was not found on this machine.");
         if (version == kUnknown)
@@ -250,25 +235,17 @@ bool CheckQueryBrowser(Suite& s, bool bSuppressErrMsg) {
 
         fillKORVAInfo(s, "strMySQLBrowserDirectory", DeleteLastBackSlash(s, directory));
         Control& frameImportant = mainWindow(s).ctl("FrameImportantInstallQueryBrowser");
-        if (usable(directory)) {
-            fillKORVAInfoStatus(s, "strStatusMySQLBrowserDirectory", kInstalled);
-            fillKORVAInfo(s, "strMySQLBrowserVersion", vbTrim(version));
-            frameImportant.setVisible(true);
-        } else {
-            fillKORVAInfoStatus(s, "strStatusMySQLBrowserDirectory", kUnknown);
-            fillKORVAInfo(s, "strMySQLBrowserVersion", kUnknown);
-            frameImportant.setVisible(false);
-        }
+        const bool found = usable(directory);
+        fillKORVAInfoStatus(s, "strStatusMySQLBrowserDirectory", found ? kInstalled : kUnknown);
+        fillKORVAInfo(s, "strMySQLBrowserVersion", found ? vbTrim(version) : kUnknown);
+        frameImportant.setVisible(found);
         return true;
-    } catch (const std::exception& e) {
-        reportUnlessSilent(s, silent, e, "CheckQueryBrowser");
-        return false;
-    }
+    });
 }
 
 bool CheckODBC(Suite& s, bool bSuppressErrMsg) {
     const bool silent = bSuppressErrMsg;
-    try {
+    return guardedCheck(s, silent, "CheckODBC", "Utility", [&] {
         const std::string verWow = readValue(s, kODBC.wow, "Version");
         const std::string ver = readValue(s, kODBC.plain, "Version");
         // The driver records no folder: the key that holds it stands in the directory field.
@@ -281,37 +258,27 @@ bool CheckODBC(Suite& s, bool bSuppressErrMsg) {
             inform(s, silent, "Warning: MySQL ODBC driver was not found on this machine.");
 
         Form& f = mainWindow(s);
-        if (found) {
-            fillKORVAInfoStatus(s, "strStatusMySQLODBCDirectory", kInstalled);
-            fillKORVAInfo(s, "strMySQLODBCVersion", ver);
+        fillKORVAInfoStatus(s, "strStatusMySQLODBCDirectory", found ? kInstalled : kUnknown);
+        fillKORVAInfo(s, "strMySQLODBCVersion", found ? ver : kUnknown);
+        if (found)
             f.ctl("lblchkMySQLODBCInstalled").setVisible(true);
-        } else {
-            fillKORVAInfoStatus(s, "strStatusMySQLODBCDirectory", kUnknown);
-            fillKORVAInfo(s, "strMySQLODBCVersion", kUnknown);
-        }
         f.ctl("FrameImportantInstallMySQLODBC").setVisible(false);
         return true;
-    } catch (const std::exception& e) {
-        reportUnlessSilent(s, silent, e, "CheckODBC");
-        return false;
-    }
+    });
 }
 
 bool CheckIfMySQLInstalled(Suite& s, const std::string& productName, bool bSuppressErrMsg) {
-    try {
+    return guardedCheck(s, bSuppressErrMsg, "CheckIfMySQLInstalled", "Utility", [&] {
         const std::string key = "SOFTWARE\\MySQL AB\\" + productName;
         const std::string location = readValue(s, key, "Location");
         const std::string version = GetRegValue(s, key, "Version").toText();
         return location != kUnknown && version != kUnknown && CheckDirectoryExists(s, location) &&
                CheckMySQLFilesExist(s, location, bSuppressErrMsg);
-    } catch (const std::exception& e) {
-        reportUnlessSilent(s, bSuppressErrMsg, e, "CheckIfMySQLInstalled");
-        return false;
-    }
+    });
 }
 
 bool CheckMySQLFilesExist(Suite& s, const std::string& directory, bool bSuppressErrMsg) {
-    try {
+    return guardedCheck(s, bSuppressErrMsg, "CheckMySQLFilesExist", "Utility", [&] {
         const std::string bin = directory + "\\bin";
         if (FindAFile(s, bin, "mysql.exe", bSuppressErrMsg) &&
             FindAFile(s, bin, "mysqld.exe", bSuppressErrMsg))
@@ -322,10 +289,7 @@ bool CheckMySQLFilesExist(Suite& s, const std::string& directory, bool bSuppress
                "in CheckMySQLFilesExist of module Utility",
                MsgIcon::Critical);
         return false;
-    } catch (const std::exception& e) {
-        reportUnlessSilent(s, bSuppressErrMsg, e, "CheckMySQLFilesExist");
-        return false;
-    }
+    });
 }
 
 } // namespace korva

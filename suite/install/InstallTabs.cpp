@@ -6,10 +6,7 @@ namespace korva {
 
 void defineInstallJavaTab(Suite& s, Place page) {
     Place important = page.frame("FrameImportantJava", "Important ");
-    important.label("Label73");
-    important.label("Label72");
-    important.label("Label71");
-    important.label("Label70");
+    important.labels({"Label73", "Label72", "Label71", "Label70"});
 
     Place note = page.frame("FrameNoteJava", "Note/Tips");
     note.label("lblNoteJava1",
@@ -49,11 +46,7 @@ void defineInstallKORVATab(Suite& s, Place page) {
         [&s] { cmdTestKORVA_Click(s); };
 
     Place important = page.frame("FrameImportantInstallKORVA", "Important ");
-    important.label("Label45");
-    important.label("Label79");
-    important.label("lblchkKORVAInstalled");
-    important.label("Label17");
-    important.label("Label90");
+    important.labels({"Label45", "Label79", "lblchkKORVAInstalled", "Label17", "Label90"});
 }
 
 void defineQueryBrowserTab(Suite& s, Place page) {

@@ -16,7 +16,6 @@ namespace korva {
 
 namespace {
 
-constexpr const char* kModule = "AutoLoad.frm";
 constexpr const char* kJavaSetup = "jdk-6u12-windows-i586-p.exe";
 constexpr const char* kBrowserSetup = "mysql-gui-tools-5.0-r16-win32.msi";
 
@@ -80,41 +79,41 @@ void SetupInstallPrograms(Suite& s) {
 }
 
 void cmdInstalljava_Click(Suite& s) {
-    guarded(s, "cmdInstalljava_Click", kModule, [&] {
+    guarded(s, "cmdInstalljava_Click", kAutoLoadModule, [&] {
         const std::string folder = s.gHomeDir + "\\Java_" + gJavaVersion;
         startFoundFile(s, folder, kJavaSetup,
                        "Error: Java install program '" + folder + "\\" + kJavaSetup +
-                           "' not found. Error in cmdInstalljava_Click of module " + kModule,
+                           "' not found. Error in cmdInstalljava_Click of module " + kAutoLoadModule,
                        std::string("Error: failed to start ") + kJavaSetup +
-                           ". Error occurred in cmdInstalljava_Click of module " + kModule);
+                           ". Error occurred in cmdInstalljava_Click of module " + kAutoLoadModule);
     });
 }
 
 void cmdInstallBrowser_Click(Suite& s) {
-    guarded(s, "cmdInstallBrowser_Click", kModule, [&] {
+    guarded(s, "cmdInstallBrowser_Click", kAutoLoadModule, [&] {
         const std::string folder = s.gHomeDir + "\\MySQL_Query_Browser";
         startFoundFile(s, folder, kBrowserSetup,
                        std::string("Error: KORVA install program '\\MySQL_Query_Browser\\") + kBrowserSetup +
-                           "' not found. Error in cmdInstallBrowser_Click of module " + kModule + ".",
+                           "' not found. Error in cmdInstallBrowser_Click of module " + kAutoLoadModule + ".",
                        "Error: failed to start KORVA install program '" + folder + "\\" + kBrowserSetup +
-                           "'. Error occurred in cmdInstallBrowser_Click of module " + kModule);
+                           "'. Error occurred in cmdInstallBrowser_Click of module " + kAutoLoadModule);
     });
 }
 
 void cmdInstallODBC_Click(Suite& s) {
-    guarded(s, "cmdInstallODBC_Click", kModule, [&] {
+    guarded(s, "cmdInstallODBC_Click", kAutoLoadModule, [&] {
         const std::string& setup = s.status.gODBCInstaller;
         startFoundFile(s, s.gHomeDir + "\\ODBC_3.51", setup,
                        "Error: KORVA install program '\\ODBC_3.51\\" + setup +
-                           "' not found. Error in cmdInstallODBC_Click of module " + kModule + ".",
+                           "' not found. Error in cmdInstallODBC_Click of module " + kAutoLoadModule + ".",
                        "Error: failed to start KORVA install program '" + setup +
-                           "'. Error occurred in cmdInstallODBC_Click of module " + kModule + ".");
+                           "'. Error occurred in cmdInstallODBC_Click of module " + kAutoLoadModule + ".");
     });
 }
 
 void cmdInstallKORVA_Click(Suite& s) {
     Form& f = s.forms().AutoLoad();
-    guarded(s, "cmdInstallKORVA_Click", kModule, [&] {
+    guarded(s, "cmdInstallKORVA_Click", kAutoLoadModule, [&] {
         const std::string java = gJavaVersion, mysql = gMySQLVersion;
         if (vbTrim(f.ctl("lblStatusJavaDirectory").caption()) != kInstalled ||
             vbTrim(f.ctl("lblStatusMySQLDirectory").caption()) != kInstalled) {
@@ -139,7 +138,7 @@ void cmdInstallKORVA_Click(Suite& s) {
         const std::string package = s.gHomeDir + "\\KORVA\\KORVAInstallationPackage.jar";
         if (!FindAFile(s, s.gHomeDir + "\\KORVA", s.status.gKORVAInstaller, false)) {
             s.ui.msgBox("Error: KORVA install program '" + package +
-                            "' not found. Error in cmdInstallKORVA_Click of module " + kModule + ".",
+                            "' not found. Error in cmdInstallKORVA_Click of module " + kAutoLoadModule + ".",
                         MsgButtons::OK, MsgIcon::Critical);
             return;
         }
@@ -171,7 +170,7 @@ void cmdInstallKORVA_Click(Suite& s) {
         } else {
             s.ui.msgBox("Error: failed to start KORVA Java install program '" + s.gHomeDir + "\\KORVA\\" +
                             s.status.gKORVAInstaller +
-                            "'. Error occurred in cmdInstallKORVA_Click of module " + kModule + ".",
+                            "'. Error occurred in cmdInstallKORVA_Click of module " + kAutoLoadModule + ".",
                         MsgButtons::OK, MsgIcon::Critical);
         }
     });

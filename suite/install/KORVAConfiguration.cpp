@@ -114,7 +114,7 @@ bool ConfigureKORVA(Suite& s, bool silent) {
         }
     } catch (const std::exception& e) {
         if (!silent)
-            reportError(s.ui, e, "ConfigureKORVA", "AutoLoad.frm");
+            reportError(s.ui, e, "ConfigureKORVA", kAutoLoadModule);
     }
     s.ui.setBusy(false);
     return result;

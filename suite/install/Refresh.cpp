@@ -14,7 +14,7 @@ namespace korva {
 
 void cmdFresh_Click(Suite& s) {
     Form& f = s.forms().AutoLoad();
-    guarded(s, "cmdFresh_Click", "AutoLoad.frm", [&] {
+    guarded(s, "cmdFresh_Click", kAutoLoadModule, [&] {
         s.ui.setBusy(true);
         f.ctl("cmdFresh").setEnabled(false);
 

@@ -13,7 +13,6 @@ namespace korva {
 
 namespace {
 
-const char* const kForm = "AutoLoad.frm";
 const std::string kPlainKey = "SOFTWARE\\MySQL AB\\MySQL Server 5.1";
 const std::string kWowKey = "SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Server 5.1";
 
@@ -67,7 +66,7 @@ bool UpdateRegDataLocation(Suite& s, const std::string& key, const std::string& 
     try {
         return SetRegValue(s, key, valueName, Variant(data));
     } catch (const std::exception& e) {
-        reportError(s.ui, e, "UpdateRegDataLocation", kForm);
+        reportError(s.ui, e, "UpdateRegDataLocation", kAutoLoadModule);
         return false;
     }
 }
@@ -116,13 +115,13 @@ bool IfProceedToConfigure(Suite& s, bool silent) {
         s.ui.msgBox("Error: MySQL Configuration failed.", MsgButtons::OK, MsgIcon::Critical);
         return false;
     } catch (const std::exception& e) {
-        reportError(s.ui, e, "IfProceedToConfigure", kForm);
+        reportError(s.ui, e, "IfProceedToConfigure", kAutoLoadModule);
         return false;
     }
 }
 
 bool CreateScripts(Suite& s, bool silent) {
-    return guardedCheck(s, silent, "CreateScripts", kForm, [&] {
+    return guardedCheck(s, silent, "CreateScripts", kAutoLoadModule, [&] {
         struct Request {
             const char* name;
             const char* failure;
@@ -172,7 +171,7 @@ void ExecuteConfigMySQL(Suite& s) {
             "installed successfully.",
             MsgButtons::OK, MsgIcon::Information);
     } catch (const std::exception& e) {
-        reportError(s.ui, e, "ExecuteConfigMySQL", kForm);
+        reportError(s.ui, e, "ExecuteConfigMySQL", kAutoLoadModule);
     }
 }
 
@@ -237,10 +236,7 @@ void configure(Suite& s, Form& main) {
 } // namespace
 
 void cmdConfigureStartMySQL_Click(Suite& s) {
-    guarded(s, "cmdConfigureStartMySQL_Click", kForm, [&] {
-        if (unloadForRestart(s))
-            return;
-        s.ui.setBusy(true);
+    guardedWork(s, "cmdConfigureStartMySQL_Click", kAutoLoadModule, [&] {
         Form& main = s.forms().AutoLoad();
         configure(s, main);
         main.ctl("Timer1").setEnabled(false);

@@ -12,7 +12,6 @@ namespace korva {
 
 namespace {
 
-const char* const kForm = "AutoLoad.frm";
 const char* const kInstaller = "mysql-5.1.32-win32.msi";
 
 std::int16_t runInstaller(Suite& s) {
@@ -114,7 +113,7 @@ void cmdExecuteInstallMySQL_Click(Suite& s) {
         s.ui.setBusy(true);
         install(s);
     } catch (const std::exception& e) {
-        reportError(s.ui, e, "cmdExecuteInstallMySQL_Click", kForm);
+        reportError(s.ui, e, "cmdExecuteInstallMySQL_Click", kAutoLoadModule);
     }
     s.ui.setBusy(false);
 }
@@ -139,7 +138,7 @@ void cmdBrowseDataDirectory_Click(Suite& s) {
             return;
         s.ui.showForm(s.forms().frmSelectDataDirectory(), false);
     } catch (const std::exception& e) {
-        reportError(s.ui, e, "cmdBrowseDataDirectory_Click", kForm);
+        reportError(s.ui, e, "cmdBrowseDataDirectory_Click", kAutoLoadModule);
     }
 }
 
@@ -164,7 +163,7 @@ void txtMySQLDataDir_LostFocus(Suite& s) {
         else
             box.setFocus();
     } catch (const std::exception& e) {
-        reportError(s.ui, e, "txtMySQLDataDir_LostFocus", kForm);
+        reportError(s.ui, e, "txtMySQLDataDir_LostFocus", kAutoLoadModule);
     }
     s.ui.setBusy(false);
 }
@@ -179,7 +178,7 @@ void txtPortNumber_LostFocus(Suite& s) {
                 vbCDbl(trimmed);
             } catch (const VbError& e) {
                 s.ui.msgBox("Error: Invalid port number - '" + trimmed + "'. Default 3306 will be used. " +
-                                e.description() + " in txtPortNumber_LostFocus of module " + kForm,
+                                e.description() + " in txtPortNumber_LostFocus of module " + kAutoLoadModule,
                             MsgButtons::OK, MsgWarning);
                 box.setText("3306");
                 return;
@@ -196,7 +195,7 @@ void txtPortNumber_LostFocus(Suite& s) {
             MsgButtons::OK, MsgWarning);
         box.setText("3306");
     } catch (const std::exception& e) {
-        reportError(s.ui, e, "txtPortNumber_LostFocus", kForm);
+        reportError(s.ui, e, "txtPortNumber_LostFocus", kAutoLoadModule);
     }
     s.ui.setBusy(false);
 }

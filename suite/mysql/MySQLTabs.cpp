@@ -13,8 +13,6 @@ namespace korva {
 
 namespace {
 
-constexpr const char* kModule = "AutoLoad.frm";
-
 Control& hidden(Control& c) {
     c.setVisible(false);
     return c;
@@ -24,14 +22,10 @@ Control& hidden(Control& c) {
 
 void defineRemoveMySQLTab(Suite& s, Place page) {
     Place note = page.frame("FrameNoteRemoveMySQL", "Note/Tips");
-    note.label("Label54");
-    note.label("Label57");
-    note.label("Label56");
-    note.label("Label78");
+    note.labels({"Label54", "Label57", "Label56", "Label78"});
 
     Place important = page.frame("FrameImportantRemoveMySQL", "Important ");
-    important.label("lblMySQL50Installed_Msg");
-    important.label("Label86");
+    important.labels({"lblMySQL50Installed_Msg", "Label86"});
 
     Place newer = page.frame("FrameRemoveNewMySQL", "To Remove Newer MySQL");
     newer.label("lblRemoveNewMySQL1",
@@ -139,7 +133,7 @@ void cmdUpdateSytem_Click(Suite& s) {
     try {
         cmdConfigureStartMySQL_Click(s);
     } catch (const std::exception& e) {
-        reportError(s.ui, e, "cmdUpdateSytem_Click", kModule);
+        reportError(s.ui, e, "cmdUpdateSytem_Click", kAutoLoadModule);
     }
 }
 
@@ -150,7 +144,7 @@ void Command1_Click(Suite& s) {
         fillKORVAInfo(s, "strMySQLDirectory", dir);
         CreateScripts(s, false);
     } catch (const std::exception& e) {
-        reportError(s.ui, e, "Command1_Click", kModule);
+        reportError(s.ui, e, "Command1_Click", kAutoLoadModule);
     }
 }
 

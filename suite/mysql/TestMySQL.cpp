@@ -77,19 +77,13 @@ bool RunTestMySQL(Suite& s, bool silent) {
 }
 
 void cmdTestMySQL_Click(Suite& s) {
-    try {
-        if (unloadForRestart(s))
-            return;
-        s.ui.setBusy(true);
+    guardedWork(s, "cmdTestMySQL_Click", kAutoLoadModule, [&] {
         if (CheckUpdateMySQL51(s, false)) {
             RunTestMySQL(s, false);
             if (s.status.gMySQLWorks)
                 CreateDesktopIconVariable(s);
         }
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "cmdTestMySQL_Click", "AutoLoad.frm");
-    }
-    s.ui.setBusy(false);
+    });
 }
 
 } // namespace korva

@@ -276,36 +276,36 @@ void tune(Suite& s) {
         MsgButtons::OK, MsgIcon::Information);
 }
 
+// The two query scripts: each erases both result files, then appends its queries' output to out.
+LineList queryScript(const std::string& erasing, const std::string& out, const std::string& otherOut,
+                     const std::string& creating, const LineList& queries, const std::string& error) {
+    LineList body{"if exist " + out + " erase /Q " + out, "if exist " + otherOut + " erase /Q " + otherOut,
+                  "echo File deleted.", creating};
+    body.insert(body.end(), queries.begin(), queries.end());
+    body.push_back("echo Creating file ..., wait...");
+    return errorFoundScript(erasing, body, error, {"echo Done.", "exit"});
+}
+
 } // namespace
 
 LineList getTextMyVariables(const std::string& mysqlDir, const std::string& dataDir) {
     const std::string client = batchQuoted(mysqlDir + "\\bin\\mysql.exe");
     const std::string out = batchQuoted(dataDir + "\\MyVariables.txt");
-    const std::string other = batchQuoted(dataDir + "\\MySQLMaxMemoryGB.bat");
-    LineList lines{"@echo off",
-                   "echo erasing file MyVariables.txt...",
-                   "C:",
-                   "CD \\",
-                   "if exist " + out + " erase /Q " + out,
-                   "if exist " + other + " erase /Q " + other,
-                   "echo File deleted.",
-                   "echo Creating file MyVariables.txt."};
+    LineList queries;
     for (const char* name :
          {"have_innodb", "sql_mode", "tmp_table_size", "key_buffer_size", "myisam_sort_buffer_size",
           "open_files_limit", "table_open_cache", "read_buffer_size", "read_rnd_buffer_size",
           "myisam_use_mmap", "join_buffer_size", "max_heap_table_size", "bulk_insert_buffer_size",
           "engine_condition_pushdown", "div_precision_increment"})
-        lines.push_back(client + " -e \"show variables like '" + name + "';\" >> " + out);
-    lines.push_back(client + " -e \"select 'end';\" >> " + out);
-    lines.insert(lines.end(),
-                 {"echo Creating file ..., wait...", "goto end", ":ErrorFound",
-                  "echo Error: file 'MyVariables.txt' not found.", ":end", "echo Done.", "exit"});
-    return lines;
+        queries.push_back(client + " -e \"show variables like '" + name + "';\" >> " + out);
+    queries.push_back(client + " -e \"select 'end';\" >> " + out);
+    return queryScript("echo erasing file MyVariables.txt...", out,
+                       batchQuoted(dataDir + "\\MySQLMaxMemoryGB.bat"), "echo Creating file MyVariables.txt.",
+                       queries, "echo Error: file 'MyVariables.txt' not found.");
 }
 
 LineList getTextMaxMemoryGB(const std::string& mysqlDir, const std::string& dataDir, bool innoDBEnabled) {
     const std::string out = batchQuoted(dataDir + "\\MySQLMaxMemoryGB.txt");
-    const std::string other = batchQuoted(dataDir + "\\MyVariables.bat");
     std::string statement =
         "SELECT ( @@key_buffer_size + @@query_cache_size + @@tmp_table_size + "
         "@@max_heap_table_size + @@bulk_insert_buffer_size + "
@@ -315,23 +315,11 @@ LineList getTextMaxMemoryGB(const std::string& mysqlDir, const std::string& data
         statement +=
             " + @@innodb_buffer_pool_size + @@innodb_additional_mem_pool_size + @@innodb_log_buffer_size ";
     statement += " ) / 1073741824 AS MAX_MEMORY_GB \\G;";
-    return {"@echo off",
-            "echo erasing file MySQLMaxMemoryGB.bat...",
-            "C:",
-            "CD \\",
-            "if exist " + out + " erase /Q " + out,
-            "if exist " + other + " erase /Q " + other,
-            "echo File deleted.",
-            "echo Creating file MySQLMaxMemoryGB.txt.",
-            batchQuoted(mysqlDir + "\\bin\\mysql.exe") + " -e \"" + statement + "\" >> " + out,
-            "echo end >> " + out,
-            "echo Creating file ..., wait...",
-            "goto end",
-            ":ErrorFound",
-            "echo Error: file 'MySQLMaxMemoryGB.txt' not found.",
-            ":end",
-            "echo Done.",
-            "exit"};
+    return queryScript("echo erasing file MySQLMaxMemoryGB.bat...", out,
+                       batchQuoted(dataDir + "\\MyVariables.bat"), "echo Creating file MySQLMaxMemoryGB.txt.",
+                       {batchQuoted(mysqlDir + "\\bin\\mysql.exe") + " -e \"" + statement + "\" >> " + out,
+                        "echo end >> " + out},
+                       "echo Error: file 'MySQLMaxMemoryGB.txt' not found.");
 }
 
 bool CreateFileMyVariables(Suite& s, bool& ended) {
@@ -371,15 +359,7 @@ bool OptimizeConfig(Suite& s) {
 }
 
 void cmdTuneMySQL_Click(Suite& s) {
-    try {
-        if (unloadForRestart(s))
-            return;
-        s.ui.setBusy(true);
-        tune(s);
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "cmdTuneMySQL_Click", "AutoLoad.frm");
-    }
-    s.ui.setBusy(false);
+    guardedWork(s, "cmdTuneMySQL_Click", kAutoLoadModule, [&] { tune(s); });
 }
 
 } // namespace korva

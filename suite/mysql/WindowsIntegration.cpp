@@ -14,7 +14,6 @@ namespace korva {
 
 namespace {
 
-constexpr const char* kModule = "AutoLoad.frm";
 constexpr const char* kDesktop = "C:\\Documents and Settings\\All Users\\Desktop";
 constexpr const char* kEnvironmentKey = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
 constexpr const char* kShortcut = "StartMySQLClient.bat";
@@ -55,29 +54,26 @@ bool AlreadyInPath(Suite& s, const std::string& folder) {
         const std::string path = searchPath(s);
         return usable(path) && pathHolds(path, f);
     } catch (const std::exception& e) {
-        reportError(s.ui, e, "AlreadyInPath", kModule);
+        reportError(s.ui, e, "AlreadyInPath", kAutoLoadModule);
         return false;
     }
 }
 
 bool AddToEnvironmentVariable(Suite& s, const std::string& folder) {
     try {
+        // Each failure leaves the Path as it was and says so.
+        auto failed = [&s](const char* text) {
+            s.ui.msgBox(text, MsgButtons::OK, MsgWarning);
+            return false;
+        };
         const std::string f = vbTrim(folder);
-        if (!usable(f)) {
-            s.ui.msgBox(
-                "Error: MySQL home directory not found. Updating environment path variable was aborted.\r\n"
-                "Please update the Windows path variable manually.",
-                MsgButtons::OK, MsgWarning);
-            return false;
-        }
+        if (!usable(f))
+            return failed("Error: MySQL home directory not found. Updating environment path variable was "
+                          "aborted.\r\nPlease update the Windows path variable manually.");
         std::string path = searchPath(s);
-        if (!usable(path)) {
-            s.ui.msgBox(
-                "Error: Windows system path variable not found. Updating path variable was aborted.\r\n"
-                "Please update the Windows path variable manually.",
-                MsgButtons::OK, MsgWarning);
-            return false;
-        }
+        if (!usable(path))
+            return failed("Error: Windows system path variable not found. Updating path variable was "
+                          "aborted.\r\nPlease update the Windows path variable manually.");
         if (pathHolds(path, f))
             return true;
         if (path.back() == ';')
@@ -85,12 +81,10 @@ bool AddToEnvironmentVariable(Suite& s, const std::string& folder) {
         // SetRegValue keeps the value's registry type, so an expandable Path stays expandable.
         if (SetRegValue(s, kEnvironmentKey, "Path", Variant(vbTrim(path + ";" + pathEntry(f)))))
             return true;
-        s.ui.msgBox("Error: failed to update Windows environment path variable.\r\n"
-                    "Please update the Windows path variable manually.",
-                    MsgButtons::OK, MsgWarning);
-        return false;
+        return failed("Error: failed to update Windows environment path variable.\r\n"
+                      "Please update the Windows path variable manually.");
     } catch (const std::exception& e) {
-        reportError(s.ui, e, "AddToEnvironmentVariable", kModule);
+        reportError(s.ui, e, "AddToEnvironmentVariable", kAutoLoadModule);
         return false;
     }
 }
@@ -108,7 +102,7 @@ void CreateDesktopIconVariable(Suite& s, bool silent) {
                     s.ui.msgBox(std::string("Error: Path not found (") + kDesktop +
                                     ".) Could not create a MySQL client desktop icon. Error occurred in "
                                     "CreateDesktopIconVariable of module " +
-                                    kModule,
+                                    kAutoLoadModule,
                                 MsgButtons::OK, MsgWarning);
                 return;
             }
@@ -131,7 +125,7 @@ void CreateDesktopIconVariable(Suite& s, bool silent) {
                             std::string(
                                 "Error: Could not create a MySQL client desktop icon. Error occurred in "
                                 "CreateDesktopIconVariable of module ") +
-                                kModule,
+                                kAutoLoadModule,
                             MsgButtons::OK, MsgWarning);
                     return;
                 }
@@ -153,41 +147,25 @@ void CreateDesktopIconVariable(Suite& s, bool silent) {
         }
     } catch (const std::exception& e) {
         if (!silent)
-            reportError(s.ui, e, "CreateDesktopIconVariable", kModule);
+            reportError(s.ui, e, "CreateDesktopIconVariable", kAutoLoadModule);
     }
 }
 
 LineList getTextStartMySQLClient(Suite& s) {
     const std::string m = batchPath(mysqlFolder(s));
-    return {
-        "@echo off",
+    return errorFoundScript(
         "echo Starting MySQL client...",
-        "C:",
-        "CD \\",
-        "if not exist \"" + m + "\\bin\\mysql.exe\" goto ErrorFound",
-        "CD \"" + m + "\\bin \"",
-        "MySQL.exe",
-        "goto end",
-        ":ErrorFound",
-        "echo Error: MySQL not found. Failed to start MySQL client.",
-        ":end",
-    };
+        {"if not exist \"" + m + "\\bin\\mysql.exe\" goto ErrorFound", "CD \"" + m + "\\bin \"", "MySQL.exe"},
+        "echo Error: MySQL not found. Failed to start MySQL client.");
 }
 
 LineList getTextCopySMC(Suite& s) {
     const std::string m = batchPath(mysqlFolder(s));
-    return {
-        "@echo off",
+    return errorFoundScript(
         "echo copying file StartMySQLClient.bat...",
-        "C:",
-        "CD \\",
-        "if not exist \"" + m + "\\StartMySQLClient.bat\" goto ErrorFound",
-        "COPY /Y \"" + m + "\\StartMySQLClient.bat\" \"" + kDesktop + "\\StartMySQLClient.bat\"",
-        "goto end",
-        ":ErrorFound",
-        "echo Error: file 'StartMySQLClient.bat' not found.",
-        ":end",
-    };
+        {"if not exist \"" + m + "\\StartMySQLClient.bat\" goto ErrorFound",
+         "COPY /Y \"" + m + "\\StartMySQLClient.bat\" \"" + kDesktop + "\\StartMySQLClient.bat\""},
+        "echo Error: file 'StartMySQLClient.bat' not found.");
 }
 
 } // namespace korva

@@ -34,6 +34,15 @@ std::string batchCallQuoted(std::string_view path) {
     return out;
 }
 
+LineList errorFoundScript(const std::string& announce, const LineList& body, const std::string& error,
+                          const LineList& after) {
+    LineList lines{"@echo off", announce, "C:", "CD \\"};
+    lines.insert(lines.end(), body.begin(), body.end());
+    lines.insert(lines.end(), {"goto end", ":ErrorFound", error, ":end"});
+    lines.insert(lines.end(), after.begin(), after.end());
+    return lines;
+}
+
 bool hasForbiddenPathCharacter(std::string_view path) {
     return path.find_first_of("\"<>|*?") != std::string_view::npos;
 }

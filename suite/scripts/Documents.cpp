@@ -38,7 +38,7 @@ Control& documentButton(Suite& s, const Place& place, const std::string& name, c
             for (const auto& file : files)
                 OpenAFile(s, s.gHomeDir + "\\readme", file);
         } catch (const std::exception& e) {
-            reportError(s.ui, e, name + "_Click", "AutoLoad.frm");
+            reportError(s.ui, e, name + "_Click", kAutoLoadModule);
         }
     };
     return button;

@@ -27,6 +27,12 @@ std::string batchQuoted(std::string_view path);
 // four times and each ^ stands outside the quotes, escaped ("a"^^"b").
 std::string batchCallQuoted(std::string_view path);
 
+// The frame of the small scripts that say what they do, work from the root of C: and end with
+// one error line, which a body line reaches by "goto ErrorFound":
+// @echo off, announce, C:, CD \, the body, goto end, :ErrorFound, error, :end, then after.
+LineList errorFoundScript(const std::string& announce, const LineList& body, const std::string& error,
+                          const LineList& after = {});
+
 // A character Windows forbids in paths (" < > | * ?): in a batch line it would end the
 // quoting, redirect, pipe or match other files.
 bool hasForbiddenPathCharacter(std::string_view path);

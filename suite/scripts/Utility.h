@@ -2,6 +2,7 @@
 // Common helpers of module Utility: text files, line search, waiting for a file, path
 // tidying, the numeric test and the registry wrappers over clsKORVALib.
 #include "korva/platform/Variant.h"
+#include "suite/core/ErrorReport.h"
 #include "suite/core/Place.h"
 #include "suite/core/Suite.h"
 
@@ -42,7 +43,7 @@ bool startFoundFile(Suite& s, const std::string& folder, const std::string& file
 // OpenAFile: opens one document of a folder with its associated program. Its messages name
 // module, the form that calls it (the main window or the splash).
 void OpenAFile(Suite& s, const std::string& folder, const std::string& fileName,
-               const char* module = "AutoLoad.frm");
+               const char* module = kAutoLoadModule);
 // A button of the main window that opens files of the readme folder, one after the other.
 Control& documentButton(Suite& s, const Place& place, const std::string& name, const std::string& caption,
                         std::vector<std::string> files);

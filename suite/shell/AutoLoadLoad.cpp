@@ -19,8 +19,6 @@ namespace korva {
 
 namespace {
 
-constexpr const char* kModule = "AutoLoad.frm";
-
 const std::string kUacAdvice =
     "During KORVA installation, the operating system may automatically offer the option to temporarily "
     "disable/override User Account Control (UAC). This option should be selected.\r\n"
@@ -232,7 +230,7 @@ void setMySQLVersionLine(Suite& s) {
 
 void AutoLoad_Load(Suite& s) {
     Form& f = s.forms().AutoLoad();
-    guarded(s, "Form_Load", kModule, [&] {
+    guarded(s, "Form_Load", kAutoLoadModule, [&] {
         s.bTuningPending = true;
         s.bKORVAConfigPending = false;
         s.mysql.gRememberedDrive.clear();

@@ -11,12 +11,6 @@
 
 namespace korva {
 
-namespace {
-
-constexpr const char* kModule = "AutoLoad.frm";
-
-} // namespace
-
 bool CleanUp(Suite& s) {
     try {
         if (!CreateSelectedTextFile(s, "x_cleanup.bat"))
@@ -28,7 +22,7 @@ bool CleanUp(Suite& s) {
         s.ui.doEvents();
         return started == 0;
     } catch (const std::exception& e) {
-        reportError(s.ui, e, "CleanUp", kModule);
+        reportError(s.ui, e, "CleanUp", kAutoLoadModule);
         return false;
     }
 }
@@ -59,7 +53,7 @@ void AutoLoad_Unload(Suite& s) {
                             MsgButtons::OK, MsgIcon::Critical);
         }
     } catch (const std::exception& e) {
-        reportError(s.ui, e, "Form_Unload", kModule);
+        reportError(s.ui, e, "Form_Unload", kAutoLoadModule);
     }
     Form& f = s.forms().AutoLoad();
     f.ctl("Timer1").setEnabled(false);
@@ -80,7 +74,7 @@ void cmdClose_Click(Suite& s) {
         }
         s.ui.unloadForm(s.forms().AutoLoad());
     } catch (const std::exception& e) {
-        reportError(s.ui, e, "cmdClose_Click", kModule);
+        reportError(s.ui, e, "cmdClose_Click", kAutoLoadModule);
     }
 }
 

@@ -92,24 +92,25 @@ int Interpreter::builtin(const std::string& name, const std::string& args, Io io
         m_env["PROMPT"] = trimmed(args).empty() ? "$P$G" : leftTrimmed(args);
         return 0;
     }
-    if (is("cd") || is("chdir"))
-        return clearing(cmdCd(args, io));
-    if (is("md") || is("mkdir"))
-        return clearing(cmdMd(args, io));
-    if (is("rd") || is("rmdir"))
-        return keeping(cmdRd(args, io));
-    if (is("del") || is("erase"))
-        return clearing(cmdDel(args, io));
-    if (is("copy"))
-        return clearing(cmdCopy(args, io));
-    if (is("move"))
-        return clearing(cmdMove(args, io));
-    if (is("ren") || is("rename"))
-        return clearing(cmdRen(args, io));
-    if (is("type"))
-        return clearing(cmdType(args, io));
-    if (is("dir"))
-        return clearing(cmdDir(args, io));
+    // The file commands, by name and other name; RD alone keeps ERRORLEVEL when it succeeds.
+    struct FileCommand {
+        const char* name;
+        const char* alias;
+        int (Interpreter::*run)(const std::string&, Io);
+    };
+    static constexpr FileCommand kFileCommands[] = {
+        {"cd", "chdir", &Interpreter::cmdCd},     {"md", "mkdir", &Interpreter::cmdMd},
+        {"rd", "rmdir", &Interpreter::cmdRd},     {"del", "erase", &Interpreter::cmdDel},
+        {"copy", nullptr, &Interpreter::cmdCopy}, {"move", nullptr, &Interpreter::cmdMove},
+        {"ren", "rename", &Interpreter::cmdRen},  {"type", nullptr, &Interpreter::cmdType},
+        {"dir", nullptr, &Interpreter::cmdDir},
+    };
+    for (const FileCommand& c : kFileCommands) {
+        if (is(c.name) || (c.alias && is(c.alias))) {
+            const int r = (this->*c.run)(args, io);
+            return c.run == &Interpreter::cmdRd ? keeping(r) : clearing(r);
+        }
+    }
     if (is("pushd")) {
         const std::string saved = m_cwd;
         const std::string target = trimmed(args);

@@ -48,6 +48,19 @@ Words words(std::string_view args) {
     return w;
 }
 
+// MD, RD and TYPE take one name or more and go on after one that fails: the result is the code
+// of the last name that failed, 0 when none did.
+template <class PerName> int eachName(std::string_view args, Io io, PerName perName) {
+    const Words w = words(args);
+    if (w.names.empty())
+        return Interpreter::syntaxError(io);
+    int result = 0;
+    for (const std::string& name : w.names)
+        if (const int r = perName(w, name))
+            result = r;
+    return result;
+}
+
 // The target name of a wildcard mask applied to a name: * takes the rest of the name's part,
 // ? its character at that place, other characters stand; name and extension separately.
 std::string applyMask(std::string_view mask, std::string_view name) {
@@ -185,43 +198,34 @@ int Interpreter::cmdCd(const std::string& argsIn, Io io) {
 }
 
 int Interpreter::cmdMd(const std::string& args, Io io) {
-    const Words w = words(args);
-    if (w.names.empty())
-        return syntaxError(io);
-    int result = 0;
-    for (const std::string& name : w.names) {
+    return eachName(args, io, [&](const Words&, const std::string& name) {
         try {
             const std::string full = fullPath(unquote(name));
             if (m_files.exists(full)) {
                 line(io.err, "A subdirectory or file " + unquote(name) + " already exists.");
-                result = 1;
-                continue;
+                return 1;
             }
             m_files.createDirectory(full);
+            return 0;
         } catch (const VbError& e) {
             line(io.err, e.number() == vberr::DiskNotReady ? "The device is not ready." : kNoPath);
-            result = 1;
+            return 1;
         }
-    }
-    return result;
+    });
 }
 
 int Interpreter::cmdRd(const std::string& args, Io io) {
-    const Words w = words(args);
-    if (w.names.empty())
-        return syntaxError(io);
-    int result = 0;
-    for (const std::string& name : w.names) {
+    return eachName(args, io, [&](const Words& w, const std::string& name) {
         const std::string full = fullPath(unquote(name));
         if (!m_files.directoryExists(full)) {
             line(io.err, m_files.fileExists(full) ? "The directory name is invalid." : kNoFile);
-            result = 2;
-            continue;
+            return 2;
         }
+        int result = 0;
         try {
             if (w.has('s')) {
                 if (!w.has('q') && !confirm(io, unquote(name) + ", Are you sure (Y/N)? "))
-                    continue;
+                    return 0;
                 // Depth first: files (read-only ones too), then the folders themselves.
                 std::vector<std::string> stack{full}, folders;
                 while (!stack.empty()) {
@@ -244,8 +248,7 @@ int Interpreter::cmdRd(const std::string& args, Io io) {
             } else {
                 if (!m_files.list(full).empty()) {
                     line(io.err, "The directory is not empty.");
-                    result = 145;
-                    continue;
+                    return 145;
                 }
                 m_files.removeDirectory(full);
             }
@@ -256,8 +259,8 @@ int Interpreter::cmdRd(const std::string& args, Io io) {
         if (full.size() <= m_cwd.size() && equalsIgnoreCase(m_cwd.substr(0, full.size()), full) &&
             (m_cwd.size() == full.size() || m_cwd[full.size()] == '\\') && !m_files.directoryExists(m_cwd))
             line(io.err, "The process cannot access the file because it is being used by another process.");
-    }
-    return result;
+        return result;
+    });
 }
 
 int Interpreter::cmdDel(const std::string& args, Io io) {
@@ -480,11 +483,7 @@ int Interpreter::cmdRen(const std::string& args, Io io) {
 }
 
 int Interpreter::cmdType(const std::string& args, Io io) {
-    const Words w = words(args);
-    if (w.names.empty())
-        return syntaxError(io);
-    int result = 0;
-    for (const std::string& name : w.names) {
+    return eachName(args, io, [&](const Words& w, const std::string& name) {
         const std::string full = fullPath(unquote(name));
         std::vector<DirEntry> files;
         for (const DirEntry& e : matching(full))
@@ -492,8 +491,7 @@ int Interpreter::cmdType(const std::string& args, Io io) {
                 files.push_back(e);
         if (files.empty()) {
             line(io.err, m_files.directoryExists(full) ? kDenied : kNoFile);
-            result = 1;
-            continue;
+            return 1;
         }
         const bool named = w.names.size() > 1 || hasWildcard(nameOf(full));
         for (const DirEntry& e : files) {
@@ -502,8 +500,8 @@ int Interpreter::cmdType(const std::string& args, Io io) {
                 write(io.err, "\r\n" + path + "\r\n\r\n\r\n");
             write(io.out, m_files.readFile(path));
         }
-    }
-    return result;
+        return 0;
+    });
 }
 
 int Interpreter::cmdDir(const std::string& args, Io io) {

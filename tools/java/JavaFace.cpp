@@ -47,23 +47,40 @@ bool isOneOf(const std::string& arg, std::initializer_list<std::string_view> nam
     return false;
 }
 
+// Copies args[i] when it is an option, with the value it takes mapped as a class path, a path
+// or left as it is; i then stands at the value. False when args[i] is no option.
+bool copyOption(const FileSystem& files, const std::string& cwd, const std::vector<std::string>& args,
+                std::size_t& i, std::vector<std::string>& out,
+                std::initializer_list<std::string_view> classPaths,
+                std::initializer_list<std::string_view> paths = {},
+                std::initializer_list<std::string_view> plain = {}) {
+    const std::string& a = args[i];
+    if (a.empty() || a[0] != '-')
+        return false;
+    out.push_back(a);
+    if (i + 1 < args.size()) {
+        if (isOneOf(a, classPaths))
+            out.push_back(mapList(files, cwd, args[++i]));
+        else if (isOneOf(a, paths))
+            out.push_back(mapJavaPath(files, cwd, args[++i]));
+        else if (isOneOf(a, plain))
+            out.push_back(args[++i]);
+    }
+    return true;
+}
+
 std::vector<std::string> mapJava(const FileSystem& files, const std::string& cwd,
                                  const std::vector<std::string>& args) {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (isOneOf(a, {"-cp", "-classpath", "--class-path", "-p", "--module-path"}) && hasValue) {
-            out.push_back(a);
-            out.push_back(mapList(files, cwd, args[++i]));
-        } else if (a == "-jar" && hasValue) {
-            out.push_back(a);
+        if (args[i] == "-jar" && i + 1 < args.size()) {
+            out.push_back(args[i]);
             out.push_back(mapJavaPath(files, cwd, args[++i]));
             out.insert(out.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
             return out;
-        } else if (!a.empty() && a[0] == '-') {
-            out.push_back(a);
-        } else {
+        }
+        if (!copyOption(files, cwd, args, i, out,
+                        {"-cp", "-classpath", "--class-path", "-p", "--module-path"})) {
             // The main class, then the program's own arguments.
             out.insert(out.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
             return out;
@@ -77,25 +94,13 @@ std::vector<std::string> mapJavac(const FileSystem& files, const std::string& cw
     std::vector<std::string> out;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (isOneOf(a, {"-cp", "-classpath", "--class-path", "-sourcepath", "--source-path", "-processorpath",
-                        "-bootclasspath"}) &&
-            hasValue) {
-            out.push_back(a);
-            out.push_back(mapList(files, cwd, args[++i]));
-        } else if (isOneOf(a, {"-d", "-s", "-h"}) && hasValue) {
-            out.push_back(a);
-            out.push_back(mapJavaPath(files, cwd, args[++i]));
-        } else if (isOneOf(a, {"-encoding", "-source", "-target", "--release"}) && hasValue) {
-            out.push_back(a);
-            out.push_back(args[++i]);
-        } else if (!a.empty() && a[0] == '@') {
+        if (!a.empty() && a[0] == '@')
             out.push_back("@" + mapJavaPath(files, cwd, a.substr(1)));
-        } else if (!a.empty() && a[0] == '-') {
-            out.push_back(a);
-        } else {
+        else if (!copyOption(files, cwd, args, i, out,
+                             {"-cp", "-classpath", "--class-path", "-sourcepath", "--source-path",
+                              "-processorpath", "-bootclasspath"},
+                             {"-d", "-s", "-h"}, {"-encoding", "-source", "-target", "--release"}))
             out.push_back(mapJavaPath(files, cwd, a));
-        }
     }
     return out;
 }
