@@ -29,6 +29,19 @@ CLSID classId() {
     return id;
 }
 
+// QueryInterface of an object that has one interface besides IUnknown.
+template <class Interface> HRESULT queryOnly(Interface* self, REFIID iid, REFIID riid, void** out) {
+    if (!out)
+        return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, iid)) {
+        *out = self;
+        self->AddRef();
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor" // COM objects end by Release, not delete
 class KorvaObject final : public IKorvaObjectSource {
@@ -39,15 +52,7 @@ public:
     KorvaObject& operator=(const KorvaObject&) = delete;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-        if (!out)
-            return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IKorvaObjectSource)) {
-            *out = static_cast<IKorvaObjectSource*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+        return queryOnly<IKorvaObjectSource>(this, IID_IKorvaObjectSource, riid, out);
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_refs)); }
     ULONG STDMETHODCALLTYPE Release() override {
@@ -71,15 +76,7 @@ private:
 class ClassFactory final : public IClassFactory {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-        if (!out)
-            return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-            *out = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+        return queryOnly<IClassFactory>(this, IID_IClassFactory, riid, out);
     }
     // One static factory: its references are the server's locks.
     ULONG STDMETHODCALLTYPE AddRef() override {

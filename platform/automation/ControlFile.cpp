@@ -90,18 +90,6 @@ void parseTarget(const Token& t, ControlLine& l) {
     l.control = s;
 }
 
-std::optional<MsgResult> buttonNamed(const std::string& word) {
-    static const std::pair<const char*, MsgResult> names[] = {
-        {"OK", MsgResult::OK},       {"Cancel", MsgResult::Cancel}, {"Abort", MsgResult::Abort},
-        {"Retry", MsgResult::Retry}, {"Ignore", MsgResult::Ignore}, {"Yes", MsgResult::Yes},
-        {"No", MsgResult::No},
-    };
-    for (auto& [name, result] : names)
-        if (equalsIgnoreCase(word, name))
-            return result;
-    return std::nullopt;
-}
-
 } // namespace
 
 std::optional<ControlLine> parseControlLine(std::string_view text, int lineNumber) {
@@ -138,7 +126,7 @@ std::optional<ControlLine> parseControlLine(std::string_view text, int lineNumbe
     l.verb = shape->verb;
     switch (l.verb) {
     case V::Answer: {
-        auto b = t[1].quoted ? std::nullopt : buttonNamed(t[1].text);
+        auto b = t[1].quoted ? std::nullopt : resultNamed(t[1].text);
         if (!b)
             bad(lineNumber, "unknown button '" + t[1].text + "'");
         if (!t[2].quoted)

@@ -1,25 +1,15 @@
 #include "korva/platform/BasicUi.h"
 
+#include "korva/platform/Lookup.h"
+#include "korva/platform/ScopedCount.h"
 #include "korva/platform/Text.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace korva {
-
-namespace {
-
-// Keeps a counter raised for a scope, also when a handler throws.
-struct Raise {
-    explicit Raise(int& n) : m_n(n) { ++m_n; }
-    ~Raise() { --m_n; }
-    Raise(const Raise&) = delete;
-    Raise& operator=(const Raise&) = delete;
-    int& m_n;
-};
-
-} // namespace
 
 BasicUi::BasicUi() = default;
 
@@ -32,7 +22,7 @@ MsgResult BasicUi::msgBox(const MsgBoxRequest& request) {
     MsgBoxRequest r = request;
     if (r.title.empty())
         r.title = m_appTitle;
-    Raise guard(m_noIdle);
+    const ScopedCount noIdle(m_noIdle);
     std::optional<MsgResult> answer;
     if (m_hooks)
         answer = m_hooks->answerBox(r);
@@ -137,7 +127,7 @@ void BasicUi::bringToFront(Form& form) {
 }
 
 void BasicUi::doEvents() {
-    Raise guard(m_noIdle);
+    const ScopedCount noIdle(m_noIdle);
     processPendingEvents();
 }
 
@@ -197,6 +187,11 @@ bool BasicUi::wantsIdle() const {
     return m_hooks && !m_ended && m_hooks->pending();
 }
 
+void BasicUi::runHandler(const std::function<void()>& handler) {
+    const ScopedCount running(m_running);
+    handler();
+}
+
 void BasicUi::abortRun(int status) {
     if (m_hooks)
         m_hooks->finish(status);
@@ -204,58 +199,44 @@ void BasicUi::abortRun(int status) {
     std::exit(status);
 }
 
+namespace {
+
+constexpr std::pair<MsgIcon, const char*> kIconWords[] = {{MsgIcon::None, "none"},
+                                                          {MsgIcon::Critical, "critical"},
+                                                          {MsgIcon::Exclamation, "exclamation"},
+                                                          {MsgIcon::Information, "information"},
+                                                          {MsgIcon::Question, "question"}};
+constexpr std::pair<MsgButtons, const char*> kButtonsWords[] = {
+    {MsgButtons::OK, "OK"},
+    {MsgButtons::OKCancel, "OKCancel"},
+    {MsgButtons::AbortRetryIgnore, "AbortRetryIgnore"},
+    {MsgButtons::YesNoCancel, "YesNoCancel"},
+    {MsgButtons::YesNo, "YesNo"},
+    {MsgButtons::RetryCancel, "RetryCancel"}};
+constexpr std::pair<MsgResult, const char*> kResultWords[] = {
+    {MsgResult::OK, "OK"},       {MsgResult::Cancel, "Cancel"}, {MsgResult::Abort, "Abort"},
+    {MsgResult::Retry, "Retry"}, {MsgResult::Ignore, "Ignore"}, {MsgResult::Yes, "Yes"},
+    {MsgResult::No, "No"}};
+
+} // namespace
+
 const char* iconWord(MsgIcon icon) {
-    switch (icon) {
-    case MsgIcon::Critical:
-        return "critical";
-    case MsgIcon::Exclamation:
-        return "exclamation";
-    case MsgIcon::Information:
-        return "information";
-    case MsgIcon::Question:
-        return "question";
-    case MsgIcon::None:
-        break;
-    }
-    return "none";
+    return lookup(kIconWords, icon, "none");
 }
 
 const char* buttonsWord(MsgButtons buttons) {
-    switch (buttons) {
-    case MsgButtons::OK:
-        return "OK";
-    case MsgButtons::OKCancel:
-        return "OKCancel";
-    case MsgButtons::AbortRetryIgnore:
-        return "AbortRetryIgnore";
-    case MsgButtons::YesNoCancel:
-        return "YesNoCancel";
-    case MsgButtons::YesNo:
-        return "YesNo";
-    case MsgButtons::RetryCancel:
-        return "RetryCancel";
-    }
-    return "OK";
+    return lookup(kButtonsWords, buttons, "OK");
 }
 
 const char* resultWord(MsgResult result) {
-    switch (result) {
-    case MsgResult::OK:
-        return "OK";
-    case MsgResult::Cancel:
-        return "Cancel";
-    case MsgResult::Abort:
-        return "Abort";
-    case MsgResult::Retry:
-        return "Retry";
-    case MsgResult::Ignore:
-        return "Ignore";
-    case MsgResult::Yes:
-        return "Yes";
-    case MsgResult::No:
-        return "No";
-    }
-    return "OK";
+    return lookup(kResultWords, result, "OK");
+}
+
+std::optional<MsgResult> resultNamed(std::string_view word) {
+    for (const auto& [result, name] : kResultWords)
+        if (equalsIgnoreCase(word, name))
+            return result;
+    return std::nullopt;
 }
 
 std::vector<MsgResult> buttonsOf(MsgButtons buttons) {

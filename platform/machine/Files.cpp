@@ -319,14 +319,6 @@ bool FileSystem::fileExists(std::string_view winPath) const noexcept {
     }
 }
 
-std::vector<DirEntry> FileSystem::list(std::string_view winDir) const {
-    return listFolder(winDir, true);
-}
-
-std::vector<DirEntry> FileSystem::listNames(std::string_view winDir) const {
-    return listFolder(winDir, false);
-}
-
 int FileSystem::openHostFolder(std::string_view winDir, fs::path& host) const {
     // A folder named in its real case opens at once; anything else goes through resolve.
     int fd = -1;
@@ -363,26 +355,6 @@ OpenFolder FileSystem::openFolder(std::string_view winDir) const {
     return OpenFolder(openHostFolder(winDir, host), false);
 }
 
-OpenFolder::OpenFolder(OpenFolder&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_link(other.m_link), m_listed(other.m_listed),
-      m_identityKnown(other.m_identityKnown), m_identity(other.m_identity) {}
-
-OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
-    if (this != &other) {
-        release();
-        m_fd = std::exchange(other.m_fd, -1);
-        m_link = other.m_link;
-        m_listed = other.m_listed;
-        m_identityKnown = other.m_identityKnown;
-        m_identity = other.m_identity;
-    }
-    return *this;
-}
-
-OpenFolder::~OpenFolder() {
-    release();
-}
-
 void OpenFolder::release() noexcept {
     if (m_fd >= 0)
         ::close(m_fd);
@@ -396,11 +368,6 @@ const OpenFolder::Identity& OpenFolder::identity() const {
         m_identityKnown = true;
     }
     return m_identity;
-}
-
-void OpenFolder::close() {
-    identity();
-    release();
 }
 
 std::vector<DirEntry> OpenFolder::listNames() const {

@@ -1,5 +1,6 @@
 #include "MachineIni.h"
 
+#include "korva/platform/Lookup.h"
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
 
@@ -32,13 +33,15 @@ bool parseUnsigned(const std::string& s, std::uint64_t& v) {
     return ec == std::errc() && end == s.data() + s.size() && !s.empty();
 }
 
+// machine.ini's words for drive types.
+constexpr std::pair<DriveType, const char*> kDriveTypeNames[] = {{DriveType::Fixed, "fixed"},
+                                                                 {DriveType::CdRom, "cdrom"},
+                                                                 {DriveType::Removable, "removable"},
+                                                                 {DriveType::Remote, "remote"},
+                                                                 {DriveType::RamDisk, "ramdisk"}};
+
 std::optional<DriveType> parseDriveType(const std::string& s) {
-    static const std::pair<const char*, DriveType> names[] = {{"FIXED", DriveType::Fixed},
-                                                              {"CDROM", DriveType::CdRom},
-                                                              {"REMOVABLE", DriveType::Removable},
-                                                              {"REMOTE", DriveType::Remote},
-                                                              {"RAMDISK", DriveType::RamDisk}};
-    for (auto& [name, type] : names)
+    for (const auto& [type, name] : kDriveTypeNames)
         if (equalsIgnoreCase(s, name))
             return type;
     return std::nullopt;
@@ -47,19 +50,7 @@ std::optional<DriveType> parseDriveType(const std::string& s) {
 } // namespace
 
 const char* driveTypeName(DriveType type) {
-    switch (type) {
-    case DriveType::Fixed:
-        return "fixed";
-    case DriveType::CdRom:
-        return "cdrom";
-    case DriveType::Removable:
-        return "removable";
-    case DriveType::Remote:
-        return "remote";
-    case DriveType::RamDisk:
-        return "ramdisk";
-    }
-    return "fixed";
+    return lookup(kDriveTypeNames, type, "fixed");
 }
 
 MachineConfig readMachineIni(const std::filesystem::path& file) {

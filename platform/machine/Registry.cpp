@@ -4,6 +4,7 @@
 #include "RegFile.h"
 #include "korva/platform/Text.h"
 #include "korva/platform/VbError.h"
+#include "platform/common/KeyPath.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,35 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace korva {
-
-RegValue RegValue::text(std::string_view s, std::uint32_t type) {
-    RegValue v;
-    v.type = type;
-    v.data.assign(s);
-    v.data += '\0';
-    return v;
-}
-
-namespace {
-
-// The number's low `bytes` bytes, least significant first, as Windows stores them.
-RegValue littleEndian(std::uint32_t type, std::uint64_t number, int bytes) {
-    RegValue v;
-    v.type = type;
-    for (int i = 0; i < bytes; ++i)
-        v.data += static_cast<char>((number >> (8 * i)) & 0xFFu);
-    return v;
-}
-
-} // namespace
-
-RegValue RegValue::dword(std::uint32_t d) {
-    return littleEndian(regtype::REG_DWORD, d, 4);
-}
-
-RegValue RegValue::qword(std::uint64_t q) {
-    return littleEndian(regtype::REG_QWORD, q, 8);
-}
 
 namespace {
 
@@ -98,14 +70,6 @@ std::string readAll(const fs::path& p) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-std::string normalizeKey(std::string_view key) {
-    while (!key.empty() && key.front() == '\\')
-        key.remove_prefix(1);
-    while (!key.empty() && key.back() == '\\')
-        key.remove_suffix(1);
-    return std::string(key);
 }
 
 // The stored path below HKEY_LOCAL_MACHINE as the file names it.
@@ -229,7 +193,7 @@ struct Registry::Hive {
             nodes[add(doc.blocks[i].path)].blocks.push_back(i);
         readOnly.clear();
         for (const std::string& k : readOnlyKeys)
-            readOnly.insert(vbUCase(fullPath(normalizeKey(k))));
+            readOnly.insert(vbUCase(fullPath(trimmedKeyPath(k))));
     }
 
     bool exists(const std::string& full) const { return find(full) != npos; }
@@ -294,7 +258,7 @@ Registry::~Registry() {
 }
 
 std::string Registry::storedPath(std::string_view key, RegView view) const {
-    std::string k = normalizeKey(key);
+    std::string k = trimmedKeyPath(key);
     if (view == RegView::Native || !m_is64Bit)
         return k;
     std::string upper = vbUCase(k);
@@ -520,8 +484,9 @@ void Registry::setKeyReadOnly(std::string_view key, bool readOnly, RegView view)
         if (readOnly)
             h.readOnlyKeys.push_back(stored);
         else
-            std::erase_if(h.readOnlyKeys,
-                          [&](const std::string& k) { return vbUCase(fullPath(normalizeKey(k))) == upper; });
+            std::erase_if(h.readOnlyKeys, [&](const std::string& k) {
+                return vbUCase(fullPath(trimmedKeyPath(k))) == upper;
+            });
         h.index();
         h.dirtyReadOnly = true;
         return 0;

@@ -1,50 +1,38 @@
 #include "korva/platform/VbError.h"
 
+#include "korva/platform/Lookup.h"
+
 #include <new>
+#include <utility>
 
 namespace korva {
 
+namespace {
+
+constexpr std::pair<int, const char*> kDescriptions[] = {
+    {vberr::InvalidProcedureCall, "Invalid procedure call or argument"},
+    {vberr::Overflow, "Overflow"},
+    {vberr::OutOfMemory, "Out of memory"},
+    {vberr::TypeMismatch, "Type mismatch"},
+    {vberr::BadFileNameOrNumber, "Bad file name or number"},
+    {vberr::FileNotFound, "File not found"},
+    {vberr::FileAlreadyOpen, "File already open"},
+    {vberr::DeviceIoError, "Device I/O error"},
+    {vberr::DiskFull, "Disk full"},
+    {vberr::BadFileName, "Bad file name"},
+    {vberr::PermissionDenied, "Permission denied"},
+    {vberr::DiskNotReady, "Disk not ready"},
+    {vberr::PathFileAccessError, "Path/File access error"},
+    {vberr::PathNotFound, "Path not found"},
+    {vberr::InvalidUseOfNull, "Invalid use of Null"},
+    {vberr::ObjectRequired, "Object required"},
+    {vberr::CantCreateObject, "ActiveX component can't create object"},
+    {vberr::ArgumentNotOptional, "Argument not optional"}};
+
+} // namespace
+
 std::string vbErrorDescription(int number) {
-    switch (number) {
-    case vberr::InvalidProcedureCall:
-        return "Invalid procedure call or argument";
-    case vberr::Overflow:
-        return "Overflow";
-    case vberr::OutOfMemory:
-        return "Out of memory";
-    case vberr::TypeMismatch:
-        return "Type mismatch";
-    case vberr::BadFileNameOrNumber:
-        return "Bad file name or number";
-    case vberr::FileNotFound:
-        return "File not found";
-    case vberr::FileAlreadyOpen:
-        return "File already open";
-    case vberr::DeviceIoError:
-        return "Device I/O error";
-    case vberr::DiskFull:
-        return "Disk full";
-    case vberr::BadFileName:
-        return "Bad file name";
-    case vberr::PermissionDenied:
-        return "Permission denied";
-    case vberr::DiskNotReady:
-        return "Disk not ready";
-    case vberr::PathFileAccessError:
-        return "Path/File access error";
-    case vberr::PathNotFound:
-        return "Path not found";
-    case vberr::InvalidUseOfNull:
-        return "Invalid use of Null";
-    case vberr::ObjectRequired:
-        return "Object required";
-    case vberr::CantCreateObject:
-        return "ActiveX component can't create object";
-    case vberr::ArgumentNotOptional:
-        return "Argument not optional";
-    default:
-        return "Application-defined or object-defined error";
-    }
+    return lookup(kDescriptions, number, "Application-defined or object-defined error");
 }
 
 std::string errorDescription(const std::exception& e) {

@@ -1,6 +1,8 @@
 #include "platform/qt/FormWidget.h"
 
+#include "korva/platform/ScopedCount.h"
 #include "korva/platform/Text.h"
+#include "korva/platform/WindowedForm.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -25,9 +27,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <exception>
 
 namespace korva {
 
@@ -62,29 +62,6 @@ namespace {
 constexpr int kMargin = 10;
 constexpr int kSpacing = 6;
 constexpr int kTabPadding = 28; // a tab's frame around its text
-
-enum class Role { Skip, Full, Label, Beside };
-
-Role roleOf(const Control& c) {
-    switch (c.kind()) {
-    case ControlKind::Timer:
-        return Role::Skip;
-    case ControlKind::Label:
-        return Role::Label;
-    case ControlKind::CommandButton:
-    case ControlKind::DriveList:
-    case ControlKind::Image:
-        return Role::Beside;
-    case ControlKind::TextBox:
-        return c.multiLine() ? Role::Full : Role::Beside;
-    case ControlKind::Frame:
-    case ControlKind::TabControl:
-    case ControlKind::DirList:
-    case ControlKind::FileList:
-        return Role::Full;
-    }
-    return Role::Full;
-}
 
 // Breaks a caption at the blank nearest its middle.
 QString inTwoLines(const QString& s) {
@@ -121,15 +98,6 @@ public:
 void showIf(QWidget* w, bool visible) {
     if (w->isHidden() == visible)
         w->setVisible(visible);
-}
-
-std::string childPath(const std::string& folder, const std::string& entry) {
-    if (entry.size() >= 2 && entry[1] == ':')
-        return entry; // already a full path
-    std::string path = folder;
-    if (!path.empty() && path.back() != '\\')
-        path += '\\';
-    return path + entry;
 }
 
 } // namespace
@@ -176,10 +144,6 @@ QWidget* FormWidget::existing(const Control& c) const {
     return it == m_widgets.end() ? nullptr : it->second;
 }
 
-bool FormWidget::takesSpace(const Control& c) {
-    return c.visible() && !(c.kind() == ControlKind::Label && c.caption().empty());
-}
-
 QTimer* FormWidget::timerOf(const Control& c) const {
     auto it = m_timers.find(&c);
     return it == m_timers.end() ? nullptr : it->second;
@@ -188,9 +152,8 @@ QTimer* FormWidget::timerOf(const Control& c) const {
 void FormWidget::showPage(int page) {
     if (!m_mainTabs)
         return;
-    ++m_applying;
+    const ScopedCount applying(m_applying);
     m_mainTabs->setCurrentIndex(page);
-    --m_applying;
 }
 
 void FormWidget::build() {
@@ -273,16 +236,16 @@ void FormWidget::populate(QWidget* area, QGridLayout* grid, const std::vector<Co
     QHBoxLayout* loose = nullptr;
     for (size_t i = 0; i < n; ++i) {
         Control& c = *list[i];
-        const Role role = roleOf(c);
+        const LayoutRole role = layoutRole(c);
         QWidget* w = deferred(c) ? placeholder(c, area) : create(c, area);
-        if (role == Role::Skip || !w)
+        if (role == LayoutRole::Skip || !w)
             continue;
         switch (role) {
-        case Role::Full:
+        case LayoutRole::Full:
             grid->addWidget(w, ++row, 0, 1, -1);
             open = Open::None;
             break;
-        case Role::Label:
+        case LayoutRole::Label:
             if (column[i] > 0 && open == Open::LabelRow) {
                 grid->addWidget(w, row, column[i]);
             } else {
@@ -293,7 +256,7 @@ void FormWidget::populate(QWidget* area, QGridLayout* grid, const std::vector<Co
             col = firstBeside;
             open = Open::LabelRow;
             break;
-        case Role::Beside:
+        case LayoutRole::Beside:
             if (open == Open::LabelRow) {
                 grid->addWidget(w, row, col++);
                 break;
@@ -307,7 +270,7 @@ void FormWidget::populate(QWidget* area, QGridLayout* grid, const std::vector<Co
             }
             loose->addWidget(w);
             break;
-        case Role::Skip:
+        case LayoutRole::Skip:
             break;
         }
     }
@@ -532,21 +495,8 @@ void FormWidget::watch(QWidget* w, Control& c) {
 }
 
 void FormWidget::fire(const std::function<void()>& event) {
-    if (m_detached)
-        return;
-    auto guarded = [&event, this] {
-        try {
-            event();
-        } catch (const std::exception& e) {
-            // Handlers report their own failures; this is the last stop before Qt.
-            std::fprintf(stderr, "%s: unhandled error in an event handler: %s\n", m_form.name().c_str(),
-                         e.what());
-        }
-    };
-    if (m_hooks.dispatch)
-        m_hooks.dispatch(guarded);
-    else
-        guarded();
+    if (!m_detached)
+        raiseFormEvent(m_form, m_hooks.dispatch, event);
 }
 
 void FormWidget::apply(Control* c, Property p) {
@@ -566,7 +516,7 @@ void FormWidget::apply(Control* c, Property p) {
     QWidget* w = existing(*c); // a control on a page not built yet gets its state when built
     if (!w)
         return;
-    ++m_applying;
+    const ScopedCount applying(m_applying);
     switch (p) {
     case Property::Caption: {
         const QString text = toQt(c->caption());
@@ -630,7 +580,6 @@ void FormWidget::apply(Control* c, Property p) {
     case Property::Loaded:
         break;
     }
-    --m_applying;
 }
 
 void FormWidget::applyAll(Control& c) {
@@ -657,17 +606,12 @@ void FormWidget::applyFont(Control& c) {
 
 void FormWidget::applyItems(Control& c) {
     QWidget* w = existing(c);
-    ++m_applying;
+    const ScopedCount applying(m_applying);
     if (auto* cb = qobject_cast<QComboBox*>(w)) {
         cb->clear();
-        int current = -1;
-        for (size_t i = 0; i < c.items().size(); ++i) {
-            const std::string& item = c.items()[i];
+        for (const std::string& item : c.items())
             cb->addItem(toQt(item));
-            if (current < 0 && !c.caption().empty() && startsWith(vbUCase(item), vbUCase(c.caption())))
-                current = static_cast<int>(i);
-        }
-        cb->setCurrentIndex(current);
+        cb->setCurrentIndex(driveListSelection(c));
     } else if (auto* lw = qobject_cast<QListWidget*>(w)) {
         lw->clear();
         // A folder list opens a subfolder on double click and, like the folder list control,
@@ -678,16 +622,11 @@ void FormWidget::applyItems(Control& c) {
             auto* item = new QListWidgetItem(toQt(text), lw);
             item->setData(Qt::UserRole, toQt(target));
         };
-        if (folders && path.size() > 3) {
-            std::string parent = path.substr(0, path.find_last_of('\\', path.size() - 2));
-            if (parent.size() == 2)
-                parent += '\\';
-            add("..", parent);
-        }
+        if (const auto parent = folderListParent(path); folders && parent)
+            add("..", *parent);
         for (const std::string& item : c.items())
-            add(item, folders ? childPath(path, item) : item);
+            add(item, folders ? folderListChild(path, item) : item);
     }
-    --m_applying;
 }
 
 void FormWidget::applyTimer(Control& c) {
@@ -704,7 +643,7 @@ void FormWidget::applyTabs(Control& c) {
     auto* tw = qobject_cast<QTabWidget*>(existing(c));
     if (!tw)
         return;
-    ++m_applying;
+    const ScopedCount applying(m_applying);
     std::vector<QString> texts;
     for (const std::string& caption : c.tabCaptions())
         texts.push_back(toQt(caption).replace(QChar('\n'), QChar(' ')));
@@ -723,7 +662,6 @@ void FormWidget::applyTabs(Control& c) {
         tw->setTabText(p, texts[static_cast<size_t>(p)]);
     if (c.tab() >= 0 && c.tab() < tw->count())
         tw->setCurrentIndex(c.tab());
-    --m_applying;
 }
 
 void FormWidget::closeEvent(QCloseEvent* event) {

@@ -3,20 +3,12 @@
 // positions), kept in step with the model through its observer, and turning widget events into
 // the model's events. Suite code never sees this class.
 //
-// Layout rules (the model gives only containers and creation order):
-// - a tab control gets one page per caption; each page scrolls and stacks its frames and
-//   controls top to bottom; a page's widgets are made when it is first shown or asked for,
-//   and so is the widget of a hidden control other than a label;
-// - inside a frame, on a page or on the window, every label starts a row; buttons, one-line
-//   text boxes, drive lists and images join the row of the label before them, at their natural
-//   size (buttons without a label before them share a row of their own);
-// - tables: a label ending in ':' and the short labels right after it make one row, a column
-//   each; as many plain labels right before the first such row are its headings;
-// - frames, tab controls, multi-line text boxes and folder/file lists take a full row;
-// - window-level controls created before the tab control sit above it, the rest below it
-//   (buttons there at the right);
-// - invisible controls, and labels without text, take no space.
+// Layout: the rules of WindowedForm.h; besides, a tab control gets one page per caption; each
+// page scrolls and stacks its frames and controls top to bottom; a page's widgets are made when
+// it is first shown or asked for, and so is the widget of a hidden control other than a label;
+// tables are the rows the form's definition marks (Control::tableCell), a column a cell.
 #include "korva/platform/Form.h"
+#include "korva/platform/WindowedForm.h"
 
 #include <QWidget>
 
@@ -53,9 +45,8 @@ public:
     // The widget of a control (building the tab page it is on); null for timers.
     QWidget* widgetOf(const Control& c);
     QTimer* timerOf(const Control& c) const;
-    // Whether the control's widget is shown: a visible control, but not a label without text
-    // (it would only leave a gap).
-    static bool takesSpace(const Control& c);
+    // Whether the control's widget is shown (WindowedForm.h's rule).
+    static bool takesSpace(const Control& c) { return korva::takesSpace(c); }
     // The first tab control's widget, or null.
     QTabWidget* mainTabs() const { return m_mainTabs; }
     // Shows a page without raising the model's Click (screenshots).

@@ -1,5 +1,6 @@
 #include "platform/qt/QtUi.h"
 
+#include "korva/platform/Lookup.h"
 #include "platform/qt/ConsoleWindow.h"
 #include "platform/qt/FormWidget.h"
 
@@ -14,46 +15,24 @@ namespace korva {
 
 namespace {
 
-QMessageBox::StandardButton standardOf(MsgResult r) {
-    switch (r) {
-    case MsgResult::OK:
-        return QMessageBox::Ok;
-    case MsgResult::Cancel:
-        return QMessageBox::Cancel;
-    case MsgResult::Abort:
-        return QMessageBox::Abort;
-    case MsgResult::Retry:
-        return QMessageBox::Retry;
-    case MsgResult::Ignore:
-        return QMessageBox::Ignore;
-    case MsgResult::Yes:
-        return QMessageBox::Yes;
-    case MsgResult::No:
-        return QMessageBox::No;
-    }
-    return QMessageBox::Ok;
-}
+constexpr std::pair<MsgResult, QMessageBox::StandardButton> kStandardButtons[] = {
+    {MsgResult::OK, QMessageBox::Ok},         {MsgResult::Cancel, QMessageBox::Cancel},
+    {MsgResult::Abort, QMessageBox::Abort},   {MsgResult::Retry, QMessageBox::Retry},
+    {MsgResult::Ignore, QMessageBox::Ignore}, {MsgResult::Yes, QMessageBox::Yes},
+    {MsgResult::No, QMessageBox::No}};
+constexpr std::pair<MsgIcon, QMessageBox::Icon> kIcons[] = {{MsgIcon::Critical, QMessageBox::Critical},
+                                                            {MsgIcon::Question, QMessageBox::Question},
+                                                            {MsgIcon::Exclamation, QMessageBox::Warning},
+                                                            {MsgIcon::Information, QMessageBox::Information}};
 
-QMessageBox::Icon iconOf(MsgIcon icon) {
-    switch (icon) {
-    case MsgIcon::Critical:
-        return QMessageBox::Critical;
-    case MsgIcon::Question:
-        return QMessageBox::Question;
-    case MsgIcon::Exclamation:
-        return QMessageBox::Warning;
-    case MsgIcon::Information:
-        return QMessageBox::Information;
-    case MsgIcon::None:
-        break;
-    }
-    return QMessageBox::NoIcon;
+QMessageBox::StandardButton standardOf(MsgResult r) {
+    return lookup(kStandardButtons, r, QMessageBox::Ok);
 }
 
 } // namespace
 
 void setUpMessageBox(QMessageBox& box, const MsgBoxRequest& request) {
-    box.setIcon(iconOf(request.icon));
+    box.setIcon(lookup(kIcons, request.icon, QMessageBox::NoIcon));
     box.setWindowTitle(toQt(request.title));
     box.setTextFormat(Qt::PlainText);
     box.setText(toQt(request.text));
@@ -123,17 +102,8 @@ FormWidget* QtUi::windowOf(const Form& form) const {
     return it == m_windows.end() ? nullptr : it->second;
 }
 
-void QtUi::dispatch(const std::function<void()>& event) {
-    ++m_running;
-    struct Down {
-        int& n;
-        ~Down() { --n; }
-    } down{m_running}; // also when the event throws
-    event();
-}
-
 bool QtUi::waitingForUser() const {
-    return !m_loops.empty() && m_running == m_loops.back().base;
+    return !m_loops.empty() && handlersRunning() == m_loops.back().base;
 }
 
 // After a handler: end the main loop when no window is left, or give the automation its turn.
@@ -156,7 +126,7 @@ void QtUi::onIdleTimer() {
     if (!waitingForUser() || !wantsIdle())
         return;
     bool ran = false;
-    dispatch([&] { ran = idle(); });
+    runHandler([&] { ran = idle(); });
     if (ran)
         settle();
     else if (wantsIdle())
@@ -181,7 +151,7 @@ MsgResult QtUi::presentMsgBox(const MsgBoxRequest& request) {
 
 void QtUi::runModalLoop(Form& form) {
     QEventLoop loop;
-    m_loops.push_back({&loop, &form, m_running});
+    m_loops.push_back({&loop, &form, handlersRunning()});
     settle();
     while (form.loaded() && !ended())
         loop.exec();
@@ -190,7 +160,7 @@ void QtUi::runModalLoop(Form& form) {
 
 void QtUi::runMainLoop() {
     QEventLoop loop;
-    m_loops.push_back({&loop, nullptr, m_running});
+    m_loops.push_back({&loop, nullptr, handlersRunning()});
     auto anyVisible = [this] {
         const auto& forms = loadedForms();
         return std::any_of(forms.begin(), forms.end(), [](const Form* f) { return f->visible(); });
@@ -210,12 +180,9 @@ void QtUi::formShown(Form& form) {
     FormWidget* w = windowOf(form);
     if (!w) {
         FormWidget::Hooks hooks;
-        hooks.close = [this](Form& f) {
-            if (f.queryUnload())
-                unloadForm(f);
-        };
+        hooks.close = [this](Form& f) { closeForm(f); };
         hooks.dispatch = [this](const std::function<void()>& e) {
-            dispatch(e);
+            runHandler(e);
             settle();
         };
         // While control lines remain, only they tick the timers: the run stays repeatable.

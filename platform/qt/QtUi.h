@@ -51,7 +51,6 @@ private:
         Form* form; // null: the main loop
         int base;   // handlers running when the loop started
     };
-    void dispatch(const std::function<void()>& event);
     void settle();
     void onIdleTimer();
     bool waitingForUser() const;
@@ -62,7 +61,6 @@ private:
     std::vector<QPointer<ConsoleWindow>> m_consoles;
     std::vector<Loop> m_loops;
     QTimer* m_idleTimer = nullptr;
-    int m_running = 0; // handlers of ours running (events the windows raised, control lines)
 };
 
 std::unique_ptr<BasicUi> createQtUi(int& argc, char** argv);

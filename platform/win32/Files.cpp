@@ -3,6 +3,7 @@
 #include "korva/platform/Files.h"
 
 #include "Win32Util.h"
+#include "korva/platform/Lookup.h"
 #include "korva/platform/Text.h"
 
 #include <fcntl.h>
@@ -40,12 +41,30 @@ unsigned fromWindows(DWORD a) {
     return static_cast<unsigned>(a & kept);
 }
 
+DriveType driveTypeOf(UINT windowsType) {
+    static constexpr std::pair<UINT, DriveType> kTypes[] = {{DRIVE_REMOVABLE, DriveType::Removable},
+                                                            {DRIVE_REMOTE, DriveType::Remote},
+                                                            {DRIVE_CDROM, DriveType::CdRom},
+                                                            {DRIVE_RAMDISK, DriveType::RamDisk}};
+    return lookup(kTypes, windowsType, DriveType::Fixed);
+}
+
 // A missing removable or CD drive must fail, not ask the user to insert a disk.
 struct NoDiskDialogs {
     NoDiskDialogs() : m_old(SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX)) {}
     ~NoDiskDialogs() { SetErrorMode(m_old); }
     UINT m_old;
 };
+
+// The attributes of what a path names, INVALID_FILE_ATTRIBUTES when nothing (or no valid path).
+DWORD attributesIfAny(std::string_view winPath) noexcept {
+    try {
+        NoDiskDialogs quiet;
+        return attributesOf(absolutePath(winPath));
+    } catch (...) {
+        return INVALID_FILE_ATTRIBUTES;
+    }
+}
 
 } // namespace
 
@@ -80,32 +99,17 @@ std::optional<std::string> FileSystem::windowsPath(const std::filesystem::path& 
 }
 
 bool FileSystem::exists(std::string_view winPath) const noexcept {
-    try {
-        NoDiskDialogs quiet;
-        return attributesOf(absolutePath(winPath)) != INVALID_FILE_ATTRIBUTES;
-    } catch (...) {
-        return false;
-    }
+    return attributesIfAny(winPath) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool FileSystem::directoryExists(std::string_view winPath) const noexcept {
-    try {
-        NoDiskDialogs quiet;
-        const DWORD a = attributesOf(absolutePath(winPath));
-        return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-    } catch (...) {
-        return false;
-    }
+    const DWORD a = attributesIfAny(winPath);
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool FileSystem::fileExists(std::string_view winPath) const noexcept {
-    try {
-        NoDiskDialogs quiet;
-        const DWORD a = attributesOf(absolutePath(winPath));
-        return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-    } catch (...) {
-        return false;
-    }
+    const DWORD a = attributesIfAny(winPath);
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 namespace {
@@ -209,26 +213,6 @@ OpenFolder FileSystem::openFolder(std::string_view winDir) const {
     return OpenFolder(openDirectory(dir), false);
 }
 
-OpenFolder::OpenFolder(OpenFolder&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_link(other.m_link), m_listed(other.m_listed),
-      m_identityKnown(other.m_identityKnown), m_identity(other.m_identity) {}
-
-OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
-    if (this != &other) {
-        release();
-        m_fd = std::exchange(other.m_fd, -1);
-        m_link = other.m_link;
-        m_listed = other.m_listed;
-        m_identityKnown = other.m_identityKnown;
-        m_identity = other.m_identity;
-    }
-    return *this;
-}
-
-OpenFolder::~OpenFolder() {
-    release();
-}
-
 void OpenFolder::release() noexcept {
     if (m_fd >= 0)
         _close(m_fd); // closes the folder's handle too
@@ -243,11 +227,6 @@ const OpenFolder::Identity& OpenFolder::identity() const {
         m_identityKnown = true;
     }
     return m_identity;
-}
-
-void OpenFolder::close() {
-    identity();
-    release();
 }
 
 std::vector<DirEntry> OpenFolder::listNames() const {
@@ -286,14 +265,6 @@ std::optional<OpenFolder> OpenFolder::openParent(const Identity& expected) const
     } catch (const VbError&) {
         return std::nullopt;
     }
-}
-
-std::vector<DirEntry> FileSystem::list(std::string_view winDir) const {
-    return listFolder(winDir, true);
-}
-
-std::vector<DirEntry> FileSystem::listNames(std::string_view winDir) const {
-    return listFolder(winDir, false);
 }
 
 std::string FileSystem::readFile(std::string_view winPath) const {
@@ -406,22 +377,7 @@ const std::vector<DriveInfo>& FileSystem::drives() const {
         DriveInfo d;
         d.letter = static_cast<char>('A' + i);
         const std::string root = std::string(1, d.letter) + ":\\";
-        switch (GetDriveTypeA(root.c_str())) {
-        case DRIVE_REMOVABLE:
-            d.type = DriveType::Removable;
-            break;
-        case DRIVE_REMOTE:
-            d.type = DriveType::Remote;
-            break;
-        case DRIVE_CDROM:
-            d.type = DriveType::CdRom;
-            break;
-        case DRIVE_RAMDISK:
-            d.type = DriveType::RamDisk;
-            break;
-        default:
-            d.type = DriveType::Fixed;
-        }
+        d.type = driveTypeOf(GetDriveTypeA(root.c_str()));
         char label[MAX_PATH + 1] = {};
         d.ready =
             GetVolumeInformationA(root.c_str(), label, sizeof label, nullptr, nullptr, nullptr, nullptr, 0);

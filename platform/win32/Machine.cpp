@@ -99,13 +99,4 @@ fs::path Machine::locate() {
     return fs::path(moduleFileName()).parent_path();
 }
 
-std::string Machine::programFolder() const {
-    const std::size_t slash = m_programPath.find_last_of('\\');
-    if (slash == std::string::npos)
-        return {};
-    if (slash == 2)
-        return m_programPath.substr(0, 3); // App.Path of a program at the root is "D:\"
-    return m_programPath.substr(0, slash);
-}
-
 } // namespace korva

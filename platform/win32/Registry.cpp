@@ -3,6 +3,7 @@
 // The platform's headers before Windows': the type names below are also Windows' macros.
 #include "korva/platform/Registry.h"
 #include "korva/platform/Text.h"
+#include "platform/common/KeyPath.h"
 
 #include <windows.h>
 
@@ -10,32 +11,7 @@ namespace korva {
 
 struct Registry::Hive {};
 
-RegValue RegValue::text(std::string_view s, std::uint32_t type) {
-    RegValue v;
-    v.type = type;
-    v.data.assign(s);
-    v.data += '\0';
-    return v;
-}
-
 namespace {
-
-RegValue littleEndian(std::uint32_t type, std::uint64_t number, int bytes) {
-    RegValue v;
-    v.type = type;
-    for (int i = 0; i < bytes; ++i)
-        v.data += static_cast<char>((number >> (8 * i)) & 0xFF);
-    return v;
-}
-
-// Key paths as the suite writes them may carry a leading or trailing backslash.
-std::string win32Key(std::string_view key) {
-    while (!key.empty() && key.front() == '\\')
-        key.remove_prefix(1);
-    while (!key.empty() && key.back() == '\\')
-        key.remove_suffix(1);
-    return std::string(key);
-}
 
 REGSAM viewFlag(RegView view) {
     return view == RegView::Program ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
@@ -48,7 +24,7 @@ constexpr REGSAM kLibraryAccess = 0x3F;
 class Key {
 public:
     Key(std::string_view path, REGSAM access, RegView view) {
-        const std::string p = win32Key(path);
+        const std::string p = trimmedKeyPath(path);
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, p.c_str(), 0, access | viewFlag(view), &m_h) != ERROR_SUCCESS)
             m_h = nullptr;
     }
@@ -65,12 +41,17 @@ private:
     HKEY m_h = nullptr;
 };
 
-template <class Next> std::vector<std::string> enumerate(HKEY h, Next next) {
+// The names a key lists one at a time (its sub-keys or its values); none when it cannot be opened.
+template <class Next>
+std::vector<std::string> enumerate(std::string_view key, REGSAM access, RegView view, Next next) {
     std::vector<std::string> names;
+    const Key k(key, access, view);
+    if (!k)
+        return names;
     char name[16384];
     for (DWORD i = 0;; ++i) {
         DWORD size = sizeof name;
-        if (next(h, i, name, &size) != ERROR_SUCCESS)
+        if (next(k.get(), i, name, &size) != ERROR_SUCCESS)
             break;
         names.emplace_back(name, size);
     }
@@ -78,14 +59,6 @@ template <class Next> std::vector<std::string> enumerate(HKEY h, Next next) {
 }
 
 } // namespace
-
-RegValue RegValue::dword(std::uint32_t d) {
-    return littleEndian(REG_DWORD, d, 4);
-}
-
-RegValue RegValue::qword(std::uint64_t q) {
-    return littleEndian(REG_QWORD, q, 8);
-}
 
 Registry::Registry(std::filesystem::path file, bool is64Bit) : m_file(std::move(file)), m_is64Bit(is64Bit) {}
 
@@ -125,7 +98,7 @@ bool Registry::setValue(std::string_view key, std::string_view name, const RegVa
 }
 
 void Registry::createKey(std::string_view key, RegView view) {
-    const std::string p = win32Key(key);
+    const std::string p = trimmedKeyPath(key);
     HKEY h = nullptr;
     const LONG r = RegCreateKeyExA(HKEY_LOCAL_MACHINE, p.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                    KEY_CREATE_SUB_KEY | viewFlag(view), nullptr, &h, nullptr);
@@ -142,7 +115,7 @@ bool Registry::deleteKey(std::string_view key, RegView view) {
             return false;
         RegDeleteTreeA(k.get(), nullptr);
     }
-    const std::string p = win32Key(key);
+    const std::string p = trimmedKeyPath(key);
     return RegDeleteKeyExA(HKEY_LOCAL_MACHINE, p.c_str(), viewFlag(view), 0) == ERROR_SUCCESS;
 }
 
@@ -153,19 +126,13 @@ bool Registry::deleteValue(std::string_view key, std::string_view name, RegView 
 }
 
 std::vector<std::string> Registry::subKeys(std::string_view key, RegView view) const {
-    Key k(key, KEY_ENUMERATE_SUB_KEYS, view);
-    if (!k)
-        return {};
-    return enumerate(k.get(), [](HKEY h, DWORD i, char* name, DWORD* size) {
+    return enumerate(key, KEY_ENUMERATE_SUB_KEYS, view, [](HKEY h, DWORD i, char* name, DWORD* size) {
         return RegEnumKeyExA(h, i, name, size, nullptr, nullptr, nullptr, nullptr);
     });
 }
 
 std::vector<std::string> Registry::valueNames(std::string_view key, RegView view) const {
-    Key k(key, KEY_QUERY_VALUE, view);
-    if (!k)
-        return {};
-    return enumerate(k.get(), [](HKEY h, DWORD i, char* name, DWORD* size) {
+    return enumerate(key, KEY_QUERY_VALUE, view, [](HKEY h, DWORD i, char* name, DWORD* size) {
         return RegEnumValueA(h, i, name, size, nullptr, nullptr, nullptr, nullptr);
     });
 }
@@ -177,7 +144,7 @@ void Registry::setKeyReadOnly(std::string_view key, bool, RegView) {
 }
 
 std::string Registry::storedPath(std::string_view key, RegView view) const {
-    std::string k = win32Key(key);
+    std::string k = trimmedKeyPath(key);
     if (view == RegView::Native || !m_is64Bit)
         return k;
     const std::string upper = vbUCase(k);

@@ -1,14 +1,14 @@
 #include "platform/win32ui/FormWindow.h"
 
+#include "korva/platform/ScopedCount.h"
 #include "korva/platform/Text.h"
+#include "korva/platform/WindowedForm.h"
 #include "platform/win32ui/Png.h"
 
 #include <commctrl.h>
 #include <uxtheme.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <exception>
 
 namespace korva {
 
@@ -20,45 +20,9 @@ constexpr std::size_t kCellChars = 40; // longer labels are text, not a table ce
 constexpr const char* kClass = "KorvaForm";
 constexpr UINT kLayoutMessage = WM_APP + 1;
 
-enum class Role { Skip, Full, Label, Beside };
-
-Role roleOf(const Control& c) {
-    switch (c.kind()) {
-    case ControlKind::Timer:
-        return Role::Skip;
-    case ControlKind::Label:
-        return Role::Label;
-    case ControlKind::CommandButton:
-    case ControlKind::DriveList:
-    case ControlKind::Image:
-        return Role::Beside;
-    case ControlKind::TextBox:
-        return c.multiLine() ? Role::Full : Role::Beside;
-    case ControlKind::Frame:
-    case ControlKind::TabControl:
-    case ControlKind::DirList:
-    case ControlKind::FileList:
-        return Role::Full;
-    }
-    return Role::Full;
-}
-
-bool takesSpace(const Control& c) {
-    return c.visible() && !(c.kind() == ControlKind::Label && c.caption().empty());
-}
-
 bool endsWithColon(const Control& c) {
     const std::string t = vbTrim(c.caption());
     return !t.empty() && t.back() == ':';
-}
-
-std::string childPath(const std::string& folder, const std::string& entry) {
-    if (entry.size() >= 2 && entry[1] == ':')
-        return entry;
-    std::string path = folder;
-    if (!path.empty() && path.back() != '\\')
-        path += '\\';
-    return path + entry;
 }
 
 std::string windowText(HWND h) {
@@ -265,7 +229,8 @@ SIZE FormWindow::measure(const std::string& caption, bool bold, int width) const
 std::vector<Control*> FormWindow::children(const Control* container, int page) const {
     std::vector<Control*> list;
     for (const auto& c : m_form.controls())
-        if (c->container() == container && (page < 0 || c->tabPage() == page) && roleOf(*c) != Role::Skip)
+        if (c->container() == container && (page < 0 || c->tabPage() == page) &&
+            layoutRole(*c) != LayoutRole::Skip)
             list.push_back(c.get());
     return list;
 }
@@ -300,8 +265,8 @@ int FormWindow::layoutList(const std::vector<Control*>& list, int x, int y, int 
             ++i;
             continue;
         }
-        const Role role = roleOf(c);
-        if (role == Role::Full) {
+        const LayoutRole role = layoutRole(c);
+        if (role == LayoutRole::Full) {
             int h = 0;
             switch (c.kind()) {
             case ControlKind::Frame: {
@@ -346,16 +311,16 @@ int FormWindow::layoutList(const std::vector<Control*>& list, int x, int y, int 
         }
         // A row: a label with the cells of its table or the controls beside it.
         std::vector<Control*> cells, beside;
-        Control* label = role == Role::Label ? &c : nullptr;
+        Control* label = role == LayoutRole::Label ? &c : nullptr;
         std::size_t j = i + 1;
         if (!label)
             beside.push_back(&c);
         while (j < list.size()) {
             Control& n = *list[j];
-            const Role r = roleOf(n);
-            if (r == Role::Beside) {
+            const LayoutRole r = layoutRole(n);
+            if (r == LayoutRole::Beside) {
                 beside.push_back(&n);
-            } else if (r == Role::Label && label && endsWithColon(*label) && beside.empty() &&
+            } else if (r == LayoutRole::Label && label && endsWithColon(*label) && beside.empty() &&
                        !endsWithColon(n) && n.caption().size() <= kCellChars) {
                 cells.push_back(&n);
             } else {
@@ -469,8 +434,8 @@ void FormWindow::apply(Control* c, Property p) {
     HWND h = handleOf(*c);
     if (!h)
         return;
-    ++m_applying;
     bool relayout = false;
+    const ScopedCount applying(m_applying);
     switch (p) {
     case Property::Caption:
         if (c->kind() == ControlKind::TabControl)
@@ -530,7 +495,6 @@ void FormWindow::apply(Control* c, Property p) {
     case Property::Loaded:
         break;
     }
-    --m_applying;
     if (relayout)
         requestLayout();
 }
@@ -559,19 +523,14 @@ void FormWindow::applyItems(Control& c) {
     HWND h = handleOf(c);
     if (c.kind() == ControlKind::DriveList) {
         SendMessageA(h, CB_RESETCONTENT, 0, 0);
-        int current = -1;
-        for (std::size_t i = 0; i < c.items().size(); ++i) {
-            const std::string& item = c.items()[i];
+        for (const std::string& item : c.items())
             SendMessageA(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
-            if (current < 0 && !c.caption().empty() && startsWith(vbUCase(item), vbUCase(c.caption())))
-                current = static_cast<int>(i);
-        }
-        SendMessageA(h, CB_SETCURSEL, static_cast<WPARAM>(current), 0);
+        SendMessageA(h, CB_SETCURSEL, static_cast<WPARAM>(driveListSelection(c)), 0);
         return;
     }
     SendMessageA(h, LB_RESETCONTENT, 0, 0);
     // A folder list offers the way up, like Windows' folder list.
-    if (c.kind() == ControlKind::DirList && c.caption().size() > 3)
+    if (c.kind() == ControlKind::DirList && folderListParent(c.caption()))
         SendMessageA(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(".."));
     for (const std::string& item : c.items())
         SendMessageA(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
@@ -612,21 +571,8 @@ void FormWindow::applyTabs(Control& c) {
 // ---- Controls to model ----------------------------------------------------------------------
 
 void FormWindow::fire(const std::function<void()>& event) {
-    if (m_detached)
-        return;
-    auto guarded = [&event, this] {
-        try {
-            event();
-        } catch (const std::exception& e) {
-            // Handlers report their own failures; this is the last stop before Windows.
-            std::fprintf(stderr, "%s: unhandled error in an event handler: %s\n", m_form.name().c_str(),
-                         e.what());
-        }
-    };
-    if (m_hooks.dispatch)
-        m_hooks.dispatch(guarded);
-    else
-        guarded();
+    if (!m_detached)
+        raiseFormEvent(m_form, m_hooks.dispatch, event);
 }
 
 // Labels, frames and buttons on a tab page take the page's colour: white under the visual
@@ -711,16 +657,14 @@ LRESULT FormWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
         case LBN_DBLCLK:
             if (c->kind() == ControlKind::DirList) {
                 const auto i = static_cast<int>(SendMessageA(h, LB_GETCURSEL, 0, 0));
-                const bool up = c->caption().size() > 3;
+                const auto parent = folderListParent(c->caption());
                 std::string path;
-                if (up && i == 0) {
-                    path = c->caption().substr(0, c->caption().find_last_of('\\', c->caption().size() - 2));
-                    if (path.size() == 2)
-                        path += '\\';
+                if (parent && i == 0) {
+                    path = *parent;
                 } else if (i >= 0) {
-                    const auto k = static_cast<std::size_t>(i - (up ? 1 : 0));
+                    const auto k = static_cast<std::size_t>(i - (parent ? 1 : 0));
                     if (k < c->items().size())
-                        path = childPath(c->caption(), c->items()[k]);
+                        path = folderListChild(c->caption(), c->items()[k]);
                 }
                 if (!path.empty())
                     fire([c, path] { c->setText(path); });

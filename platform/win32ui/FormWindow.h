@@ -2,12 +2,8 @@
 // The window of one Form, drawn with Windows' own controls: one child window per control,
 // laid out from the model's containers and creation order (the model has no positions), kept
 // in step with the model through its observer, turning control notifications into the model's
-// events. Layout rules, as the Qt window's: inside a frame, on a tab page or on the window,
-// every label starts a row; buttons, one-line text boxes and drive lists join the row of the
-// label before them at its right; a label ending in ':' takes the short labels after it as
-// table cells; frames, the tab control, multi-line text boxes and lists take a full row;
-// window-level controls made after the tab control sit below it at the right; invisible
-// controls and labels without text take no space.
+// events. Layout: the rules of WindowedForm.h; besides, a label ending in ':' takes the short
+// labels after it as table cells.
 #include "korva/platform/Form.h"
 
 #include <windows.h>

@@ -1,5 +1,6 @@
 #include "platform/win32ui/Win32Ui.h"
 
+#include "korva/platform/Lookup.h"
 #include "platform/win32ui/FormWindow.h"
 
 #include <commctrl.h>
@@ -11,58 +12,20 @@ namespace korva {
 
 namespace {
 
-UINT buttonsFlag(MsgButtons b) {
-    switch (b) {
-    case MsgButtons::OK:
-        return MB_OK;
-    case MsgButtons::OKCancel:
-        return MB_OKCANCEL;
-    case MsgButtons::AbortRetryIgnore:
-        return MB_ABORTRETRYIGNORE;
-    case MsgButtons::YesNoCancel:
-        return MB_YESNOCANCEL;
-    case MsgButtons::YesNo:
-        return MB_YESNO;
-    case MsgButtons::RetryCancel:
-        return MB_RETRYCANCEL;
-    }
-    return MB_OK;
-}
-
-UINT iconFlag(MsgIcon i) {
-    switch (i) {
-    case MsgIcon::Critical:
-        return MB_ICONERROR;
-    case MsgIcon::Question:
-        return MB_ICONQUESTION;
-    case MsgIcon::Exclamation:
-        return MB_ICONWARNING;
-    case MsgIcon::Information:
-        return MB_ICONINFORMATION;
-    case MsgIcon::None:
-        break;
-    }
-    return 0;
-}
-
-MsgResult resultOf(int id) {
-    switch (id) {
-    case IDCANCEL:
-        return MsgResult::Cancel;
-    case IDABORT:
-        return MsgResult::Abort;
-    case IDRETRY:
-        return MsgResult::Retry;
-    case IDIGNORE:
-        return MsgResult::Ignore;
-    case IDYES:
-        return MsgResult::Yes;
-    case IDNO:
-        return MsgResult::No;
-    default:
-        return MsgResult::OK;
-    }
-}
+constexpr std::pair<MsgButtons, UINT> kButtonsFlags[] = {{MsgButtons::OK, MB_OK},
+                                                         {MsgButtons::OKCancel, MB_OKCANCEL},
+                                                         {MsgButtons::AbortRetryIgnore, MB_ABORTRETRYIGNORE},
+                                                         {MsgButtons::YesNoCancel, MB_YESNOCANCEL},
+                                                         {MsgButtons::YesNo, MB_YESNO},
+                                                         {MsgButtons::RetryCancel, MB_RETRYCANCEL}};
+constexpr std::pair<MsgIcon, UINT> kIconFlags[] = {{MsgIcon::Critical, MB_ICONERROR},
+                                                   {MsgIcon::Question, MB_ICONQUESTION},
+                                                   {MsgIcon::Exclamation, MB_ICONWARNING},
+                                                   {MsgIcon::Information, MB_ICONINFORMATION}};
+// MessageBox's answer; IDOK and what a box cannot answer are OK.
+constexpr std::pair<int, MsgResult> kAnswers[] = {
+    {IDCANCEL, MsgResult::Cancel}, {IDABORT, MsgResult::Abort}, {IDRETRY, MsgResult::Retry},
+    {IDIGNORE, MsgResult::Ignore}, {IDYES, MsgResult::Yes},     {IDNO, MsgResult::No}};
 
 } // namespace
 
@@ -84,15 +47,6 @@ FormWindow* Win32Ui::windowOf(const Form& form) const {
     return it == m_windows.end() ? nullptr : it->second.get();
 }
 
-void Win32Ui::dispatch(const std::function<void()>& event) {
-    ++m_running;
-    struct Down {
-        int& n;
-        ~Down() { --n; }
-    } down{m_running};
-    event();
-}
-
 bool Win32Ui::route(void* raw) {
     MSG& msg = *static_cast<MSG*>(raw);
     HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
@@ -104,7 +58,7 @@ bool Win32Ui::route(void* raw) {
         // The form's KeyPress (and through it the focused control's), as VB raises it.
         const int ascii = static_cast<int>(msg.wParam & 0xFF);
         Form& form = window->form();
-        dispatch([&form, ascii] { form.keyPress(ascii); });
+        runHandler([&form, ascii] { form.keyPress(ascii); });
     }
     // Tab, Shift+Tab, access keys, Enter and Escape, as in a dialog.
     if (window && IsDialogMessageA(window->hwnd(), &msg))
@@ -115,18 +69,18 @@ bool Win32Ui::route(void* raw) {
 }
 
 void Win32Ui::pump(const std::function<bool()>& done) {
-    m_bases.push_back(m_running);
+    m_bases.push_back(handlersRunning());
     while (!done() && !ended()) {
         MSG msg;
         if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             route(&msg);
-            if (m_running == 0)
+            if (handlersRunning() == 0)
                 m_closing.clear();
             continue;
         }
-        if (m_running == m_bases.back() && wantsIdle()) {
+        if (handlersRunning() == m_bases.back() && wantsIdle()) {
             bool ran = false;
-            dispatch([&] { ran = idle(); });
+            runHandler([&] { ran = idle(); });
             if (!ran) // the automation could not act yet: try again shortly
                 MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
             continue;
@@ -142,15 +96,16 @@ MsgResult Win32Ui::presentMsgBox(const MsgBoxRequest& request) {
         if (FormWindow* w = windowOf(*active); w && IsWindowVisible(w->hwnd()))
             owner = w->hwnd();
     const int def = std::clamp(request.defaultButton, 1, 3) - 1;
-    const UINT flags = buttonsFlag(request.buttons) | iconFlag(request.icon) |
-                       static_cast<UINT>(def * MB_DEFBUTTON2) | (owner ? MB_APPLMODAL : MB_TASKMODAL);
+    const UINT flags = lookup(kButtonsFlags, request.buttons, UINT{MB_OK}) |
+                       lookup(kIconFlags, request.icon, UINT{0}) | static_cast<UINT>(def * MB_DEFBUTTON2) |
+                       (owner ? MB_APPLMODAL : MB_TASKMODAL);
     // The hourglass belongs to the work, not to the question.
     HCURSOR was = busy() ? SetCursor(LoadCursorA(nullptr, IDC_ARROW)) : nullptr;
     const std::string& title = request.title.empty() ? appTitle() : request.title;
     const int id = MessageBoxA(owner, request.text.c_str(), title.c_str(), flags);
     if (busy())
         SetCursor(was);
-    return resultOf(id);
+    return lookup(kAnswers, id, MsgResult::OK);
 }
 
 void Win32Ui::runModalLoop(Form& form) {
@@ -184,11 +139,8 @@ void Win32Ui::formShown(Form& form) {
     FormWindow* w = windowOf(form);
     if (!w) {
         FormWindow::Hooks hooks;
-        hooks.close = [this](Form& f) {
-            if (f.queryUnload())
-                unloadForm(f);
-        };
-        hooks.dispatch = [this](const std::function<void()>& e) { dispatch(e); };
+        hooks.close = [this](Form& f) { closeForm(f); };
+        hooks.dispatch = [this](const std::function<void()>& e) { runHandler(e); };
         // While control lines remain, only they tick the timers: the run stays repeatable.
         hooks.timersLive = [this] { return !wantsIdle(); };
         hooks.busy = [this] { return busy(); };

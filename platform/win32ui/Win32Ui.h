@@ -34,7 +34,6 @@ protected:
     void busyChanged(bool busy) override;
 
 private:
-    void dispatch(const std::function<void()>& event);
     // Runs messages until done(); gives the automation its turn whenever the program waits
     // for the user.
     void pump(const std::function<bool()>& done);
@@ -43,7 +42,6 @@ private:
     std::map<const Form*, std::unique_ptr<FormWindow>> m_windows;
     std::vector<std::unique_ptr<FormWindow>> m_closing; // unloaded, destroyed once no handler runs
     std::vector<int> m_bases;                           // handlers running when each loop started
-    int m_running = 0;
 };
 
 std::unique_ptr<BasicUi> createWin32Ui(int& argc, char** argv);

@@ -6,9 +6,11 @@
 #include "korva/platform/Form.h"
 #include "korva/platform/Ui.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korva {
@@ -114,6 +116,11 @@ protected:
     bool idle();
     bool wantsIdle() const;
 
+    // Runs a handler of the back end's (an event a window raised, the automation's turn),
+    // counted in handlersRunning() also when it throws.
+    void runHandler(const std::function<void()>& handler);
+    int handlersRunning() const { return m_running; }
+
 private:
     void track(Form& form);
     void untrack(Form& form);
@@ -130,12 +137,15 @@ private:
     std::string m_appTitle;
     bool m_busy = false, m_ended = false;
     int m_noIdle = 0;
+    int m_running = 0;
 };
 
 // Transcript words: "question", "YesNo", "Yes"; quoting with \" and CR LF as \r\n.
 const char* iconWord(MsgIcon icon);
 const char* buttonsWord(MsgButtons buttons);
 const char* resultWord(MsgResult result);
+// The answer a word names, ignoring case ("yes"), as resultWord writes it.
+std::optional<MsgResult> resultNamed(std::string_view word);
 std::vector<MsgResult> buttonsOf(MsgButtons buttons);
 std::string transcriptQuote(const std::string& cp1252);
 // question YesNo "title" "text"
