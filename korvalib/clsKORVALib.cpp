@@ -61,20 +61,28 @@ std::int32_t megabytes(std::uint64_t bytes) {
 
 } // namespace
 
-// A property of the system-information record reads and writes the field of its name.
-#define KORVA_DEFINE_LONG_PROPERTY(Name)                                                                     \
-    std::int32_t Name() const override {                                                                     \
-        return m_sys.Name;                                                                                   \
-    }                                                                                                        \
-    void Name(std::int32_t v) override {                                                                     \
-        m_sys.Name = v;                                                                                      \
-    }
-
 class clsKORVALib final : public _clsKORVALib {
 public:
     clsKORVALib(Machine& machine, Ui& ui) : m_machine(machine), m_ui(ui) {}
 
-    KORVA_SYSTEM_INFO_FIELDS(KORVA_DEFINE_LONG_PROPERTY)
+    std::int32_t OemId() const override { return m_sys.OemId; }
+    void OemId(std::int32_t v) override { m_sys.OemId = v; }
+    std::int32_t PageSize() const override { return m_sys.PageSize; }
+    void PageSize(std::int32_t v) override { m_sys.PageSize = v; }
+    std::int32_t MinimumApplicationAddress() const override { return m_sys.MinimumApplicationAddress; }
+    void MinimumApplicationAddress(std::int32_t v) override { m_sys.MinimumApplicationAddress = v; }
+    std::int32_t MaximumApplicationAddress() const override { return m_sys.MaximumApplicationAddress; }
+    void MaximumApplicationAddress(std::int32_t v) override { m_sys.MaximumApplicationAddress = v; }
+    std::int32_t ActiveProcessorMask() const override { return m_sys.ActiveProcessorMask; }
+    void ActiveProcessorMask(std::int32_t v) override { m_sys.ActiveProcessorMask = v; }
+    std::int32_t NumberOfProcessors() const override { return m_sys.NumberOfProcessors; }
+    void NumberOfProcessors(std::int32_t v) override { m_sys.NumberOfProcessors = v; }
+    std::int32_t ProcessorType() const override { return m_sys.ProcessorType; }
+    void ProcessorType(std::int32_t v) override { m_sys.ProcessorType = v; }
+    std::int32_t AllocationGranularity() const override { return m_sys.AllocationGranularity; }
+    void AllocationGranularity(std::int32_t v) override { m_sys.AllocationGranularity = v; }
+    std::int32_t Reserved() const override { return m_sys.Reserved; }
+    void Reserved(std::int32_t v) override { m_sys.Reserved = v; }
 
     bool GetWindowsVersion() override;
     bool GetWinSystem() override;
@@ -145,8 +153,6 @@ private:
     SysInfo m_sys;
     WinInfo m_win;
 };
-
-#undef KORVA_DEFINE_LONG_PROPERTY
 
 // ---- Registry -------------------------------------------------------------------------------
 

@@ -41,27 +41,27 @@ inline constexpr const char* kKORVALibProgId = "KORVALib.clsKORVALib";
 // The class id the library registers under HKLM\SOFTWARE\Classes\CLSID.
 inline constexpr const char* kKORVALibClsid = "{70F4A164-78F7-40C6-B3E8-9511840A88C4}";
 
-// The fields of the system-information record, in their published order. The class has a Long
-// property of each name: a reader and a writer.
-#define KORVA_SYSTEM_INFO_FIELDS(FIELD)                                                                      \
-    FIELD(OemId)                                                                                             \
-    FIELD(PageSize)                                                                                          \
-    FIELD(MinimumApplicationAddress)                                                                         \
-    FIELD(MaximumApplicationAddress)                                                                         \
-    FIELD(ActiveProcessorMask)                                                                               \
-    FIELD(NumberOfProcessors)                                                                                \
-    FIELD(ProcessorType)                                                                                     \
-    FIELD(AllocationGranularity)                                                                             \
-    FIELD(Reserved)
-
-#define KORVA_DECLARE_LONG_PROPERTY(Name)                                                                    \
-    virtual std::int32_t Name() const = 0;                                                                   \
-    virtual void Name(std::int32_t v) = 0;
-
 class _clsKORVALib : public ComObject {
 public:
     // System-information record, 0 until GetWinSystem fills them.
-    KORVA_SYSTEM_INFO_FIELDS(KORVA_DECLARE_LONG_PROPERTY)
+    virtual std::int32_t OemId() const = 0;
+    virtual void OemId(std::int32_t v) = 0;
+    virtual std::int32_t PageSize() const = 0;
+    virtual void PageSize(std::int32_t v) = 0;
+    virtual std::int32_t MinimumApplicationAddress() const = 0;
+    virtual void MinimumApplicationAddress(std::int32_t v) = 0;
+    virtual std::int32_t MaximumApplicationAddress() const = 0;
+    virtual void MaximumApplicationAddress(std::int32_t v) = 0;
+    virtual std::int32_t ActiveProcessorMask() const = 0;
+    virtual void ActiveProcessorMask(std::int32_t v) = 0;
+    virtual std::int32_t NumberOfProcessors() const = 0;
+    virtual void NumberOfProcessors(std::int32_t v) = 0;
+    virtual std::int32_t ProcessorType() const = 0;
+    virtual void ProcessorType(std::int32_t v) = 0;
+    virtual std::int32_t AllocationGranularity() const = 0;
+    virtual void AllocationGranularity(std::int32_t v) = 0;
+    virtual std::int32_t Reserved() const = 0;
+    virtual void Reserved(std::int32_t v) = 0;
 
     virtual bool GetWindowsVersion() = 0;
     virtual bool GetWinSystem() = 0;
@@ -88,7 +88,5 @@ public:
     virtual bool setWinUserLocation(const std::string& strIn) = 0;
     virtual void InitializeWinInfo() = 0;
 };
-
-#undef KORVA_DECLARE_LONG_PROPERTY
 
 } // namespace korva
