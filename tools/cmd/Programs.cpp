@@ -19,15 +19,24 @@ std::string extensionOf(const std::string& name) {
     return vbLCase(name.substr(dot));
 }
 
+// PATH and PATHEXT entries: a ';' inside double quotes belongs to its entry (the suite writes
+// a folder holding ';' quoted), and the quotes are not part of the name.
 std::vector<std::string> splitList(const std::string& list) {
     std::vector<std::string> out;
-    std::size_t pos = 0;
-    while (pos <= list.size()) {
-        const std::size_t semi = std::min(list.find(';', pos), list.size());
-        std::string item = unquote(list.substr(pos, semi - pos));
-        if (!item.empty())
-            out.push_back(item);
-        pos = semi + 1;
+    std::string item;
+    bool quoted = false;
+    for (std::size_t i = 0; i <= list.size(); ++i) {
+        const char c = i < list.size() ? list[i] : ';';
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ';' && (!quoted || i == list.size())) {
+            if (!item.empty())
+                out.push_back(item);
+            item.clear();
+            quoted = false;
+        } else {
+            item += c;
+        }
     }
     return out;
 }
