@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -46,15 +48,6 @@ std::string variable(const char* name) {
     return v ? v : "";
 }
 
-std::chrono::milliseconds scriptWaitFromEnvironment() {
-    const std::string text = variable("KORVA_SCRIPT_WAIT");
-    char* end = nullptr;
-    const long seconds = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || seconds <= 0) // whole seconds above 0, as the suite reads it
-        return std::chrono::seconds(60);
-    return std::chrono::seconds(seconds);
-}
-
 std::string readText(const std::filesystem::path& path, bool& readable) {
     std::ifstream in(path, std::ios::binary);
     readable = in.is_open();
@@ -67,7 +60,7 @@ std::string readText(const std::filesystem::path& path, bool& readable) {
 
 Automation::Automation(BasicUi& ui, std::vector<ControlLine> lines, std::filesystem::path transcript)
     : m_ui(ui), m_lines(std::move(lines)), m_transcript(std::move(transcript)),
-      m_scriptWait(scriptWaitFromEnvironment()) {
+      m_scriptWait(std::chrono::seconds(scriptWaitSetting().value_or(60))) {
     takeAnswers();
 }
 
@@ -194,6 +187,18 @@ void Automation::settleOffer(bool wait) {
     }
     m_offer.clear();
     m_offerTaker.reset();
+}
+
+std::optional<int> scriptWaitSetting() {
+    const char* text = std::getenv("KORVA_SCRIPT_WAIT");
+    if (!text || !*text)
+        return std::nullopt;
+    int seconds = 0;
+    const char* end = text + std::strlen(text);
+    const auto [at, ec] = std::from_chars(text, end, seconds);
+    if (ec != std::errc() || at != end || seconds <= 0)
+        return std::nullopt;
+    return seconds;
 }
 
 std::optional<MsgResult> answerByRules(const MsgBoxRequest& request, const std::vector<ControlLine>& rules) {

@@ -59,6 +59,9 @@ public:
 std::optional<ControlLine> parseControlLine(std::string_view line, int number);
 std::vector<ControlLine> parseControlFile(std::string_view text);
 
+// KORVA_SCRIPT_WAIT: how many seconds the suite and a run wait for scripts; a whole number
+// above 0, else none (the default applies).
+std::optional<int> scriptWaitSetting();
 // The button the latest answer rule whose fragment the box's text holds gives, if the box has it.
 std::optional<MsgResult> answerByRules(const MsgBoxRequest& request, const std::vector<ControlLine>& rules);
 // Appends one line (code page 1252) to a transcript that other programs of the run append to
