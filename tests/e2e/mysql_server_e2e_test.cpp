@@ -20,10 +20,6 @@ namespace fs = std::filesystem;
 
 const std::string kStart = "answer No \"Would you like to view information on how to turn off UAC?\"\n"
                            "answer No \"desktop icon\"\n";
-// Configure, wait for its scripts, then Test MySQL: the first click restarts the suite (the
-// configuration changed the registry), the second tests.
-const std::string kConfigureAndTest =
-    "click cmdConfigureStartMySQL\nclick cmdTestMySQL\nclick cmdTestMySQL\n";
 const std::string kPassed = "\"MySQL has been installed on your machine.\" -> OK";
 const std::string kFailedAll =
     "\"MySQL is either not installed or not configured correctly.\\r\\ninformation_schema: "
@@ -181,8 +177,10 @@ TEST_P(MySQLTab, StopMachineEndsTheServerBesideAnotherMachine) {
     EXPECT_THAT(other.transcript(), HasSubstr(kPassed));
     ASSERT_TRUE(serverRuns());
 
-    const std::string cmd = "bash '" KORVA_SOURCE_DIR "/examples/stop-machine' '" + m_run->folder().string() +
-                            "' > /dev/null 2>&1";
+    // The stop program of this build, whatever its folder's name.
+    const std::string cmd = "KORVA_BUILD='" + fs::path(KORVA_BIN_DIR).parent_path().string() +
+                            "' bash '" KORVA_SOURCE_DIR "/examples/stop-machine' '" +
+                            m_run->folder().string() + "' > /dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_FALSE(serverRuns());
     EXPECT_FALSE(fs::exists(m_run->folder() / "services/MySQL.pid"));
