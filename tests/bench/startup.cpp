@@ -4,6 +4,8 @@
 // or KORVA_WINDOWS_BUILD) and a display: suiterun.exe with its windows under Wine against an
 // empty Win32 window program, both started by wine on one virtual desktop. Prints the ratios of
 // the medians at the end.
+#include "platform/testing/MachineBuilder.h"
+
 #include <benchmark/benchmark.h>
 
 #ifdef KORVA_HAVE_QT
@@ -128,11 +130,19 @@ void runWine(benchmark::State& state, const fs::path& exe, const std::string& ar
                                      windowsPath(exe)};
     if (!argument.empty())
         argv.push_back(argument);
-    for (auto _ : state)
-        if (!runProcess(argv, env)) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove(g_sample.transcript);
+        state.ResumeTiming();
+        // The Wine desktop ends with 0 whatever its program did: a suite run must also have
+        // ended its control lines.
+        if (!runProcess(argv, env) ||
+            (exe == g_wine.suite &&
+             !korva::testing::readHostFile(g_sample.transcript).ends_with("\nend\n"))) {
             state.SkipWithError("the Wine run failed");
             return;
         }
+    }
 }
 void BM_SuiteWin32Wine(benchmark::State& state) {
     runWine(state, g_wine.suite, "3"); // straight to the main window, as the Linux runs
