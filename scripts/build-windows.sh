@@ -13,7 +13,9 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERR
 cmake --build "$build" -j"$(nproc)"
 
 # The distribution as the sample lays it out: Setup at the root, the suite, the library and
-# the tab control's place in data\, the documents and the installer folders.
+# the tab control's place in data\, the documents and the installer folders. The folders stay
+# empty: the packages the Linux build makes install the simulated machine's programs, and the
+# WiX sources they are made from are no part of a distribution.
 dist=$build/dist
 rm -rf "$dist"
 mkdir -p "$dist/Support_Files" "$dist/data" "$dist/readme"
@@ -22,12 +24,13 @@ cp "$build/bin/suiterun.exe" "$dist/Support_Files/"
 cp "$build/bin/KORVALib.dll" "$dist/data/"
 sample=examples/distribution
 if [ -d "$sample" ]; then
-  (cd "$sample" && find . -type d) | while read -r d; do mkdir -p "$dist/$d"; done
+  (cd "$sample" && find . -type d -not -path '*/wix*') | while read -r d; do mkdir -p "$dist/$d"; done
   # Placeholders and documents of the sample; programs built here are not replaced.
-  (cd "$sample" && find . -type f) | while read -r f; do
+  (cd "$sample" && find . -type f -not -path '*/wix/*') | while read -r f; do
     [ -e "$dist/$f" ] || cp "$sample/$f" "$dist/$f"
   done
 fi
+mkdir -p "$dist/Java_1.6.0_12" "$dist/KORVA"
 [ -e "$dist/data/TABCTL32.ocx" ] || printf 'placeholder: the tab control is not part of this build\r\n' >"$dist/data/TABCTL32.ocx"
 rm -f "$build/korva-suite-windows.zip"
 (cd "$dist" && zip -qr -X ../korva-suite-windows.zip .)
