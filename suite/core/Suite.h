@@ -68,6 +68,14 @@ struct MySQLSetupState {
     bool gbDataInitialise = false;    // data-initialisation flag of the script dispatcher
 };
 
+// The KORVA application search's own state (suite/detect).
+struct KORVASearchState {
+    std::string gstrKORVAMasterPath;
+    std::string gstrSearchResult; // the tree walks' result
+    bool gbStopSearch = false;    // set by "Stop" of the search form
+    std::string gstrSearchMode = "Drive";
+};
+
 class Suite {
 public:
     Suite(Machine& machine, Ui& ui);
@@ -99,13 +107,8 @@ public:
     bool bAutoLoadEnding =
         false; // the unload has begun: a second unload (End closing the forms) does nothing
 
-    // Application search.
-    std::string gstrKORVAMasterPath;
-    std::string gstrSearchResult; // the tree walks' result
-    bool gbStopSearch = false;    // set by "Stop" of the search form
-    std::string gstrSearchMode = "Drive";
-
     MySQLSetupState mysql;
+    KORVASearchState search;
 
     // Forms, made on first use (see Forms.h for their types and accessors).
     struct FormSet;

@@ -73,10 +73,10 @@ bool SearchKORVAStep1(Suite& s, bool bSuppressErrMsg) {
     return guardedCheck(s, bSuppressErrMsg, "SearchKORVAStep1", kModule, [&] {
         showImportantFrame(s, false);
         if (KORVAFolderKnown(s)) {
-            s.gstrKORVAMasterPath = s.status.strKORVADirectory;
+            s.search.gstrKORVAMasterPath = s.status.strKORVADirectory;
         } else {
             const std::string f = gKORVAVersion;
-            std::string g = s.gstrKORVAMasterPath;
+            std::string g = s.search.gstrKORVAMasterPath;
             const std::string publicFolder = "C:\\Users\\Public\\" + f;
             const std::string documents = "C:\\Documents and Settings\\" + f;
             const std::string programFiles = "C:\\Program Files\\" + f;
@@ -87,7 +87,7 @@ bool SearchKORVAStep1(Suite& s, bool bSuppressErrMsg) {
                     return true;
                 }
                 if (SearchKORVAStep2(s, "C:\\Users", f)) {
-                    g = DeleteLastBackSlash(s, s.gstrSearchResult);
+                    g = DeleteLastBackSlash(s, s.search.gstrSearchResult);
                     return !g.empty();
                 }
                 return false;
@@ -109,13 +109,13 @@ bool SearchKORVAStep1(Suite& s, bool bSuppressErrMsg) {
             } else if (CheckDirectoryExists(s, documents)) {
                 g = documents;
             }
-            s.gstrKORVAMasterPath = g;
+            s.search.gstrKORVAMasterPath = g;
         }
-        if (s.gstrKORVAMasterPath.empty()) {
+        if (s.search.gstrKORVAMasterPath.empty()) {
             s.status.strKORVADirectory = kUnknown; // the label keeps its text
             return false;
         }
-        const std::string r = s.gstrKORVAMasterPath;
+        const std::string r = s.search.gstrKORVAMasterPath;
         if (HasAntHomeLine(s, r)) {
             if (HasKORVAProgramFiles(s, r)) {
                 AcceptKORVA(s, r);
@@ -158,7 +158,7 @@ bool SearchKORVAStep2(Suite& s, const std::string& startFolder, const std::strin
     walk.onSubfolder = [&](const std::string& path, const std::vector<DirEntry>&) {
         if (path.size() > wanted.size() &&
             vbUCase(vbTrim(path.substr(path.size() - wanted.size()))) == wanted) {
-            s.gstrSearchResult = vbTrim(path);
+            s.search.gstrSearchResult = vbTrim(path);
             return FolderWalk::Outcome::Stop;
         }
         return FolderWalk::Outcome::Descend;
@@ -171,8 +171,8 @@ bool CheckUpdateKORVA(Suite& s, bool bSuppressErrMsg) {
     try {
         s.ui.setBusy(true);
         showImportantFrame(s, false);
-        s.gstrSearchResult.clear();
-        s.gstrKORVAMasterPath.clear();
+        s.search.gstrSearchResult.clear();
+        s.search.gstrKORVAMasterPath.clear();
         found = SearchKORVAStep1(s, true);
         if (!found) {
             const std::string release = gKORVARelease;
@@ -201,12 +201,12 @@ std::string SearchKORVAfileRecursive(Suite& s, const std::string& startFolder, c
                                      const std::string& textToFind, const std::string& expected,
                                      bool bSuppressErrMsg) {
     try {
-        s.gstrSearchResult.clear();
+        s.search.gstrSearchResult.clear();
         if (SearchAfileRecursive(s, startFolder, startFolder, fileName, textToFind, expected, true)) {
             if (!bSuppressErrMsg)
-                s.ui.msgBox("The file '" + fileName + "'  found. path = " + s.gstrSearchResult + ".",
+                s.ui.msgBox("The file '" + fileName + "'  found. path = " + s.search.gstrSearchResult + ".",
                             MsgButtons::OK, MsgIcon::Information);
-            return s.gstrSearchResult;
+            return s.search.gstrSearchResult;
         }
         if (!bSuppressErrMsg)
             s.ui.msgBox("The file '" + fileName + "' was not found.");
@@ -227,7 +227,7 @@ bool SearchAfileRecursive(Suite& s, const std::string& folder, const std::string
     ProgressThrottle throttle(s.machine.clock());
 
     FolderWalk walk(s.machine.files(), s.ui);
-    walk.stopRequested = [&s] { return s.gbStopSearch; };
+    walk.stopRequested = [&s] { return s.search.gbStopSearch; };
     walk.onListingError = [&s](const std::exception& e) {
         const auto* vb = dynamic_cast<const VbError*>(&e);
         const int number = vb ? vb->number() : 0;
@@ -282,7 +282,7 @@ bool SearchAfileRecursive(Suite& s, const std::string& folder, const std::string
             if (!root.empty() && HasAntHomeLine(s, root) &&
                 FindAFile(s, root + "\\ant\\bin", "ant.bat", true) &&
                 FindAFile(s, root, "KORVAMaster.bat", true)) {
-                s.gstrSearchResult = root;
+                s.search.gstrSearchResult = root;
                 return FolderWalk::Outcome::Stop;
             }
         }

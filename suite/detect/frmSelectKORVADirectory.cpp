@@ -30,7 +30,7 @@ void fillDrives(Suite& s, Form& f) {
 
 void DrvList_Change(Suite& s, Form& f) {
     try {
-        s.gstrSearchMode = "Drive";
+        s.search.gstrSearchMode = "Drive";
         f.ctl("txtDirectory").setText("");
         const std::string drive = vbTrim(f.ctl("DrvList").caption()).substr(0, 2);
         s.machine.files().list(drive +
@@ -62,11 +62,11 @@ void cmdStartSearch_Click(Suite& s, Form& f) {
                 directoryMissing(typed);
                 return;
             }
-            s.gstrSearchMode = "Directory";
+            s.search.gstrSearchMode = "Directory";
         } else {
-            s.gstrSearchMode = "Drive";
+            s.search.gstrSearchMode = "Drive";
         }
-        if (s.gstrSearchMode == "Drive") {
+        if (s.search.gstrSearchMode == "Drive") {
             const std::string entry = f.ctl("DrvList").caption();
             std::string drive = DeleteLastBackSlash(s, vbTrim(entry));
             if (drive.size() > 2)
@@ -93,17 +93,18 @@ void cmdStartSearch_Click(Suite& s, Form& f) {
         }
         cmdStartSearch.setEnabled(false);
         txtDirectory.setText(start + "\\");
-        s.gbStopSearch = false;
+        s.search.gbStopSearch = false;
         cmdStop.setEnabled(true);
 
         if (SearchKORVA(s, true)) {
             s.ui.setBusy(false);
-            s.forms().AutoLoad().ctl("txtKORVAAppDir").setText(s.gstrKORVAMasterPath);
-            display.setText(s.gstrKORVAMasterPath);
-            s.ui.msgBox("KORVA was found at " + s.gstrKORVAMasterPath, MsgButtons::OK, MsgIcon::Information);
+            s.forms().AutoLoad().ctl("txtKORVAAppDir").setText(s.search.gstrKORVAMasterPath);
+            display.setText(s.search.gstrKORVAMasterPath);
+            s.ui.msgBox("KORVA was found at " + s.search.gstrKORVAMasterPath, MsgButtons::OK,
+                        MsgIcon::Information);
         } else {
             display.setText("");
-            if (s.gbStopSearch)
+            if (s.search.gbStopSearch)
                 s.ui.msgBox("User stopped searching KORVA. KORVA was not found.", MsgButtons::OK,
                             MsgIcon::Information);
             else
@@ -131,7 +132,7 @@ bool SearchKORVA(Suite& s, bool bSuppressErrMsg) {
         const std::string start = s.forms().frmSelectKORVADirectory().ctl("txtDirectory").text();
         const std::string root = SearchKORVAfileRecursive(
             s, start, "KORVAWindow.java", "static final String KORVA_RELEASE_DATE = ", "2010/08/26", true);
-        s.gstrKORVAMasterPath = root;
+        s.search.gstrKORVAMasterPath = root;
         if (root.empty() || !HasAntHomeLine(s, root)) {
             if (!bSuppressErrMsg)
                 s.ui.msgBox("KORVA was not found on the specified drive (" + start +
@@ -187,7 +188,7 @@ std::unique_ptr<Form> makefrmSelectKORVADirectory(Suite& s) {
             f.ctl("txtDirectory").setText("");
             f.ctl("cmdStop").setEnabled(false);
             f.ctl("cmdStartSearch").setEnabled(true);
-            s.gstrSearchMode = "Drive";
+            s.search.gstrSearchMode = "Drive";
             fillDrives(s, f);
         } catch (const std::exception& e) {
             s.ui.msgBox(errorReportText(errorDescription(e), "Form_Load", kModule), MsgButtons::OK,
@@ -196,7 +197,7 @@ std::unique_ptr<Form> makefrmSelectKORVADirectory(Suite& s) {
     };
     f.ctl("DrvList").onChange = [&s, &f] { DrvList_Change(s, f); };
     f.ctl("cmdStartSearch").onClick = [&s, &f] { cmdStartSearch_Click(s, f); };
-    f.ctl("cmdStop").onClick = [&s] { s.gbStopSearch = true; };
+    f.ctl("cmdStop").onClick = [&s] { s.search.gbStopSearch = true; };
     f.ctl("cmdExit").onClick = [&s, &f] {
         s.ui.unloadForm(f);
         s.ui.setBusy(false);

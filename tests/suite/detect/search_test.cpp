@@ -95,7 +95,7 @@ TEST(QuickSearch, Win7x64FoundByWalkUnderUsers) {
     EXPECT_TRUE(SearchKORVAStep1(bed.suite, true));
     EXPECT_GT(bed.ui.doEventsCount(), 0);
     EXPECT_EQ(bed.suite.status.strKORVADirectory, "C:\\Users\\bob\\KORVA20100826");
-    EXPECT_EQ(bed.suite.gstrKORVAMasterPath, "C:\\Users\\bob\\KORVA20100826");
+    EXPECT_EQ(bed.suite.search.gstrKORVAMasterPath, "C:\\Users\\bob\\KORVA20100826");
 }
 
 TEST(QuickSearch, MissingProgramFileGivesMessageUnlessSilentAndRejects) {
@@ -145,7 +145,7 @@ TEST(FolderWalk, ReverseOrderDepthFirstTestBeforeDescent) {
             b.dir(d);
         SuiteBed bed(b);
         EXPECT_TRUE(SearchKORVAStep2(bed.suite, "C:\\Users", "KORVA20100826"));
-        EXPECT_EQ(bed.suite.gstrSearchResult, c.found);
+        EXPECT_EQ(bed.suite.search.gstrSearchResult, c.found);
     }
 }
 
@@ -158,7 +158,7 @@ TEST(FolderWalk, UnreadableFolderIsSkippedAndTheWalkGoesOn) {
     EXPECT_TRUE(asOrdinaryUser(bed, [&] {
         return ::access(locked.c_str(), R_OK) != 0 &&
                SearchKORVAStep2(bed.suite, "C:\\Users", "KORVA20100826") &&
-               bed.suite.gstrSearchResult == "C:\\Users\\amy\\KORVA20100826" &&
+               bed.suite.search.gstrSearchResult == "C:\\Users\\amy\\KORVA20100826" &&
                bed.ui.boxes().empty(); // denied access shows nothing
     }));
     std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
@@ -179,8 +179,8 @@ TEST(FolderWalk, FoldersTheMachineCannotNameOrEnterPassSilently) {
                                                     std::filesystem::perms::others_read);
     EXPECT_TRUE(asOrdinaryUser(bed, [&] {
         const bool quick = SearchKORVAStep2(bed.suite, "C:\\Users", "KORVA20100826") &&
-                           bed.suite.gstrSearchResult == "C:\\Users\\amy\\KORVA20100826";
-        bed.suite.gstrSearchResult.clear();
+                           bed.suite.search.gstrSearchResult == "C:\\Users\\amy\\KORVA20100826";
+        bed.suite.search.gstrSearchResult.clear();
         const bool thorough = !SearchAfileRecursive(bed.suite, "C:\\Users", "C:\\Users", "KORVAWindow.java",
                                                     "KORVA_RELEASE_DATE", "2010/08/26", false);
         return quick && thorough && bed.ui.boxes().empty();
@@ -197,7 +197,7 @@ TEST(FolderWalk, LinkBackToAnAncestorEnds) {
     std::filesystem::create_directory_symlink(users, users / "bob" / "loop");
     std::filesystem::create_directory_symlink(users, users / "bob" / "loop2");
     EXPECT_TRUE(SearchKORVAStep2(bed.suite, "C:\\Users", "KORVA20100826"));
-    EXPECT_EQ(bed.suite.gstrSearchResult, "C:\\Users\\alice\\KORVA20100826");
+    EXPECT_EQ(bed.suite.search.gstrSearchResult, "C:\\Users\\alice\\KORVA20100826");
 
     Form& f = searchForm(bed, "C:\\Users");
     f.ctl("cmdStartSearch").click();
@@ -254,7 +254,7 @@ TEST(FolderWalk, AFolderDeeperThanAnyHostPathIsFound) {
     for (int i = 0; i < 2999; ++i)
         expected += "\\level_of_the_tree";
     EXPECT_TRUE(SearchKORVAStep2(bed.suite, "C:\\Deep", "KORVA20100826"));
-    EXPECT_EQ(bed.suite.gstrSearchResult, expected + "\\KORVA20100826");
+    EXPECT_EQ(bed.suite.search.gstrSearchResult, expected + "\\KORVA20100826");
     EXPECT_TRUE(bed.ui.boxes().empty());
     removeChain(root, "KORVA20100826");
 }
@@ -272,7 +272,8 @@ TEST(FolderWalk, AWalkDeeperThanItsHandlesReturnsThroughEveryLevel) {
         const rlimit few{100, 100};
         return ::setrlimit(RLIMIT_NOFILE, &few) == 0 &&
                SearchKORVAStep2(bed.suite, "C:\\Deep", "KORVA20100826") &&
-               bed.suite.gstrSearchResult == "C:\\Deep\\0_korva\\KORVA20100826" && bed.ui.boxes().empty() &&
+               bed.suite.search.gstrSearchResult == "C:\\Deep\\0_korva\\KORVA20100826" &&
+               bed.ui.boxes().empty() &&
                bed.ui.doEventsCount() == 1 + 300 * 2 + 1; // the start, each level and its leaf, 0_korva
     }));
     std::filesystem::remove(root / "a_leaf" / "loop");
@@ -288,7 +289,7 @@ TEST(FolderWalk, ComingBackFromADeepLinkedTreeTheWalkGoesOn) {
     std::filesystem::create_directory_symlink(elsewhere,
                                               bed.machine().files().hostPath("C:\\Root") / "b_link");
     EXPECT_TRUE(SearchKORVAStep2(bed.suite, "C:\\Root", "KORVA20100826"));
-    EXPECT_EQ(bed.suite.gstrSearchResult, "C:\\Root\\a_korva\\KORVA20100826");
+    EXPECT_EQ(bed.suite.search.gstrSearchResult, "C:\\Root\\a_korva\\KORVA20100826");
     EXPECT_EQ(bed.ui.doEventsCount(), 1 + 1 + 150 + 1); // the start, the link, the chain, a_korva
     removeChain(elsewhere, "");
 }
