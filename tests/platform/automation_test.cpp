@@ -344,24 +344,29 @@ TEST(AutomationHandOff, AStartedProgramOfOursContinuesWithTheUnusedLines) {
     a.watchShell(m.shell());
     r.ui.showForm(r.main, false);
     r.ui.run();
-    const std::string parent =
-        "box information OK \"Hello\" \"Welcome\" -> OK\n"
-        "show AutoLoad\n"
-        "start \"D:\\missing.exe\" \"/q\" -> 2\n"
-        "start \"D:\\tool.exe\" \"\" -> 0\n"
-        "control AutoLoad.lblDir caption=\"C:\\MySQL\" visible=1 enabled=1\n"
-        "start \"D:\\Support_Files\\suiterun.exe\" \"--gtest_filter=AutomationHandOff.TakerChild\" -> 0\n";
+    const std::string parent = "box information OK \"Hello\" \"Welcome\" -> OK\n"
+                               "show AutoLoad\n"
+                               "start \"D:\\missing.exe\" \"/q\" -> 2\n"
+                               "start \"D:\\tool.exe\" \"\" -> 0\n"
+                               "control AutoLoad.lblDir caption=\"C:\\MySQL\" visible=1 enabled=1\n";
     std::string t = r.lines();
     ASSERT_EQ(t.substr(0, parent.size()), parent) << t;
     // The child ran the one line left and appended to the same transcript; the parent ran none.
+    // The parent's start line is written once the start returned: the child may be first.
     for (int i = 0; i < 500 && std::count(t.begin(), t.end(), '\n') < 11; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         t = r.lines();
     }
     std::string rest = t.substr(parent.size());
-    EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 5) << t;
-    for (const char* line : {"end\n", "show AutoLoad\n", "box information OK \"Hello\" \"Welcome\" -> OK\n",
-                             "control AutoLoad.lblDir caption=\"C:\\MySQL\" visible=1 enabled=1\nend\n"})
+    EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 6) << t;
+    int ends = 0; // the child's and the parent's
+    for (std::size_t at = rest.find("end\n"); at != std::string::npos; at = rest.find("end\n", at + 1))
+        ends += at == 0 || rest[at - 1] == '\n';
+    EXPECT_EQ(ends, 2) << t;
+    for (const char* line :
+         {"start \"D:\\Support_Files\\suiterun.exe\" \"--gtest_filter=AutomationHandOff.TakerChild\" -> 0\n",
+          "end\n", "show AutoLoad\n", "box information OK \"Hello\" \"Welcome\" -> OK\n",
+          "control AutoLoad.lblDir caption=\"C:\\MySQL\" visible=1 enabled=1\n"})
         EXPECT_NE(rest.find(line), std::string::npos) << line << t;
     EXPECT_TRUE(offersLeft().empty());
 }
