@@ -16,14 +16,8 @@ namespace {
 
 constexpr int kFirstId = 100; // 1 and 2 are Enter's and Escape's commands
 constexpr int kMargin = 10, kSpacing = 6;
-constexpr std::size_t kCellChars = 40; // longer labels are text, not a table cell
 constexpr const char* kClass = "KorvaForm";
 constexpr UINT kLayoutMessage = WM_APP + 1;
-
-bool endsWithColon(const Control& c) {
-    const std::string t = vbTrim(c.caption());
-    return !t.empty() && t.back() == ':';
-}
 
 std::string windowText(HWND h) {
     const int n = GetWindowTextLengthA(h);
@@ -320,8 +314,8 @@ int FormWindow::layoutList(const std::vector<Control*>& list, int x, int y, int 
             const LayoutRole r = layoutRole(n);
             if (r == LayoutRole::Beside) {
                 beside.push_back(&n);
-            } else if (r == LayoutRole::Label && label && endsWithColon(*label) && beside.empty() &&
-                       !endsWithColon(n) && n.caption().size() <= kCellChars) {
+            } else if (r == LayoutRole::Label && label && label->tableCell() == 0 && beside.empty() &&
+                       n.tableCell() > 0) {
                 cells.push_back(&n);
             } else {
                 break;

@@ -2,8 +2,8 @@
 // The window of one Form, drawn with Windows' own controls: one child window per control,
 // laid out from the model's containers and creation order (the model has no positions), kept
 // in step with the model through its observer, turning control notifications into the model's
-// events. Layout: the rules of WindowedForm.h; besides, a label ending in ':' takes the short
-// labels after it as table cells.
+// events. Layout: the rules of WindowedForm.h, and the tables the form's definition marks (a
+// row's first label, then its cells), as the Qt renderer lays them out.
 #include "korva/platform/Form.h"
 
 #include <windows.h>
