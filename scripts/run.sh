@@ -31,11 +31,8 @@ started=$(date +%s.%N)
 KORVA_UI=headless KORVA_CONTROL="$root/examples/install.ctl" KORVA_TRANSCRIPT="$root/run/transcript.txt" \
   run/machine/drives/D/Setup.exe || status=$?
 # Setup and each suite it leads to (the suite restarts itself twice) end on their own: wait
-# until nothing runs from the machine's drives (its server runs on).
-for _ in $(seq 1 900); do
-  pgrep -f -- "$machine/drives/" > /dev/null || break
-  sleep 0.2
-done
+# until nothing but the machine's server runs for it.
+examples/stop-machine --wait run/machine || status=$?
 seconds=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
 cat run/transcript.txt
 failed=$(grep -E '^exit [0-9]+$' run/transcript.txt | tail -n 1 | cut -d' ' -f2 || true)

@@ -146,6 +146,33 @@ std::vector<int> machineProcesses(const fs::path& folderIn) {
     return found;
 }
 
+std::vector<int> machinePrograms(const fs::path& folder) {
+    std::vector<int> services;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder / "services", ec))
+        if (entry.path().extension() == ".pid") {
+            std::ifstream in(entry.path());
+            int pid = 0;
+            if (in >> pid)
+                services.push_back(pid);
+        }
+    std::vector<int> programs = machineProcesses(folder);
+    std::erase_if(programs, [&](int pid) {
+        return std::find(services.begin(), services.end(), pid) != services.end();
+    });
+    return programs;
+}
+
+bool awaitMachinePrograms(const fs::path& folder, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!machinePrograms(folder).empty()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
 StopReport stopMachine(const fs::path& folder, std::chrono::milliseconds bound) {
     StopReport report;
     std::error_code ec;

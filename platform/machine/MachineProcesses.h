@@ -18,6 +18,13 @@ bool processAlive(int pid);
 // whose program lies inside it. Never this process or one of its parents.
 std::vector<int> machineProcesses(const std::filesystem::path& folder);
 
+// machineProcesses without the machine's services (the processes its services/<name>.pid
+// files name): the scripts and programs of a run, which end on their own.
+std::vector<int> machinePrograms(const std::filesystem::path& folder);
+
+// Waits until machinePrograms is empty; false when programs still run at the limit.
+bool awaitMachinePrograms(const std::filesystem::path& folder, std::chrono::milliseconds limit);
+
 struct StopReport {
     int services = 0; // services stopped by their <machine>/services/<name>.pid
     int others = 0;   // other processes of the machine ended

@@ -497,18 +497,8 @@ std::vector<std::string> Shell::othersScripts() const {
     }
     // Services run on after a run by design: a running server is no unfinished program.
     const fs::path machine = m_journal.parent_path();
-    std::vector<int> services;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(machine / "services", ec))
-        if (entry.path().extension() == ".pid") {
-            std::ifstream in(entry.path());
-            int pid = 0;
-            if (in >> pid)
-                services.push_back(pid);
-        }
-    for (int pid : machineProcesses(machine)) {
-        if (std::find(services.begin(), services.end(), pid) != services.end())
-            continue;
+    for (int pid : machinePrograms(machine)) {
         if (std::any_of(m_scripts.begin(), m_scripts.end(),
                         [&](const auto& s) { return s->processId() == pid; }))
             continue;

@@ -6,18 +6,13 @@
 #include "platform/machine/MachineProcesses.h"
 #include "platform/testing/MachineBuilder.h"
 
-#include <poll.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <set>
 #include <string>
-#include <system_error>
 
 namespace korva::testing {
 
@@ -74,33 +69,7 @@ public:
     // Waits until every process of the machine but its running services has ended: the scripts
     // a run started and left running. False when they still run at the limit.
     bool awaitScripts(std::chrono::seconds limit = std::chrono::seconds(60)) const {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            std::set<int> services;
-            std::error_code ec;
-            for (const auto& e : std::filesystem::directory_iterator(folder() / "services", ec))
-                if (e.path().extension() == ".pid") {
-                    int pid = 0;
-                    std::ifstream(e.path()) >> pid;
-                    services.insert(pid);
-                }
-            int script = 0;
-            for (int pid : machineProcesses(folder()))
-                if (!services.count(pid))
-                    script = pid;
-            if (!script)
-                return true;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                return false;
-            const int handle = static_cast<int>(::syscall(SYS_pidfd_open, script, 0));
-            if (handle >= 0) {
-                pollfd p{handle, POLLIN, 0};
-                ::poll(&p, 1, static_cast<int>(left.count()));
-                ::close(handle);
-            }
-        }
+        return awaitMachinePrograms(folder(), limit);
     }
 
 protected:
