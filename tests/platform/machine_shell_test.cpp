@@ -444,6 +444,20 @@ bool running(int pid) {
     return korva::processAlive(pid);
 }
 
+TEST(StopMachine, AWaitForTheMachinesProgramsLetsItsServicesRun) {
+    auto m = MachineBuilder().build();
+    const int service = startDetached({});
+    const int script = startDetached({"KORVA_MACHINE=" + m->folder().string()});
+    fs::create_directories(m->folder() / "services");
+    std::ofstream(m->folder() / "services" / "MySQL.pid") << service << "\n";
+    EXPECT_EQ(machinePrograms(m->folder()), std::vector<int>{script});
+    EXPECT_FALSE(awaitMachinePrograms(m->folder(), std::chrono::milliseconds(200)));
+    ::kill(script, SIGKILL);
+    EXPECT_TRUE(awaitMachinePrograms(m->folder(), std::chrono::seconds(5)));
+    EXPECT_TRUE(running(service));
+    ::kill(service, SIGKILL);
+}
+
 TEST(StopMachine, StopsTheServicesAndEveryOtherProcessOfTheMachine) {
     auto m = MachineBuilder().build();
     auto other = MachineBuilder().build();
