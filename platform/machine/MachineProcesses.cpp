@@ -112,37 +112,42 @@ std::vector<int> machineProcesses(const fs::path& folderIn) {
     const fs::path folder = fs::weakly_canonical(fs::absolute(folderIn), ec);
     const std::vector<int> excluded = ancestorsAndSelf();
     std::vector<int> found;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const int pid = std::stoi(name);
-        if (std::find(excluded.begin(), excluded.end(), pid) != excluded.end())
-            continue;
-        char exe[4096];
-        const ssize_t length = ::readlink((entry.path() / "exe").c_str(), exe, sizeof exe);
-        bool ours =
-            length > 0 && inside(fs::path(std::string(exe, static_cast<std::size_t>(length))), folder);
-        std::error_code linkError;
-        if (!ours) {
-            const std::string env = readProcFile(entry.path() / "environ");
-            for (std::size_t at = 0; at < env.size();) {
-                const std::size_t end = std::min(env.find('\0', at), env.size());
-                const std::string_view var(env.data() + at, end - at);
-                if (var.starts_with("KORVA_MACHINE=")) {
-                    // Canonical only when the names could match: most processes name no machine.
-                    const fs::path named(var.substr(14));
-                    ours =
-                        named == folder || (named.filename() == folder.filename() &&
-                                            fs::weakly_canonical(named, linkError) == folder && !linkError);
-                    break;
+    // One listing of /proc is no snapshot: a program that starts another and ends (the suite
+    // restarting itself) can be missed whole when the new process gets a lower, reused id
+    // than the listing has reached and the old one ends before it is reached. The new one
+    // runs on, so a second listing finds it.
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            const int pid = std::stoi(name);
+            if (std::find(excluded.begin(), excluded.end(), pid) != excluded.end())
+                continue;
+            char exe[4096];
+            const ssize_t length = ::readlink((entry.path() / "exe").c_str(), exe, sizeof exe);
+            bool ours =
+                length > 0 && inside(fs::path(std::string(exe, static_cast<std::size_t>(length))), folder);
+            std::error_code linkError;
+            if (!ours) {
+                const std::string env = readProcFile(entry.path() / "environ");
+                for (std::size_t at = 0; at < env.size();) {
+                    const std::size_t end = std::min(env.find('\0', at), env.size());
+                    const std::string_view var(env.data() + at, end - at);
+                    if (var.starts_with("KORVA_MACHINE=")) {
+                        // Canonical only when the names could match: most processes name no machine.
+                        const fs::path named(var.substr(14));
+                        ours = named == folder ||
+                               (named.filename() == folder.filename() &&
+                                fs::weakly_canonical(named, linkError) == folder && !linkError);
+                        break;
+                    }
+                    at = end + 1;
                 }
-                at = end + 1;
             }
+            if (ours && processAlive(pid) && std::find(found.begin(), found.end(), pid) == found.end())
+                found.push_back(pid);
         }
-        if (ours && processAlive(pid))
-            found.push_back(pid);
-    }
     return found;
 }
 
