@@ -279,10 +279,14 @@ TEST_F(SuiterunRun, SetupNoStartsTheSuiteIntoTheSameTranscript) {
         find(lines, "box question YesNo \"Registering libraries for KORVA Installation Suite\"");
     const int suite = find(lines, "start \"D:\\Support_Files\\suiterun.exe\" \"\" -> 0", question);
     ASSERT_GE(question, 0) << read(transcriptPath());
-    ASSERT_EQ(suite, question + 1) << read(transcriptPath()); // No writes and starts nothing else
-    EXPECT_GE(
-        find(lines, "control AutoLoad.lblWindowsVersion caption=\"Windows 7 64 Bit, version: 6.1.2\"", suite),
-        0)
+    ASSERT_GT(suite, question) << read(transcriptPath());
+    // No writes and starts nothing else. Setup writes its start line once the start returned,
+    // so the suite's first lines may come before it.
+    EXPECT_EQ(find(lines, "start "), suite) << read(transcriptPath());
+    EXPECT_EQ(find(lines, "start ", suite + 1), -1) << read(transcriptPath());
+    EXPECT_GE(find(lines, "control AutoLoad.lblWindowsVersion caption=\"Windows 7 64 Bit, version: 6.1.2\"",
+                   question),
+              0)
         << read(transcriptPath());
 }
 
