@@ -21,10 +21,12 @@ public:
     // program it led to has ended (the restarted suites and their scripts), the machine's
     // services aside.
     bool install(int run = 1) { return finished(folder() / "drives/D/Setup.exe", kShipped, run); }
-    // Setup with the shipped answers and steps up to the comment line that starts with upTo.
+    // Setup with the shipped answers and steps up to the comment line that starts with upTo,
+    // looked for among the steps (after the last answer line), not the answers' comments.
     bool installUpTo(const std::string& upTo) {
         const std::string shipped = readHostFile(kShipped);
-        const auto at = shipped.find("\n" + upTo);
+        const auto steps = shipped.rfind("\nanswer ");
+        const auto at = shipped.find("\n" + upTo, steps == std::string::npos ? 0 : steps);
         if (at == std::string::npos)
             return false;
         std::ofstream(dir() / "install.ctl", std::ios::trunc) << shipped.substr(0, at + 1);
