@@ -347,8 +347,9 @@ std::vector<BatchCase> batchCases() {
                 "C:\\Windows\\system32;C:\\Windows\r\n.COM;.EXE;.BAT;.CMD\r\nC:\\Windows\\TEMP\r\n",
          .wineDiffers = "Wine's environment is its prefix's, not the case machine's registry"},
         {.name = "pause_title_cls_ver",
-         .script = {"@echo off", "title x", "pause", "echo after", "ver"},
-         .out = "Press any key to continue . . . \r\nafter\r\n\r\nMicrosoft Windows [Version 6.1.7601]\r\n",
+         .script = {"@echo off", "title x", "pause", "echo after", "cls", "ver"},
+         // cls into a file or pipe is a form feed
+         .out = "Press any key to continue . . . \r\nafter\r\n\f\r\nMicrosoft Windows [Version 6.1.7601]\r\n",
          .input = "x",
          .wineDiffers = "Wine reports its own version"},
         {.name = "program_redirections",
