@@ -10,7 +10,7 @@ names=("$@")
 bash scripts/deps.sh
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 # Everything: the start-up benchmark runs the real programs on a sample machine.
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${KORVA_JOBS:-$(nproc)}"
 for n in "${names[@]}"; do
   echo "== $n"
   repetitions=10

@@ -6,4 +6,4 @@ build=${KORVA_BUILD:-build}
 werror=OFF
 [[ ${KORVA_WERROR:-0} == 1 ]] && werror=ON
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=$werror >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${KORVA_JOBS:-$(nproc)}"

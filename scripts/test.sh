@@ -10,4 +10,4 @@ KORVA_WERROR=1 bash scripts/build.sh
 KORVA_WERROR=1 bash scripts/build-windows.sh >/dev/null
 build=${KORVA_BUILD:-build}
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300
+ctest --test-dir "$build" --output-on-failure -j"${KORVA_JOBS:-$(nproc)}" --timeout 300
