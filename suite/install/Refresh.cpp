@@ -36,9 +36,7 @@ void cmdFresh_Click(Suite& s) {
             const std::string& extraction = s.gKORVADBExtraction;
             if (!database && extraction.empty()) {
                 s.ui.msgBox("KORVA configuration was not done, because the KORVA default database '" +
-                                std::string(gKORVADefaultDB) +
-                                "' is not installed. Click 'Refresh' and answer 'Yes' to install it, then "
-                                "KORVA is configured.",
+                                std::string(gKORVADefaultDB) + "' is not installed.",
                             MsgButtons::OK, MsgIcon::Information);
             } else if ((database || (s.machine.shell().waitForScript(
                                          extraction, std::chrono::seconds(s.settings.scriptWaitSeconds),

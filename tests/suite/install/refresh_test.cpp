@@ -158,6 +158,17 @@ TEST(Refresh, ADeclinedDatabaseIsNamedAsTheReason) {
     EXPECT_EQ(texts[0], "Error: Table 'agecategory' was not found in the KORVA default database.");
     EXPECT_NE(texts[1].find("Would you like to reinstall it?"), std::string::npos);
     EXPECT_EQ(texts[2], "KORVA configuration was not done, because the KORVA default database "
-                        "'korvadb20100830' is not installed. Click 'Refresh' and answer 'Yes' to install it, "
-                        "then KORVA is configured.");
+                        "'korvadb20100830' is not installed.");
+}
+
+// With the database in place, a configuration that fails is reported as such.
+TEST(Refresh, AFailedConfigurationStaysPending) {
+    RefreshBed bed(korvaWithDatabase(true).dir("C:\\Program Files\\KORVA20100826\\xConfigureKORVA.bat"));
+    bed.win().ctl("cmdFresh").click();
+    EXPECT_TRUE(bed.suite.bKORVAConfigPending);
+    ASSERT_FALSE(bed.ui.boxes().empty());
+    EXPECT_EQ(
+        bed.boxTexts().back().rfind("KORVA configuration was not done successfully. Please try again.", 0),
+        0u);
+    EXPECT_TRUE(bed.test().starts().empty());
 }
