@@ -161,5 +161,5 @@ int main(int argc, char** argv) {
         return 2;
     // Its boxes are answered by the leading answer lines of the run that started it.
     auto ui = korva::createInstallerUi(argc, argv, kTitle, korva::runBoxRules());
-    return removeReporting(*machine, *ui);
+    return korva::untilRunEnds([&] { return removeReporting(*machine, *ui); });
 }

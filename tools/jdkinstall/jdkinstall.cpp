@@ -35,7 +35,7 @@ std::optional<std::string> payload() {
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int install(int argc, char** argv) {
     bool silent = false;
     for (int i = 1; i < argc; ++i)
         silent = silent || korva::equalsIgnoreCase(argv[i], "/s") || korva::equalsIgnoreCase(argv[i], "/qn");
@@ -78,4 +78,8 @@ int main(int argc, char** argv) {
             korva::MsgIcon::Critical);
         return 1603;
     }
+}
+
+int main(int argc, char** argv) {
+    return korva::untilRunEnds([&] { return install(argc, argv); });
 }

@@ -258,7 +258,5 @@ int main(int argc, char** argv) {
         return 1603;
     const Options options = parse(argc, argv);
     Run run(*machine, options, argc, argv);
-    if (!options.valid)
-        return run.fail(1639, kBadCommandLine);
-    return run.run();
+    return untilRunEnds([&] { return options.valid ? run.run() : run.fail(1639, kBadCommandLine); });
 }
