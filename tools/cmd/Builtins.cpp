@@ -56,7 +56,7 @@ int Interpreter::builtin(const std::string& name, const std::string& args, Io io
     if (is("exit"))
         return cmdExit(args);
     if (is("setlocal"))
-        return clearing(cmdSetlocal(args));
+        return clearing(cmdSetlocal(args, io));
     if (is("endlocal"))
         return cmdEndlocal();
     if (is("shift"))
@@ -76,7 +76,11 @@ int Interpreter::builtin(const std::string& name, const std::string& args, Io io
         return clearing(0);
     }
     if (is("path")) {
-        std::string value = trimmed(args);
+        // PATH=value and PATH value alike; ; is the value that clears it, no separator.
+        std::size_t from = 0;
+        while (from < args.size() && (isBlank(args[from]) || args[from] == '='))
+            ++from;
+        std::string value = trimmed(std::string_view(args).substr(from));
         if (value.empty()) {
             const auto path = variable("PATH");
             line(io.out, path ? "PATH=" + *path : "PATH=(null)");
@@ -189,10 +193,12 @@ int Interpreter::cmdSet(const std::string& argsIn, Io io) {
         if (eq == std::string::npos || eq == 0)
             return syntaxError(io);
         write(io.out, args.substr(eq + 1));
-        const std::optional<std::string> input = readHandleLine(io.in);
+        std::optional<std::string> input = readHandleLine(io.in);
         if (!input)
             return 1; // nothing to read: the variable keeps its value
         const std::string name = args.substr(0, eq);
+        if (input->size() > kMaxLine)
+            input->resize(kMaxLine); // no longer than a line Windows reads
         if (input->empty())
             m_env.erase(name);
         else
@@ -325,9 +331,13 @@ int Interpreter::cmdExit(const std::string& argsIn) {
     return m_errorLevel;
 }
 
-int Interpreter::cmdSetlocal(const std::string& args) {
+int Interpreter::cmdSetlocal(const std::string& args, Io io) {
     if (m_batches.empty())
         return 0; // no effect at the prompt
+    if (m_scopes.size() - m_batches.back().scopes >= kMaxSetlocal) {
+        line(io.err, "Maximum setlocal recursion level reached.");
+        return 1;
+    }
     m_scopes.push_back({m_env, m_cwd, m_driveDirs, m_delayed});
     const std::string words = vbLCase(args);
     if (words.find("enabledelayedexpansion") != std::string::npos)

@@ -107,6 +107,7 @@ std::string join(const std::string& folder, const std::string& name) {
 const char* const kNoFile = "The system cannot find the file specified.";
 const char* const kNoPath = "The system cannot find the path specified.";
 const char* const kDenied = "Access is denied.";
+const char* const kBadName = "The filename, directory name, or volume label syntax is incorrect.";
 
 } // namespace
 
@@ -273,8 +274,8 @@ int Interpreter::cmdDel(const std::string& args, Io io) {
         std::string full;
         try {
             full = fullPath(unquote(name));
-        } catch (const std::exception&) {
-            line(io.err, kNoPath);
+        } catch (const VbError&) {
+            line(io.err, kBadName);
             continue;
         }
         std::string folder = parentOf(full);
