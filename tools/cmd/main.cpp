@@ -109,7 +109,7 @@ std::string commandLine(int argc, char** argv, int from, const korva::cmd::Inter
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int programMain(int argc, char** argv) {
     const auto machine = korva::Machine::openCurrentOrSay("cmd: no machine: ");
     if (!machine)
         return 2;
@@ -148,4 +148,9 @@ int main(int argc, char** argv) {
     (void)keep;
     interpreter.interactive(io);
     return interpreter.errorLevel();
+}
+
+// The whole exit code goes to the program of the machine that waits for this one.
+int main(int argc, char** argv) {
+    return korva::reportExitCode(programMain(argc, argv));
 }

@@ -25,9 +25,16 @@ struct ChildStart {
     int input = 0, output = 1, error = 2; // the caller's descriptors for its streams
 };
 
-// Runs the program and waits for its end. Returns its exit status (128 + the signal number
-// when a signal ended it), or nullopt when it could not be started (errno tells why).
+// Runs the program and waits for its end. Returns its whole exit code (see reportExitCode;
+// 128 + the signal number when a signal ended it), or nullopt when it could not be started
+// (errno tells why).
 std::optional<int> runChild(const ChildStart& start);
+
+// A Windows exit code has 32 bits, a host exit status 8 (msiexec's 1619 would read 83). Every
+// program of the machine ends with `return korva::reportExitCode(code);`, which hands the
+// whole code to the program of the machine that waits for it (the interpreter, the shell's
+// awaited starts), and returns the code for the host's status.
+int reportExitCode(int code);
 
 // The Windows environment this process was given by its parent, or nullopt when it was not
 // started by a program of the machine.
