@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -87,7 +87,8 @@ int reportExitCode(int code) {
         // The parent made the file; a name that is gone stays gone.
         const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         if (fd >= 0) {
-            const std::int32_t record[2] = {static_cast<std::int32_t>(::getpid()), static_cast<std::int32_t>(code)};
+            const std::int32_t record[2] = {static_cast<std::int32_t>(::getpid()),
+                                            static_cast<std::int32_t>(code)};
             (void)!::write(fd, record, sizeof record);
             ::close(fd);
         }
