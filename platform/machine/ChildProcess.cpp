@@ -41,8 +41,29 @@ const std::string& exitCodeFile() {
     return path;
 }
 
-// Taken before main runs, whether or not the program reports its code.
+constexpr const char* kCommandLineVariable = "KORVA_COMMAND_LINE";
+constexpr const char* kCommandLineParentVariable = "KORVA_COMMAND_LINE_PARENT";
+
+// The command line the parent gave, taken as the program starts like the exit code file.
+// It counts only when the parent named itself: a host program between two programs of the
+// machine passes its environment on, not its own command line.
+const std::optional<std::string>& commandLineGiven() {
+    static const std::optional<std::string> line = []() -> std::optional<std::string> {
+        const char* text = std::getenv(kCommandLineVariable);
+        const char* parent = std::getenv(kCommandLineParentVariable);
+        std::optional<std::string> given;
+        if (text && parent && std::to_string(::getppid()) == parent)
+            given = cp1252FromUtf8(text);
+        ::unsetenv(kCommandLineVariable);
+        ::unsetenv(kCommandLineParentVariable);
+        return given;
+    }();
+    return line;
+}
+
+// Taken before main runs, whether or not the program uses them.
 [[maybe_unused]] const std::string& g_exitCodeFile = exitCodeFile();
+[[maybe_unused]] const std::optional<std::string>& g_commandLine = commandLineGiven();
 
 } // namespace
 
@@ -106,6 +127,10 @@ std::optional<int> runChild(const ChildStart& start) {
         env.push_back("KORVA_MACHINE=" + start.machine.string());
     if (!channel.environmentEntry().empty())
         env.push_back(channel.environmentEntry());
+    if (!start.commandLine.empty()) {
+        env.push_back(std::string(kCommandLineVariable) + "=" + utf8FromCp1252(start.commandLine));
+        env.push_back(std::string(kCommandLineParentVariable) + "=" + std::to_string(::getpid()));
+    }
     env.push_back(std::string(kMarker) + "=1");
     for (const auto& [name, value] : start.environment)
         env.push_back(std::string(kPrefix) + utf8FromCp1252(name) + "=" + utf8FromCp1252(value));
@@ -145,6 +170,10 @@ std::optional<int> runChild(const ChildStart& start) {
             return std::nullopt;
     }
     return wholeExitCode(channel.path(), pid, status);
+}
+
+std::optional<std::string> givenCommandLine() {
+    return commandLineGiven();
 }
 
 std::optional<WindowsEnvironment> inheritedEnvironment() {

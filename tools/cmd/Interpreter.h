@@ -118,6 +118,7 @@ private:
     int cmdEndlocal();
     int cmdShift(const std::string& args);
     int cmdPause(Io io);
+    int cmdStart(const std::string& args, Io io);
     int executeIf(const Node& node, Io io);
     int executeFor(const Node& node, Io io);
 
