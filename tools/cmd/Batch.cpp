@@ -17,16 +17,20 @@ namespace {
 // with Windows' message.
 constexpr int kMaxCallDepth = 400;
 
-// The name of a label line (":name rest"), or nullopt for another line.
+// The name of a label line (":name rest", also "@ : name"), or nullopt for another line. The
+// name ends where a command's word would (":end&&echo" is the label end).
 std::optional<std::string> labelOf(std::string_view line) {
     std::size_t i = 0;
-    while (i < line.size() && isDelimiter(line[i]))
+    while (i < line.size() && (isDelimiter(line[i]) || line[i] == '@'))
         ++i;
     if (i >= line.size() || line[i] != ':')
         return std::nullopt;
     ++i;
+    while (i < line.size() && isBlank(line[i]))
+        ++i;
     const std::size_t start = i;
-    while (i < line.size() && !isDelimiter(line[i]) && line[i] != ':' && line[i] != '+')
+    while (i < line.size() && !isDelimiter(line[i]) &&
+           std::string_view(":+&|<>").find(line[i]) == std::string_view::npos)
         ++i;
     return std::string(line.substr(start, i - start));
 }

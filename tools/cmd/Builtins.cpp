@@ -50,8 +50,10 @@ int Interpreter::builtin(const std::string& name, const std::string& args, Io io
         return keeping(cmdEcho(args, io));
     if (is("rem"))
         return 0;
+    // In a .cmd file SET, PATH and PROMPT also clear ERRORLEVEL when they succeed.
+    const bool cmdFile = !m_batches.empty() && endsWith(vbLCase(m_batches.back().path), ".cmd");
     if (is("set"))
-        return keeping(cmdSet(args, io));
+        return cmdFile ? clearing(cmdSet(args, io)) : keeping(cmdSet(args, io));
     if (is("call"))
         return cmdCall(args, io);
     if (is("goto"))
@@ -93,11 +95,11 @@ int Interpreter::builtin(const std::string& name, const std::string& args, Io io
             m_env.erase("PATH");
         else
             m_env["PATH"] = value;
-        return 0;
+        return cmdFile ? clearing(0) : 0;
     }
     if (is("prompt")) {
         m_env["PROMPT"] = trimmed(args).empty() ? "$P$G" : leftTrimmed(args);
-        return 0;
+        return cmdFile ? clearing(0) : 0;
     }
     // The file commands, by name and other name; RD alone keeps ERRORLEVEL when it succeeds.
     struct FileCommand {

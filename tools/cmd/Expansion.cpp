@@ -307,7 +307,9 @@ std::string Interpreter::withModifiers(std::string_view modifiers, const std::st
         }
     } catch (const std::exception&) {
     }
-    const bool all = mods.find('f') != std::string::npos;
+    // The machine has no short names: s alone is the whole long path, as f.
+    const bool all =
+        mods.find('f') != std::string::npos || mods.find_first_of("dpnxazt") == std::string::npos;
     const bool d = all || mods.find('d') != std::string::npos;
     const bool p = all || mods.find('p') != std::string::npos;
     const bool n = all || mods.find('n') != std::string::npos;

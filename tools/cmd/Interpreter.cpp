@@ -64,8 +64,10 @@ void Interpreter::echoCommand(const std::string& text, Io io) const {
     std::string shown = text;
     while (!shown.empty() && (shown.front() == ' ' || shown.front() == '\t'))
         shown.erase(0, 1);
-    // Windows shows the command it rebuilt from the line, which ends in a blank.
-    write(io.out, "\r\n" + prompt() + shown + " \r\n");
+    // Windows shows the command it rebuilt from the line, which ends in a blank after
+    // arguments (echo shown ) but not after a lone word (echo.).
+    const bool arguments = shown.find_first_of(" \t") != std::string::npos;
+    write(io.out, "\r\n" + prompt() + shown + (arguments ? " \r\n" : "\r\n"));
 }
 
 void Interpreter::runParsed(const std::string& line, const MoreLines& more, Io io, bool echoLine) {
@@ -324,14 +326,10 @@ int Interpreter::executeText(std::string text, Io io, bool viaCall) {
     if (text.empty())
         return 0;
 
-    // A drive switch: "C:" alone.
-    if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) {
-        std::size_t i = 2;
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-            ++i;
-        if (i == text.size())
-            return switchDrive(text[0], io) ? 0 : 1;
-    }
+    // A drive switch: "C:", whatever follows it after a blank.
+    if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0])) &&
+        (text.size() == 2 || isDelimiter(text[2])))
+        return switchDrive(text[0], io) ? 0 : 1;
 
     // The command word: quoted, or up to a delimiter. An internal command may be followed
     // directly by . / \ ( : + and the like (echo. cd\ md\x).

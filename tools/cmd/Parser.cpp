@@ -451,6 +451,17 @@ private:
                     auto next = m_more();
                     if (!next)
                         break;
+                    // An empty line there is an escaped line feed, kept in the text, and the
+                    // line goes on with the one after it.
+                    if (next->empty()) {
+                        text += '\n';
+                        next = m_more();
+                        if (!next)
+                            break;
+                        m_s += *next;
+                        lastEscaped = true;
+                        continue;
+                    }
                     m_s += *next;
                     if (m_i < m_s.size())
                         text += m_s[m_i++];

@@ -228,8 +228,6 @@ int Interpreter::executeFor(const Node& node, Io io) {
                         return result;
                     continue;
                 }
-                if (node.forSwitch == 'd')
-                    continue;
                 if (!run({folder.empty() ? item : written}))
                     return result;
                 continue;
