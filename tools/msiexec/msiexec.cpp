@@ -5,8 +5,9 @@
 // /qn shows no box at all; /qb shows errors but asks nothing (an installed product is left as
 // it is). Boxes are answered by the run's control file like any other box (see BoxAnswers.h).
 // Exit codes are Windows Installer's (0, 1602 cancelled, 1603 failed, 1605 not installed,
-// 1619 package not opened, 1639 bad command line); as a host process only the low byte of
-// the code is the exit status (1619 -> 83): the log holds the full code.
+// 1619 package not opened, 1639 bad command line); the host's status keeps the low byte
+// (1619 -> 83), the program that waits gets the whole code (reportExitCode).
+#include "korva/platform/ChildProcess.h"
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
 #include "tools/shared/boxanswers/BoxAnswers.h"
@@ -252,11 +253,16 @@ private:
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int programMain(int argc, char** argv) {
     const auto machine = Machine::openCurrentOrSay("msiexec: ");
     if (!machine)
         return 1603;
     const Options options = parse(argc, argv);
     Run run(*machine, options, argc, argv);
     return untilRunEnds([&] { return options.valid ? run.run() : run.fail(1639, kBadCommandLine); });
+}
+
+// The whole exit code goes to the program of the machine that waits for this one.
+int main(int argc, char** argv) {
+    return korva::reportExitCode(programMain(argc, argv));
 }
