@@ -1004,6 +1004,19 @@ void Installation::remove() {
             continue;
         }
         const std::string key = kComponentsKey + packedGuid(c.componentId);
+        // The folder it went to, which a property of the install's command line may have moved.
+        if (auto v = registry.queryValue(key, packedGuid(code), RegView::Native);
+            v && v->type == regtype::REG_SZ) {
+            std::string path = v->data;
+            while (!path.empty() && path.back() == '\0')
+                path.pop_back();
+            const std::string expected = keyPathOf(c);
+            if (expected.back() != '\\' && path.size() > 3 && path.back() != '\\')
+                path = parentKey(path);
+            if (!path.empty() && !m_fixed.count(c.directory) &&
+                vbUCase(withBackslash(path)) != vbUCase(directory(c.directory)))
+                setProperty(c.directory, withBackslash(path));
+        }
         registry.deleteValue(key, packedGuid(code), RegView::Native);
         if (registry.openKey(key, RegAccess::Read, RegView::Native) &&
             !registry.valueNames(key, RegView::Native).empty()) {
@@ -1012,6 +1025,7 @@ void Installation::remove() {
         }
         pruneEmptyKeys(registry, key, RegView::Native, m_log);
     }
+    resolveDirectories();
     auto kept = [&](const std::string& component) { return m_sharedComponents.count(component) > 0; };
 
     auto removeFile = [&](const std::string& path) {
