@@ -7,7 +7,7 @@
 // products that hold it, so that a shared component stays while one of them is installed.
 // Everything goes through the machine's files and registry. A failed install undoes what it
 // did; one cut off is undone at the next start (recoverInterruptedInstall).
-#include "tools/msiexec/MsiPackage.h"
+#include "tools/shared/msi/MsiPackage.h"
 
 #include <functional>
 #include <map>

@@ -1,4 +1,4 @@
-#include "tools/msiexec/Condition.h"
+#include "tools/shared/msi/Condition.h"
 
 #include "korva/platform/Text.h"
 

@@ -1,9 +1,9 @@
-#include "tools/msiexec/MsiInstall.h"
+#include "tools/shared/msi/MsiInstall.h"
 
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
 #include "korva/platform/VbError.h"
-#include "tools/msiexec/Condition.h"
+#include "tools/shared/msi/Condition.h"
 
 #include <algorithm>
 #include <cstdint>
