@@ -9,7 +9,7 @@ build=${KORVA_WINDOWS_BUILD:-build-windows}
 werror=OFF
 [[ ${KORVA_WERROR:-0} == 1 ]] && werror=ON
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=$werror \
-  -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-i686.cmake" >/dev/null
 cmake --build "$build" -j"${KORVA_JOBS:-$(nproc)}"
 
 # The distribution as the sample lays it out: Setup at the root, the suite, the library and
