@@ -51,7 +51,10 @@ void registerClass() {
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    wc.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+    // The program's own icon (resource 1), Windows' default in a program without one.
+    wc.hIcon = LoadIconA(wc.hInstance, MAKEINTRESOURCEA(1));
+    if (!wc.hIcon)
+        wc.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
     wc.lpszClassName = kClass;
     RegisterClassExA(&wc);
     done = true;

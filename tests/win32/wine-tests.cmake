@@ -19,3 +19,17 @@ set_tests_properties(${wine_tests} PROPERTIES FIXTURES_REQUIRED WinePrefix LABEL
 # They register and unregister the one KORVALib of the prefix.
 set_tests_properties(win32_com_test win32_setup_e2e win32_forms_test win32_ui_e2e PROPERTIES
                      RESOURCE_LOCK KORVALibRegistration)
+
+# Every shipped program and library loads on Windows 2000 SP4: no import it lacks. The planted
+# program shows the check fails on one.
+add_test(NAME win32_imports COMMAND bash ${win32_tests}/check-imports.sh ${win32_tests}/windows2000-exports.txt
+                                    ${KORVA_WINDOWS_BUILD}/dist)
+add_test(NAME win32_imports_planted COMMAND bash ${win32_tests}/check-imports.sh
+                                            ${win32_tests}/windows2000-exports.txt
+                                            ${KORVA_WINDOWS_BUILD}/bin/planted_import.exe)
+# The rights, icon and version each ships with.
+add_test(NAME win32_resources COMMAND bash ${win32_tests}/check-resources.sh ${KORVA_WINDOWS_BUILD}/dist)
+set_tests_properties(win32_imports win32_imports_planted win32_resources PROPERTIES LABELS windows
+                     SKIP_RETURN_CODE 77)
+set_tests_properties(win32_imports_planted PROPERTIES PASS_REGULAR_EXPRESSION
+                     "planted_import.exe: KERNEL32.DLL GetTickCount64: not exported by Windows 2000 SP4")
