@@ -93,7 +93,8 @@ TEST_F(Win32Machine, RegistryValuesRoundTripWithTheirTypesInThe32BitView) {
         // 64-bit Windows keeps what a 32-bit program writes under Wow6432Node; a 32-bit Windows
         // has one view, and no such key.
         if (on64BitWindows())
-            EXPECT_EQ(reg.queryValue("SOFTWARE\\Wow6432Node\\KorvaBackendTest", name, RegView::Native), value);
+            EXPECT_EQ(reg.queryValue("SOFTWARE\\Wow6432Node\\KorvaBackendTest", name, RegView::Native),
+                      value);
         else
             EXPECT_EQ(reg.queryValue(kKey, name, RegView::Native), value);
     }
@@ -101,7 +102,8 @@ TEST_F(Win32Machine, RegistryValuesRoundTripWithTheirTypesInThe32BitView) {
     if (on64BitWindows())
         EXPECT_FALSE(reg.queryValue(kKey, "Sz", RegView::Native)) << "the 64-bit view must not see it";
     else
-        EXPECT_FALSE(reg.openKey("SOFTWARE\\Wow6432Node\\KorvaBackendTest", RegAccess::Read, RegView::Native));
+        EXPECT_FALSE(
+            reg.openKey("SOFTWARE\\Wow6432Node\\KorvaBackendTest", RegAccess::Read, RegView::Native));
     EXPECT_EQ(reg.subKeys(kKey), std::vector<std::string>{"Sub"});
     EXPECT_EQ(reg.valueNames(kKey).size(), values.size());
     EXPECT_TRUE(reg.openKey(kKey, RegAccess::ReadWrite));
