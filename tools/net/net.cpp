@@ -8,12 +8,14 @@
 #include "korva/platform/Shell.h"
 #include "korva/platform/Text.h"
 #include "tools/service/HostProcess.h"
+#include "tools/service/MySQLHost.h"
 #include "tools/service/Services.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +29,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -52,6 +55,22 @@ int fail(const std::string& text) {
 int helpMessage(const std::string& text, int number) {
     return fail(text + "\r\n\r\nMore help is available by typing NET HELPMSG " + std::to_string(number) +
                 ".\r\n\r\n");
+}
+
+// Windows' text for a failure of the host.
+std::string systemError(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return "System error 112 has occurred.\r\n\r\nThere is not enough space on the disk.\r\n\r\n";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return "System error 5 has occurred.\r\n\r\nAccess is denied.\r\n\r\n";
+    default:
+        return "System error 1066 has occurred.\r\n\r\nThe service has returned a service-specific error "
+               "code.\r\n\r\n";
+    }
 }
 
 int syntax(const std::string& verb) {
@@ -254,7 +273,15 @@ int start(Machine& machine, const std::string& name) {
         return fail("System error 193 has occurred.\r\n\r\n" + file +
                     " is not a valid Win32 application.\r\n\r\n");
     }
-    services::writePidFile(folder, name, pid);
+    try {
+        services::writePidFile(folder, name, pid);
+    } catch (const std::system_error& e) {
+        // A service without its record could be neither listed nor stopped: it does not run.
+        ::close(notify);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        return fail(systemError(e.code().value()));
+    }
     const int process = services::openProcessHandle(pid);
     out("The " + shown + " service is starting.");
     const StartOutcome outcome = awaitStart(notify, process);
@@ -287,9 +314,17 @@ int stop(Machine& machine, const std::string& name) {
         services::removePidFile(folder, name);
         return helpMessage("The " + shown + " service is not started.", 3521);
     }
+    // The signal goes through a handle taken before the record is checked again, so that it
+    // reaches the checked process even if that ended and its id was given out meanwhile.
     const int process = services::openProcessHandle(*pid);
+    if (process < 0 || services::runningPid(folder, name) != pid) {
+        if (process >= 0)
+            ::close(process);
+        services::removePidFile(folder, name);
+        return helpMessage("The " + shown + " service is not started.", 3521);
+    }
     out("The " + shown + " service is stopping");
-    ::kill(*pid, SIGTERM);
+    ::syscall(SYS_pidfd_send_signal, process, SIGTERM, nullptr, 0);
     bool ended = false;
     for (auto waited = 0s; !ended && waited < kStopLimit; waited += kDotEvery) {
         ended = services::waitProcessEnd(process, kDotEvery);
@@ -301,6 +336,8 @@ int stop(Machine& machine, const std::string& name) {
     if (!ended)
         return helpMessage("The " + shown + " service could not be stopped.", 3523);
     services::removePidFile(folder, name);
+    if (services::runningServices(folder).empty())
+        mysqlhost::releaseSocketFolder(folder);
     out("The " + shown + " service was stopped successfully.\r\n\r\n");
     return 0;
 }
