@@ -329,6 +329,33 @@ TEST_F(InterpreterTest, ClosingTheConsoleEndsAScriptThatNeverEnds) {
                                               " 0001-go.bat.txt"});
 }
 
+// An association is a program and its arguments: the document's path is one argument however
+// the line quotes %1 and whatever the name holds, and no host shell ever reads it.
+TEST(ShellAssociation, DocumentNamesAreNeverCommands) {
+    const std::vector<std::string> names = {"a$(touch pwned).pdf", "b'; touch pwned; '.pdf",
+                                            "c`touch pwned`.pdf", "d & touch pwned.pdf", "e %1 x.pdf"};
+    for (const char* line : {"/usr/bin/touch \"%1.seen\"", "touch %1.seen"}) {
+        SCOPED_TRACE(line);
+        MachineBuilder b;
+        for (const auto& n : names)
+            b.file("C:\\docs\\" + n, "%PDF");
+        auto m = b.build();
+        // The profile's habit: quoted or not, %1 is the document.
+        std::ofstream(m->folder() / "machine.ini", std::ios::app) << "\n[shell]\n.pdf=" << line << "\n";
+        auto machine = Machine::open(m->folder());
+        for (const auto& n : names) {
+            auto started = machine->shell().start("C:\\docs\\" + n, "");
+            ASSERT_TRUE(started.process) << n;
+            EXPECT_TRUE(started.process->wait(std::chrono::seconds(10))) << n;
+            EXPECT_TRUE(fs::exists(m->folder() / "drives/C/docs" / (n + ".seen"))) << n;
+        }
+        EXPECT_FALSE(fs::exists(m->folder() / "drives/C/docs/pwned"));
+    }
+    auto missing = MachineBuilder().file("C:\\a.pdf", "").build();
+    std::ofstream(missing->folder() / "machine.ini", std::ios::app) << "\n[shell]\n.pdf=no-such-viewer %1\n";
+    EXPECT_EQ(Machine::open(missing->folder())->shell().execute("C:\\a.pdf", ""), shellcode::FileNotFound);
+}
+
 TEST(InterpreterChoice, AShellLineForTheExtensionStillWins) {
     auto m = MachineBuilder()
                  .windowsPrograms()
