@@ -143,7 +143,8 @@ void writeServiceRecord(const fs::path& file, int pid) {
     fs::create_directories(file.parent_path());
     const fs::path temp = file.string() + ".new";
     const std::string record = std::to_string(pid) + " " + started + " " + bootId() + "\n";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ::unlink(temp.c_str()); // what a failed write left, or a link someone put in its place
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         throw std::system_error(errno, std::generic_category(), "cannot write " + temp.string());
     const bool written = ::write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());

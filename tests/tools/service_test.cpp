@@ -3,12 +3,14 @@
 #include "tests/tools/ServerBed.h"
 
 #include "korva/platform/ServiceRecord.h"
+#include "tools/service/Services.h"
 
 #include <gmock/gmock.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -165,6 +167,99 @@ TEST(MySQLService, OtherUsersCannotReachTheServer) {
     fs::remove_all(rootOnly);
     auto allowed = bed.mysql({"-u", "root", "-N", "-e", "select @@secure_file_priv;"});
     EXPECT_EQ(allowed.out, (bed.test().folder() / "services/MySQL.files/").string() + "\r\n");
+}
+
+// Whether this process may raise a hard limit (CAP_SYS_RESOURCE, which a container may withhold
+// even from root).
+bool mayRaiseHardLimits() {
+    std::istringstream status(readHostFile("/proc/self/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("CapEff:"))
+            return (std::stoull(line.substr(7), nullptr, 16) >> 24) & 1;
+    return false;
+}
+
+// A service gets the system's limits and the machine's environment, not its starter's: with
+// an 8 KB file size limit and a Windows environment of the caller's, the server still writes
+// larger files and sees neither. A hard limit that cannot be raised is refused at the start,
+// not met by the server at its first larger write.
+TEST(MySQLService, StartsWithoutItsStartersLimitsAndEnvironment) {
+    for (const std::string fsize : {"--fsize=8192:", "--fsize=8192"}) {
+        SCOPED_TRACE(fsize);
+        ServerBed bed;
+        const std::string net = bed.host(bed.machine().system().systemDirectory() + "\\net.exe").string();
+        auto start = runProgram("/usr/bin/env",
+                                {"STARTERS_OWN=1", "KORVA_WINDOWS_ENV=1", "KORVA_ENV_Path=C:\\elsewhere",
+                                 "/usr/bin/prlimit", fsize, net, "start", "MySQL"});
+        if (fsize == "--fsize=8192" && !mayRaiseHardLimits()) {
+            EXPECT_EQ(start.status, 2);
+            EXPECT_EQ(start.err,
+                      "System error 1450 has occurred.\r\n\r\nInsufficient system resources exist to "
+                      "complete the requested service.\r\n\r\n");
+            EXPECT_FALSE(std::filesystem::exists(bed.pidFile()));
+            EXPECT_TRUE(machineProcesses(bed.test().folder()).empty());
+            continue;
+        }
+        ASSERT_EQ(start.status, 0) << start.err << bed.errorLog();
+        const int server = serverPid(bed);
+        ASSERT_GT(server, 0);
+        const std::string environment = readHostFile("/proc/" + std::to_string(server) + "/environ");
+        for (const char* inherited : {"STARTERS_OWN", "KORVA_WINDOWS_ENV", "KORVA_ENV_Path"})
+            EXPECT_THAT(environment, Not(HasSubstr(inherited)));
+        auto limitOf = [](int pid) {
+            std::istringstream in(readHostFile("/proc/" + std::to_string(pid) + "/limits"));
+            for (std::string line; std::getline(in, line);)
+                if (line.starts_with("Max file size"))
+                    return line.substr(0, 46); // the soft limit
+            return std::string();
+        };
+        EXPECT_EQ(limitOf(server), limitOf(1));
+        auto big =
+            bed.mysql({"-u", "root", "-e",
+                       "create table test.big (t longtext) engine=MyISAM; "
+                       "insert into test.big values (repeat('x', 100000)); select length(t) from test.big;"});
+        EXPECT_EQ(big.status, 0) << big.err << bed.errorLog();
+        EXPECT_THAT(big.out, HasSubstr("100000"));
+    }
+}
+
+// A small file system mounted over a folder, gone again with the guard.
+struct SmallFileSystem {
+    std::filesystem::path folder;
+    bool mounted = false;
+    explicit SmallFileSystem(const std::filesystem::path& f) : folder(f) {
+        std::filesystem::create_directories(folder);
+        mounted = std::system(
+                      ("mount -t tmpfs -o size=4k tmpfs '" + folder.string() + "' 2>/dev/null").c_str()) == 0;
+    }
+    ~SmallFileSystem() {
+        if (mounted)
+            (void)!std::system(("umount '" + folder.string() + "'").c_str());
+    }
+};
+
+// A record that cannot be written leaves no service running and no pid file, and says so as
+// Windows does.
+TEST(NetCommand, FullStateFolderGivesWindowsMessageAndLeavesNothing) {
+    ServerBed bed;
+    // A service that never reports: its record is written while it runs.
+    const std::string program = "C:\\Services\\idle.exe";
+    bed.machine().files().createDirectory("C:\\Services");
+    std::filesystem::copy_file("/bin/sleep", bed.host(program));
+    bed.machine().registry().setValue(services::serviceKey("MySQL"), "ImagePath",
+                                      RegValue::text("\"" + program + "\" 30", regtype::REG_EXPAND_SZ),
+                                      RegView::Native);
+    const SmallFileSystem full(bed.test().folder() / "services");
+    if (!full.mounted)
+        GTEST_SKIP() << "this host cannot mount a small file system for the machine's service folder";
+    { std::ofstream(full.folder / "filler") << std::string(4096, 'x'); }
+    auto start = bed.net({"start", "MySQL"});
+    EXPECT_EQ(start.status, 2);
+    EXPECT_EQ(start.err,
+              "System error 112 has occurred.\r\n\r\nThere is not enough space on the disk.\r\n\r\n");
+    for (const auto& entry : std::filesystem::directory_iterator(full.folder))
+        EXPECT_EQ(entry.path().string().find(".pid"), std::string::npos) << entry.path();
+    EXPECT_TRUE(machineProcesses(bed.test().folder()).empty());
 }
 
 // The grant scripts as Configure writes them: on the fresh tables the first stops at its second
