@@ -3,7 +3,7 @@
 #include "tests/tools/ServerBed.h"
 
 #include "korva/platform/ServiceRecord.h"
-#include "tools/service/Services.h"
+#include "tools/shared/service/Services.h"
 
 #include <gmock/gmock.h>
 
