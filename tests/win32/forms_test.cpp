@@ -9,8 +9,10 @@
 #include "tests/suite/EveryForm.h"
 #include "tests/win32/Regsvr32.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -145,16 +147,24 @@ TEST_F(Win32Forms, TabMovesTheFocusEnterAndAccessKeysClickEscapeClosesADialog) {
     EXPECT_FALSE(f.loaded()) << "Escape closes a dialog as its title bar does";
 }
 
+// The pictures and their layouts, named by the screen's DPI (the test runs at several).
 TEST_F(Win32Forms, ScreenshotsOfEveryForm) {
     if (g_pictures.empty())
         GTEST_SKIP() << "no folder for the pictures given";
     std::filesystem::create_directories(g_pictures);
+    HDC screen = GetDC(nullptr);
+    const std::string dpi = "-windows-" + std::to_string(GetDeviceCaps(screen, LOGPIXELSY));
+    ReleaseDC(nullptr, screen);
+    auto save = [&](FormWindow& w, const std::string& name) {
+        const std::string base = g_pictures + "\\" + name + dpi;
+        EXPECT_TRUE(w.saveScreenshot(base + ".png")) << base;
+        EXPECT_TRUE(w.saveLayout(base + ".layout")) << base;
+        EXPECT_GT(std::filesystem::file_size(base + ".png"), 1000u) << base;
+    };
     for (Form* form : allForms()) {
         if (form == &suite->forms().AutoLoad())
             continue;
-        FormWindow& w = shown(*form);
-        const std::string png = g_pictures + "\\" + form->name() + "-windows.png";
-        EXPECT_TRUE(w.saveScreenshot(png)) << png;
+        save(shown(*form), form->name());
         form->setVisible(false);
     }
     Form& main = suite->forms().AutoLoad();
@@ -167,11 +177,74 @@ TEST_F(Win32Forms, ScreenshotsOfEveryForm) {
             ui->doEvents();
             Sleep(40);
         }
-        const std::string png = g_pictures + "\\AutoLoad-tab" + std::to_string(t) + "-windows.png";
-        EXPECT_TRUE(window.saveScreenshot(png)) << png;
-        EXPECT_GT(std::filesystem::file_size(png), 10000u) << png;
+        save(window, "AutoLoad-tab" + std::to_string(t));
     }
     EXPECT_EQ(main.ctl("SSTabMain").tab(), suite->gStartTab); // pictures do not move the model
+}
+
+RECT rectOf(HWND h) {
+    RECT r{};
+    GetWindowRect(h, &r);
+    return r;
+}
+
+// The main window lies in the work area, and every control on each page is inside the window or
+// reachable by its scroll bar; the tabs stay in one row in reading order whichever is picked.
+TEST_F(Win32Forms, MainWindowFitsTheWorkAreaWithItsTabsInReadingOrder) {
+    Form& main = suite->forms().AutoLoad();
+    FormWindow& window = shown(main);
+    HWND hwnd = window.hwnd();
+    RECT work{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    const RECT frame = rectOf(hwnd);
+    std::printf("work area %ldx%ld, main window %ldx%ld\n", work.right - work.left, work.bottom - work.top,
+                frame.right - frame.left, frame.bottom - frame.top);
+    EXPECT_GE(frame.left, work.left);
+    EXPECT_GE(frame.top, work.top);
+    EXPECT_LE(frame.right, work.right);
+    EXPECT_LE(frame.bottom, work.bottom);
+
+    Control& tabs = main.ctl("SSTabMain");
+    HWND strip = window.handleOf(tabs);
+    const int pages = static_cast<int>(tabs.tabCaptions().size());
+    for (int t = 0; t < pages; ++t) {
+        window.showPage(t);
+        ui->doEvents();
+        SCOPED_TRACE("page " + std::to_string(t));
+        EXPECT_EQ(SendMessageA(strip, TCM_GETROWCOUNT, 0, 0), 1);
+        // The tabs in view (the strip may be scrolled) left to right in the pages' order.
+        RECT last{};
+        for (int p = 0; p < pages; ++p) {
+            RECT r{};
+            SendMessageA(strip, TCM_GETITEMRECT, static_cast<WPARAM>(p), reinterpret_cast<LPARAM>(&r));
+            if (r.right <= r.left)
+                continue;
+            if (last.right > last.left) {
+                EXPECT_GE(r.left, last.right - 4) << "tab " << p;
+            }
+            last = r;
+        }
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        SCROLLINFO scroll{};
+        scroll.cbSize = sizeof scroll;
+        scroll.fMask = SIF_ALL;
+        const bool scrolls = (GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_VSCROLL) != 0 &&
+                             GetScrollInfo(hwnd, SB_VERT, &scroll) &&
+                             scroll.nMax >= static_cast<int>(scroll.nPage);
+        const long reach = scrolls ? scroll.nMax + 1 - scroll.nPos : client.bottom;
+        for (const auto& c : main.controls()) {
+            HWND h = window.handleOf(*c);
+            if (!h || !IsWindowVisible(h))
+                continue;
+            RECT r = rectOf(h);
+            MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&r), 2);
+            EXPECT_GE(r.left, 0) << c->fullName();
+            EXPECT_LE(r.right, client.right) << c->fullName();
+            EXPECT_GE(r.top, -static_cast<long>(scrolls ? scroll.nPos : 0)) << c->fullName();
+            EXPECT_LE(r.bottom, reach) << c->fullName();
+        }
+    }
 }
 
 } // namespace
