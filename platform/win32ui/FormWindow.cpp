@@ -327,18 +327,18 @@ std::vector<Row> rowsOf(const std::vector<Control*>& list) {
 int FormWindow::layoutList(const std::vector<Control*>& list, int x, int y, int width, bool shown,
                            bool alignRight, int rowGap) {
     const int line = measure("M", Face::Normal, 0).cy;
-    const int buttonH = line + px(10), editH = line + px(8);
+    const int buttonH = line + px(8), editH = line + px(8);
     const int gap = px(2 * kSpacing); // between the columns of a row
     auto sizeOf = [&](const Control& b) -> SIZE {
         switch (b.kind()) {
         case ControlKind::CommandButton:
-            return {std::max<LONG>(px(80), measure(b.caption(), faceOf(b), 0).cx + px(24)), buttonH};
+            return {std::max<LONG>(px(80), measure(b.caption(), faceOf(b), 0).cx + px(30)), buttonH};
         case ControlKind::TextBox:
             return {px(220), editH};
         case ControlKind::DriveList:
             return {px(160), editH};
-        default:
-            return {px(32), px(32)};
+        default: // an image: the model carries no picture, so it holds a line's place
+            return {px(6), line};
         }
     };
     const std::vector<Row> rows = rowsOf(list);
@@ -381,9 +381,11 @@ int FormWindow::layoutList(const std::vector<Control*>& list, int x, int y, int 
             int h = 0;
             switch (c.kind()) {
             case ControlKind::Frame: {
-                const int inner = layoutList(children(&c, -1), x + px(kMargin), top + line + px(kSpacing),
+                // Room under the title and at the foot as the Qt group box leaves.
+                const int head = (c.caption().empty() ? 0 : line) + px(16), foot = px(13);
+                const int inner = layoutList(children(&c, -1), x + px(kMargin), top + head,
                                              width - 2 * px(kMargin), shown, false, px(kSpacing));
-                h = line + px(kSpacing) + inner + px(kMargin);
+                h = head + inner + foot;
                 break;
             }
             case ControlKind::TabControl: {
@@ -405,9 +407,11 @@ int FormWindow::layoutList(const std::vector<Control*>& list, int x, int y, int 
                 break;
             }
             case ControlKind::TextBox:
+                h = line * 6 + px(6);
+                break;
             case ControlKind::DirList:
             case ControlKind::FileList:
-                h = line * 8 + px(6);
+                h = line * 8 + px(14);
                 break;
             default:
                 h = editH;
@@ -450,11 +454,15 @@ int FormWindow::layoutList(const std::vector<Control*>& list, int x, int y, int 
                 bx += columns[k] > 0 ? columns[k] + gap : 0;
             }
         } else {
-            // Side by side at the area's left (or right), each its own width.
-            int rowW = 0;
+            // Side by side at the area's left (or right), each its own width; text boxes share
+            // what the row leaves.
+            int rowW = 0, boxes = 0;
             for (const Control* b : r.beside)
-                if (takesSpace(*b))
+                if (takesSpace(*b)) {
                     rowW += sizeOf(*b).cx + px(kSpacing);
+                    boxes += b->kind() == ControlKind::TextBox ? 1 : 0;
+                }
+            const int spare = alignRight || boxes == 0 ? 0 : std::max(0, width + px(kSpacing) - rowW) / boxes;
             int bx = alignRight ? x + width - rowW + px(kSpacing) : x;
             for (Control* b : r.beside) {
                 if (!takesSpace(*b)) {
@@ -462,8 +470,9 @@ int FormWindow::layoutList(const std::vector<Control*>& list, int x, int y, int 
                     continue;
                 }
                 const SIZE s = sizeOf(*b);
-                place(*b, bx, top + (rowH - s.cy) / 2, s.cx, s.cy, shown);
-                bx += s.cx + px(kSpacing);
+                const int w = s.cx + (b->kind() == ControlKind::TextBox ? spare : 0);
+                place(*b, bx, top + (rowH - s.cy) / 2, w, s.cy, shown);
+                bx += w + px(kSpacing);
             }
         }
         if (any)

@@ -147,6 +147,63 @@ TEST_F(Win32Forms, TabMovesTheFocusEnterAndAccessKeysClickEscapeClosesADialog) {
     EXPECT_FALSE(f.loaded()) << "Escape closes a dialog as its title bar does";
 }
 
+RECT rectOf(HWND h) {
+    RECT r{};
+    GetWindowRect(h, &r);
+    return r;
+}
+
+// Buttons beside labels stand in columns of one width, a lone one in the first; a label with no
+// text still holds its row, so the button after it stays in the column (the announcement's).
+TEST_F(Win32Forms, ButtonsBesideLabelsStandInColumnsOfOneWidth) {
+    Form f("frmColumns", "Columns");
+    f.add("lblOne", ControlKind::Label, "First step");
+    Control& a = f.add("cmdA", ControlKind::CommandButton, "A");
+    Control& b = f.add("cmdB", ControlKind::CommandButton, "B");
+    f.add("lblTwo", ControlKind::Label, "Second step");
+    Control& wide = f.add("cmdWide", ControlKind::CommandButton, "A much longer caption than the others");
+    f.add("lblEmpty", ControlKind::Label, "");
+    Control& alone = f.add("cmdAlone", ControlKind::CommandButton, "Continue");
+    FormWindow& w = shown(f);
+    const RECT ra = rectOf(w.handleOf(a)), rb = rectOf(w.handleOf(b)), rw = rectOf(w.handleOf(wide)),
+               rl = rectOf(w.handleOf(alone)), label = rectOf(w.handleOf(f.ctl("lblOne")));
+    EXPECT_EQ(ra.left, rw.left);
+    EXPECT_EQ(ra.right - ra.left, rw.right - rw.left);
+    EXPECT_GT(rw.right - rw.left, 200);
+    EXPECT_EQ(rl.left, ra.left);
+    EXPECT_EQ(rl.right, ra.right);
+    EXPECT_GT(rb.left, rw.right);
+    EXPECT_LE(label.right, ra.left);
+    EXPECT_GT(rl.top, rw.bottom);
+    f.setVisible(false);
+}
+
+LONG fontHeight(HWND h) {
+    LOGFONTA lf{};
+    GetObjectA(reinterpret_cast<HFONT>(SendMessageA(h, WM_GETFONT, 0, 0)), sizeof lf, &lf);
+    return std::labs(lf.lfHeight);
+}
+
+// The main heading and the splash's product name in the title font; the splash has no title bar,
+// a dialog has one.
+TEST_F(Win32Forms, HeadingsInTheTitleFontAndASplashWithoutTitleBar) {
+    Form& splash = suite->forms().frmSplash();
+    FormWindow& s = shown(splash);
+    EXPECT_NE(GetWindowLongPtrA(s.hwnd(), GWL_STYLE) & WS_CAPTION, WS_CAPTION); // a frame, no title bar
+    const LONG text = fontHeight(s.handleOf(splash.ctl("lblSuite")));
+    EXPECT_GE(fontHeight(s.handleOf(splash.ctl("lblProductName"))), text * 3 / 2);
+    splash.setVisible(false);
+
+    Form& search = suite->forms().frmSelectKORVADirectory();
+    EXPECT_EQ(GetWindowLongPtrA(shown(search).hwnd(), GWL_STYLE) & WS_CAPTION, WS_CAPTION);
+    search.setVisible(false);
+
+    Form& main = suite->forms().AutoLoad();
+    FormWindow& m = shown(main);
+    EXPECT_GE(fontHeight(m.handleOf(main.ctl("lblSuiteTitle"))), text * 3 / 2);
+    EXPECT_EQ(fontHeight(m.handleOf(main.ctl("LabelInstruction1"))), text);
+}
+
 // The pictures and their layouts, named by the screen's DPI (the test runs at several).
 TEST_F(Win32Forms, ScreenshotsOfEveryForm) {
     if (g_pictures.empty())
@@ -180,12 +237,6 @@ TEST_F(Win32Forms, ScreenshotsOfEveryForm) {
         save(window, "AutoLoad-tab" + std::to_string(t));
     }
     EXPECT_EQ(main.ctl("SSTabMain").tab(), suite->gStartTab); // pictures do not move the model
-}
-
-RECT rectOf(HWND h) {
-    RECT r{};
-    GetWindowRect(h, &r);
-    return r;
 }
 
 // The main window lies in the work area, and every control on each page is inside the window or
