@@ -7,7 +7,7 @@
 #include "korva/platform/Files.h"
 #include "suite/detect/Detection.h"
 #include "suite/mysql/MySQLSetup.h"
-#include "tools/msiexec/MsiInstall.h"
+#include "tools/shared/msi/MsiInstall.h"
 
 #include <gtest/gtest.h>
 

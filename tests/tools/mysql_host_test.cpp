@@ -1,7 +1,7 @@
 // The host side of the machine's MySQL programs, without a server: the option file the host
 // server gets, the socket every program of a machine agrees on, the client's arguments.
 #include "tests/suite/mysql/MySQLBed.h"
-#include "tools/service/MySQLHost.h"
+#include "tools/shared/service/MySQLHost.h"
 
 #include "korva/platform/Text.h"
 #include "suite/scripts/ScriptTexts.h"

@@ -7,8 +7,8 @@
 #include "korva/platform/ProgramStart.h"
 #include "korva/platform/Text.h"
 #include "korva/platform/VbError.h"
-#include "tools/msiexec/BoxAnswers.h"
-#include "tools/service/Services.h"
+#include "tools/shared/boxanswers/BoxAnswers.h"
+#include "tools/shared/service/Services.h"
 
 #include <exception>
 #include <string>

@@ -6,8 +6,8 @@
 // keeps its control lines. Exit codes: 0 done, 1603 failed (with a critical box unless /s).
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
-#include "tools/msiexec/BoxAnswers.h"
-#include "tools/msiexec/MsiInstall.h"
+#include "tools/shared/boxanswers/BoxAnswers.h"
+#include "tools/shared/msi/MsiInstall.h"
 
 #include <cstring>
 #include <fstream>

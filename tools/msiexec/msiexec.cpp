@@ -9,8 +9,8 @@
 // the code is the exit status (1619 -> 83): the log holds the full code.
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
-#include "tools/msiexec/BoxAnswers.h"
-#include "tools/msiexec/MsiInstall.h"
+#include "tools/shared/boxanswers/BoxAnswers.h"
+#include "tools/shared/msi/MsiInstall.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,5 +1,5 @@
 // mysql.exe of the machine's MySQL folder: the host's client on the machine's server.
-#include "tools/service/MySQLHost.h"
+#include "tools/shared/service/MySQLHost.h"
 
 int main(int argc, char** argv) {
     return korva::mysqlhost::clientMain(korva::mysqlhost::kClient, "mysql", argc, argv);

@@ -8,8 +8,8 @@
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
 #include "korva/platform/VbError.h"
-#include "tools/service/MySQLHost.h"
-#include "tools/service/Services.h"
+#include "tools/shared/service/MySQLHost.h"
+#include "tools/shared/service/Services.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>

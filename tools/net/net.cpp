@@ -7,8 +7,8 @@
 #include "korva/platform/Machine.h"
 #include "korva/platform/Shell.h"
 #include "korva/platform/Text.h"
-#include "tools/service/HostProcess.h"
-#include "tools/service/Services.h"
+#include "tools/shared/service/HostProcess.h"
+#include "tools/shared/service/Services.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "tools/service/HostProcess.h"
+#include "tools/shared/service/HostProcess.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,7 +1,7 @@
-#include "tools/service/Services.h"
+#include "tools/shared/service/Services.h"
 
 #include "korva/platform/Text.h"
-#include "tools/service/HostProcess.h"
+#include "tools/shared/service/HostProcess.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // record under ...\CurrentVersion\Uninstall\{ProductCode} (native view) with the package
 // cached in <Windows>\Installer\{ProductCode}.msi for a later removal. Everything goes through
 // the machine's files and registry. A failed install undoes what it did.
-#include "tools/msiexec/MsiPackage.h"
+#include "tools/shared/msi/MsiPackage.h"
 
 #include <functional>
 #include <map>

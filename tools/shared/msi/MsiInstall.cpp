@@ -1,4 +1,4 @@
-#include "tools/msiexec/MsiInstall.h"
+#include "tools/shared/msi/MsiInstall.h"
 
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"

@@ -1,8 +1,8 @@
-#include "tools/service/MySQLHost.h"
+#include "tools/shared/service/MySQLHost.h"
 
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
-#include "tools/service/HostProcess.h"
+#include "tools/shared/service/HostProcess.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "tools/msiexec/MsiPackage.h"
+#include "tools/shared/msi/MsiPackage.h"
 
 #include "korva/platform/Text.h"
 
