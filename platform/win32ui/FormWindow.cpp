@@ -182,9 +182,10 @@ void FormWindow::create(Control& c, int index) {
         break;
     case ControlKind::TabControl:
         cls = WC_TABCONTROLA;
-        // One row in reading order, with scroll arrows when it does not fit: rows of tabs
-        // would swap places when a tab of another row is picked.
-        style |= TCS_SINGLELINE | WS_TABSTOP | WS_CLIPSIBLINGS;
+        // One row in reading order (rows of tabs would swap places when a tab of another row
+        // is picked), the captions in two lines where one is too narrow, as the Qt tabs; scroll
+        // arrows when even so they do not fit.
+        style |= TCS_SINGLELINE | TCS_FIXEDWIDTH | TCS_OWNERDRAWFIXED | WS_TABSTOP | WS_CLIPSIBLINGS;
         if (!m_tabs)
             m_tabs = &c;
         break;
@@ -289,6 +290,17 @@ struct Row {
     std::vector<Control*> beside; // by column; a loose row's in order
 };
 
+// A tab's caption in its two lines (the model may break it itself).
+std::vector<std::string> tabLines(const std::string& caption) {
+    std::string text = caption;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    text = inTwoLines(text);
+    const auto cut = text.find('\n');
+    if (cut == std::string::npos)
+        return {text};
+    return {text.substr(0, cut), text.substr(cut + 1)};
+}
+
 std::vector<Row> rowsOf(const std::vector<Control*>& list) {
     std::vector<Row> rows;
     enum class Open { None, LabelRow, Loose } open = Open::None;
@@ -391,6 +403,16 @@ int FormWindow::layoutList(const std::vector<Control*>& list, int x, int y, int 
             case ControlKind::TabControl: {
                 HWND tab = handleOf(c);
                 const int pages = static_cast<int>(c.tabCaptions().size());
+                // The tabs share the strip's width, none narrower than its caption in two lines.
+                int itemW = pages > 0 ? (width - px(4)) / pages : 0;
+                for (const std::string& caption : c.tabCaptions())
+                    for (const std::string& part : tabLines(caption))
+                        itemW = std::max<int>(itemW, measure(part, Face::Normal, 0).cx + px(12));
+                const auto itemSize = MAKELPARAM(itemW, 2 * line + px(8));
+                if (itemSize != m_tabItemSize) {
+                    SendMessageA(tab, TCM_SETITEMSIZE, 0, itemSize);
+                    m_tabItemSize = itemSize;
+                }
                 // The page area below the row of tabs.
                 RECT probe{0, 0, width, px(400)};
                 SendMessageA(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&probe));
@@ -732,6 +754,32 @@ void FormWindow::applyTabs(Control& c) {
         SendMessageA(h, TCM_SETCURSEL, static_cast<WPARAM>(c.tab()), 0);
 }
 
+// A tab's caption on one line where it fits, else in two, centred in the tab.
+void FormWindow::drawTab(Control& c, const DRAWITEMSTRUCT& item) const {
+    const auto page = static_cast<std::size_t>(item.itemID);
+    if (page >= c.tabCaptions().size())
+        return;
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    RECT r = item.rcItem;
+    FillRect(item.hDC, &r, GetSysColorBrush(selected && IsAppThemed() ? COLOR_WINDOW : COLOR_BTNFACE));
+    std::string text = c.tabCaptions()[page];
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    if (measure(text, Face::Normal, 0).cx > r.right - r.left - px(8)) {
+        const auto lines = tabLines(text);
+        text = lines.size() == 2 ? lines[0] + "\n" + lines[1] : lines[0];
+    }
+    HGDIOBJ old = SelectObject(item.hDC, m_font);
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, GetSysColor(IsWindowEnabled(item.hwndItem) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    RECT box = r;
+    DrawTextA(item.hDC, text.c_str(), static_cast<int>(text.size()), &box, DT_CALCRECT | DT_CENTER);
+    const int h = box.bottom - box.top;
+    r.top += (r.bottom - r.top - h) / 2;
+    r.bottom = r.top + h;
+    DrawTextA(item.hDC, text.c_str(), static_cast<int>(text.size()), &r, DT_CENTER);
+    SelectObject(item.hDC, old);
+}
+
 // ---- Controls to model ----------------------------------------------------------------------
 
 void FormWindow::fire(const std::function<void()>& event) {
@@ -865,6 +913,14 @@ LRESULT FormWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
         m_layoutPending = false;
         layout();
         return 0;
+    case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+        Control* c = controlOf(static_cast<int>(item->CtlID));
+        if (item->CtlType != ODT_TAB || !c || c->kind() != ControlKind::TabControl)
+            break;
+        drawTab(*c, *item);
+        return TRUE;
+    }
     case WM_SIZE:
         if (m_sized && resizable() && wp != SIZE_MINIMIZED)
             layout();

@@ -78,6 +78,7 @@ private:
     bool onScreen(const Control& c) const;
     void applyTimer(Control& c);
     void applyTabs(Control& c);
+    void drawTab(Control& c, const DRAWITEMSTRUCT& item) const;
     void fire(const std::function<void()>& event);
     Control* controlOf(int id) const;
     int px(int logical) const { return MulDiv(logical, m_dpi, 96); }
@@ -98,7 +99,8 @@ private:
     int m_scrollY = 0;       // how far the content is scrolled up
     int m_contentHeight = 0; // of the last layout
     bool m_scrollShown = false;
-    int m_applying = 0; // > 0 while the model's state is written to a control: no echo back
+    LPARAM m_tabItemSize = 0; // the tabs' size last given to the tab control
+    int m_applying = 0;       // > 0 while the model's state is written to a control: no echo back
     Control* m_tabs = nullptr;
     int m_shownPage = -1;        // showPage's page; -1: the model's
     std::vector<HWND> m_handles; // by control index
