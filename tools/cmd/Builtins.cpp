@@ -101,7 +101,7 @@ int Interpreter::builtin(const std::string& name, const std::string& args, Io io
         m_env["PROMPT"] = trimmed(args).empty() ? "$P$G" : leftTrimmed(args);
         return cmdFile ? clearing(0) : 0;
     }
-    // The file commands, by name and other name; RD alone keeps ERRORLEVEL when it succeeds.
+    // The file commands, by name and other name.
     struct FileCommand {
         const char* name;
         const char* alias;
@@ -117,7 +117,8 @@ int Interpreter::builtin(const std::string& name, const std::string& args, Io io
     for (const FileCommand& c : kFileCommands) {
         if (is(c.name) || (c.alias && is(c.alias))) {
             const int r = (this->*c.run)(args, io);
-            return c.run == &Interpreter::cmdRd ? keeping(r) : clearing(r);
+            // RD reports its failure to && and || but leaves ERRORLEVEL as it was.
+            return c.run == &Interpreter::cmdRd ? r : clearing(r);
         }
     }
     if (is("pushd")) {

@@ -333,15 +333,14 @@ int Interpreter::executeText(std::string text, Io io, bool viaCall) {
 
     // The command word: quoted, or up to a delimiter. An internal command may be followed
     // directly by . / \ ( : + and the like (echo. cd\ md\x).
+    // Quotes may open and close anywhere in it ("C:\a"^" b\s.bat" is one word).
     std::size_t end = 0;
-    if (text[0] == '"') {
-        end = text.find('"', 1);
-        end = end == std::string::npos ? text.size() : end + 1;
-        while (end < text.size() && !isDelimiter(text[end]))
-            ++end;
-    } else {
-        while (end < text.size() && !isDelimiter(text[end]) && text[end] != '(' && text[end] != '+')
-            ++end;
+    bool quoted = false;
+    while (end < text.size() && (quoted || !(isDelimiter(text[end]) ||
+                                             (text[0] != '"' && (text[end] == '(' || text[end] == '+'))))) {
+        if (text[end] == '"')
+            quoted = !quoted;
+        ++end;
     }
     std::string word = text.substr(0, end);
     std::string rest = text.substr(end);
