@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -80,15 +81,20 @@ public:
     std::optional<int> exitCode() const override { return std::nullopt; }
 };
 
-std::string shellQuote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
+// A program as a host command line names it: a path, or a name found in the host's PATH.
+std::optional<fs::path> hostProgramOnPath(const std::string& name) {
+    if (name.find('/') != std::string::npos)
+        return ::access(name.c_str(), X_OK) == 0 ? std::optional<fs::path>(name) : std::nullopt;
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (!dirs.empty()) {
+        const auto colon = dirs.find(':');
+        const fs::path candidate = fs::path(std::string(dirs.substr(0, colon))) / name;
+        if (!name.empty() && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
     }
-    return out + "'";
+    return std::nullopt;
 }
 
 bool isElf(const fs::path& p) {
@@ -421,16 +427,26 @@ ShellStart Shell::run(std::string_view fileIn, std::string_view parametersIn, bo
     for (const auto& [assocExt, command] : m_associations) {
         if (ext.empty() || !equalsIgnoreCase(assocExt, ext))
             continue;
-        std::string line;
-        for (std::size_t i = 0; i < command.size(); ++i) {
-            if (command[i] == '%' && i + 1 < command.size() && command[i + 1] == '1') {
-                line += shellQuote(host.string());
-                ++i;
-            } else {
-                line += command[i];
+        // Split before %1 is put in, and run without a host shell: no document's name, whatever
+        // its quotes, is ever read as a command.
+        std::vector<std::string> argv;
+        for (const std::string& word : splitCommandLine(command)) {
+            std::string arg;
+            for (std::size_t i = 0; i < word.size(); ++i) {
+                if (word[i] == '%' && i + 1 < word.size() && word[i + 1] == '1') {
+                    arg += host.string();
+                    ++i;
+                } else {
+                    arg += word[i];
+                }
             }
+            argv.push_back(std::move(arg));
         }
-        request.argv = {"/bin/sh", "-c", line};
+        const auto program = argv.empty() ? std::nullopt : hostProgramOnPath(argv.front());
+        if (!program)
+            return finish(shellcode::FileNotFound);
+        argv.front() = program->string();
+        request.argv = std::move(argv);
         return spawn(false);
     }
 

@@ -2,7 +2,7 @@
 // the tools run on the machine with their exit codes kept.
 #include "platform/testing/MachineBuilder.h"
 #include "tests/tools/ToolRun.h"
-#include "tools/java/JavaFace.h"
+#include "tools/shared/javaface/JavaFace.h"
 
 #include <gtest/gtest.h>
 

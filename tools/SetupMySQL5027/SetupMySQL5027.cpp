@@ -8,8 +8,8 @@
 #include "korva/platform/ProgramStart.h"
 #include "korva/platform/Text.h"
 #include "korva/platform/VbError.h"
-#include "tools/msiexec/BoxAnswers.h"
-#include "tools/service/Services.h"
+#include "tools/shared/boxanswers/BoxAnswers.h"
+#include "tools/shared/service/Services.h"
 
 #include <exception>
 #include <string>
@@ -162,7 +162,7 @@ static int programMain(int argc, char** argv) {
         return 2;
     // Its boxes are answered by the leading answer lines of the run that started it.
     auto ui = korva::createInstallerUi(argc, argv, kTitle, korva::runBoxRules());
-    return removeReporting(*machine, *ui);
+    return korva::untilRunEnds([&] { return removeReporting(*machine, *ui); });
 }
 
 // The whole exit code goes to the program of the machine that waits for this one.

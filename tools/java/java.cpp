@@ -1,6 +1,6 @@
 // java.exe and javaw.exe of the JDK folder: the host's java behind the machine's face.
 #include "korva/platform/ChildProcess.h"
-#include "tools/java/JavaFace.h"
+#include "tools/shared/javaface/JavaFace.h"
 
 static int programMain(int argc, char** argv) {
     return korva::runJavaFace(korva::JavaTool::Java, argc, argv);

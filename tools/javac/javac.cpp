@@ -1,6 +1,6 @@
 // javac.exe of the JDK folder: the host's javac behind the machine's face.
 #include "korva/platform/ChildProcess.h"
-#include "tools/java/JavaFace.h"
+#include "tools/shared/javaface/JavaFace.h"
 
 static int programMain(int argc, char** argv) {
     return korva::runJavaFace(korva::JavaTool::Javac, argc, argv);

@@ -7,8 +7,8 @@
 #include "korva/platform/ChildProcess.h"
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
-#include "tools/msiexec/BoxAnswers.h"
-#include "tools/msiexec/MsiInstall.h"
+#include "tools/shared/boxanswers/BoxAnswers.h"
+#include "tools/shared/msi/MsiInstall.h"
 
 #include <cstring>
 #include <fstream>
@@ -36,7 +36,7 @@ std::optional<std::string> payload() {
 
 } // namespace
 
-static int programMain(int argc, char** argv) {
+static int install(int argc, char** argv) {
     bool silent = false;
     for (int i = 1; i < argc; ++i)
         silent = silent || korva::equalsIgnoreCase(argv[i], "/s") || korva::equalsIgnoreCase(argv[i], "/qn");
@@ -83,5 +83,5 @@ static int programMain(int argc, char** argv) {
 
 // The whole exit code goes to the program of the machine that waits for this one.
 int main(int argc, char** argv) {
-    return korva::reportExitCode(programMain(argc, argv));
+    return korva::reportExitCode(korva::untilRunEnds([&] { return install(argc, argv); }));
 }

@@ -1,6 +1,6 @@
 // mysql.exe of the machine's MySQL folder: the host's client on the machine's server.
 #include "korva/platform/ChildProcess.h"
-#include "tools/service/MySQLHost.h"
+#include "tools/shared/service/MySQLHost.h"
 
 static int programMain(int argc, char** argv) {
     return korva::mysqlhost::clientMain(korva::mysqlhost::kClient, "mysql", argc, argv);

@@ -1,7 +1,7 @@
 // mysqladmin.exe of the machine's MySQL folder: the host's administration client on the
 // machine's server.
 #include "korva/platform/ChildProcess.h"
-#include "tools/service/MySQLHost.h"
+#include "tools/shared/service/MySQLHost.h"
 
 static int programMain(int argc, char** argv) {
     return korva::mysqlhost::clientMain(korva::mysqlhost::kAdmin, "mysqladmin", argc, argv);

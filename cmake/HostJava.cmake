@@ -1,4 +1,4 @@
-# The host's Java tools behind the faces; included by each face's folder (any order).
+# The host's Java tools behind the face; included by each folder that builds on them (any order).
 find_program(KORVA_HOST_JAVA java)
 find_program(KORVA_HOST_JAVAC javac)
 find_program(KORVA_HOST_JAR jar)

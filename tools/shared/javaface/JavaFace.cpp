@@ -1,4 +1,4 @@
-#include "tools/java/JavaFace.h"
+#include "tools/shared/javaface/JavaFace.h"
 
 #include "korva/platform/ChildProcess.h"
 #include "korva/platform/Machine.h"

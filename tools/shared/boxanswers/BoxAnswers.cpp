@@ -1,4 +1,4 @@
-#include "tools/msiexec/BoxAnswers.h"
+#include "tools/shared/boxanswers/BoxAnswers.h"
 
 #include "korva/platform/Automation.h"
 #include "korva/platform/HeadlessUi.h"

@@ -1,4 +1,4 @@
-#include "tools/service/HostProcess.h"
+#include "tools/shared/service/HostProcess.h"
 
 #include <cerrno>
 #include <csignal>
@@ -21,16 +21,6 @@ bool processAlive(int pid) {
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const auto close = text.rfind(')');
     return close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'Z';
-}
-
-bool processOfFolder(int pid, const std::string& folder) {
-    for (const char* part : {"cmdline", "environ"}) {
-        std::ifstream in("/proc/" + std::to_string(pid) + "/" + part);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (text.find(folder) != std::string::npos)
-            return true;
-    }
-    return false;
 }
 
 int openProcessHandle(int pid) {
