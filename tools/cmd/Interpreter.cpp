@@ -136,6 +136,11 @@ void Interpreter::interactive(Io io) {
 }
 
 int Interpreter::execute(const Node& node, Io io) {
+    if (m_stepsLeft && (*m_stepsLeft)-- == 0) {
+        m_stepsLeft = 0;
+        m_flow = Flow::ExitProcess;
+        return m_errorLevel;
+    }
     switch (node.kind) {
     case Node::Command:
         return executeCommand(node, io);

@@ -67,6 +67,9 @@ public:
     bool namesProgram(const std::string& word) const { return findProgram(word).has_value(); }
     bool exitRequested() const { return m_flow == Flow::ExitProcess; }
     void setEcho(bool on) { m_echo = on; }
+    // Ends the run after this many commands: the bound a harness puts on scripts that would
+    // never end.
+    void setStepBudget(std::size_t steps) { m_stepsLeft = steps; }
     void setDelayed(bool on) { m_delayed = on; }
 
 private:
@@ -171,6 +174,7 @@ private:
     Flow m_flow = Flow::Next;
     std::string m_gotoLabel;
     int m_callDepth = 0;
+    std::optional<std::size_t> m_stepsLeft;
 };
 
 } // namespace korva::cmd
