@@ -134,7 +134,7 @@ std::vector<BadInputCase> badInputs() {
     return {
         {"names_the_machine_cannot_hold",
          lines({"type \"x<y\"", "ren \"x<y\" z", "move \"x<y\" z", "type M:\\*\\x", "type Q:\\x",
-                "copy \"a" + nul + "b*\" d", "echo next"}),
+                "copy \"a" + nul + "b\"+c d", "echo next"}),
          "next\r\n",
          std::string(kBadName) + kBadName + kBadName + kBadName +
              "The system cannot find the path specified.\r\n" + kBadName,
