@@ -355,9 +355,9 @@ int Interpreter::executeText(std::string text, Io io, bool viaCall) {
             bool handled = false;
             const std::string name = word.substr(0, sep);
             const std::string args = word.substr(sep) + rest;
-            static const char* const withSeparator[] = {"echo",  "cd",  "chdir", "md",   "mkdir", "rd",
-                                                        "rmdir", "dir", "type",  "del",  "erase", "call",
-                                                        "goto",  "ver", "cls",   "title"};
+            static const char* const withSeparator[] = {
+                "echo", "cd",   "chdir", "md",  "mkdir", "rd",  "rmdir", "dir",  "type",  "del", "erase",
+                "call", "goto", "ver",   "cls", "title", "set", "shift", "exit", "pushd", "popd"};
             for (const char* internal : withSeparator)
                 if (equalsIgnoreCase(name, internal)) {
                     const int r = builtin(name, args, io, handled);
