@@ -139,6 +139,10 @@ private:
 
     // --- Programs.cpp
     int runProgram(const std::string& name, const std::string& args, Io io, bool viaCall);
+    // A program of the machine run to its end with our handles and environment in the folder
+    // (commandLine as typed); its whole exit code is the new ERRORLEVEL.
+    int runWaited(const std::filesystem::path& host, std::vector<std::string> args, std::string commandLine,
+                  const std::string& folder, Io io);
     std::optional<std::string> findProgram(const std::string& name) const;
 
     // --- Paths.cpp
