@@ -255,12 +255,22 @@ int Interpreter::cmdRd(const std::string& args, Io io) {
                         }
                     }
                 }
+                // A drive's root stays: only what it holds goes.
                 for (auto it = folders.rbegin(); it != folders.rend(); ++it)
-                    m_files.removeDirectory(*it);
+                    if (it->size() > 3)
+                        m_files.removeDirectory(*it);
+                if (full.size() <= 3) {
+                    line(io.err, kDenied);
+                    return 5;
+                }
             } else {
                 if (!m_files.list(full).empty()) {
                     line(io.err, "The directory is not empty.");
                     return 145;
+                }
+                if (full.size() <= 3) {
+                    line(io.err, kDenied);
+                    return 5;
                 }
                 m_files.removeDirectory(full);
             }
