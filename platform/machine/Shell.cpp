@@ -4,6 +4,7 @@
 #include "korva/platform/Files.h"
 #include "korva/platform/Text.h"
 #include "korva/platform/VbError.h"
+#include "platform/machine/ExitCode.h"
 #include "platform/machine/MachineProcesses.h"
 
 #include <algorithm>
@@ -41,13 +42,13 @@ bool waitForStatus(int fd, std::chrono::milliseconds limit, bool& done, std::opt
         pollfd p{fd, POLLIN, 0};
         const int r = ::poll(&p, 1, timeout);
         if (r > 0) {
-            int status = 0;
+            int end[2] = {0, 0}; // wait status, whole exit code
             ssize_t n;
-            while ((n = ::read(fd, &status, sizeof status)) < 0 && errno == EINTR) {
+            while ((n = ::read(fd, end, sizeof end)) < 0 && errno == EINTR) {
             }
             done = true;
-            if (n == static_cast<ssize_t>(sizeof status) && WIFEXITED(status))
-                exit = WEXITSTATUS(status);
+            if (n == static_cast<ssize_t>(sizeof end) && WIFEXITED(end[0]))
+                exit = end[1];
         } else if ((r == 0 && timeout == 0) || (r < 0 && errno != EINTR)) {
             return false;
         }
@@ -170,14 +171,22 @@ struct Spawned {
 // first parent ends at once, so it leaves no zombie and needs no reaper thread: nothing of
 // this code (which may belong to a library that is unloaded next) runs after the start. When
 // the end is to be awaited, a waiting parent stays with the program, which leads a process
-// group of its own, and sends its process id and then its wait status through statusFd.
+// group of its own, and sends its process id and then its wait status and whole exit code
+// through statusFd.
 Spawned spawnDetached(const SpawnRequest& request) {
     std::vector<char*> args, envp;
     for (const auto& a : request.argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // The waiter reads the program's whole exit code from this file, and removes it.
+    std::optional<ExitCodeChannel> channel;
+    if (request.awaitable)
+        channel.emplace();
+    const char* codeFile = channel ? channel->path() : "";
     for (const auto& e : request.env)
         envp.push_back(const_cast<char*>(e.c_str()));
+    if (channel && !channel->environmentEntry().empty())
+        envp.push_back(const_cast<char*>(channel->environmentEntry().c_str()));
     envp.push_back(nullptr);
     const std::string folder = request.dir.string();
     const bool awaitable = request.awaitable;
@@ -237,8 +246,13 @@ Spawned spawnDetached(const SpawnRequest& request) {
         if (program > 0) {
             while (::waitpid(program, &status, 0) < 0 && errno == EINTR) {
             }
-            sendInt(statusPipe[1], status);
+            const int end[2] = {status, wholeExitCode(codeFile, program, status)};
+            ssize_t n;
+            while ((n = ::write(statusPipe[1], end, sizeof end)) < 0 && errno == EINTR) {
+            }
         }
+        if (*codeFile)
+            ::unlink(codeFile);
         ::_exit(0);
     }
     result.error = first < 0 ? errno : 0;
@@ -258,6 +272,8 @@ Spawned spawnDetached(const SpawnRequest& request) {
     // The id was sent before the program could start: it is there now.
     if (result.error == 0 && readInt(statusPipe[0], result.pid) != static_cast<int>(sizeof result.pid))
         result.error = ECHILD;
+    if (result.error == 0 && channel)
+        channel->release(); // the waiter removes it
     if (result.error == 0 && awaitable)
         result.statusFd = statusPipe[0];
     else
@@ -274,7 +290,8 @@ std::vector<std::string> childEnvironment(const std::vector<std::string>& edits,
     for (char** e = environ; e && *e; ++e) {
         const std::string entry(*e);
         const std::string name = nameOf(entry);
-        if (std::none_of(all.begin(), all.end(), [&](const std::string& x) { return nameOf(x) == name; }))
+        if (name != kExitCodeVariable &&
+            std::none_of(all.begin(), all.end(), [&](const std::string& x) { return nameOf(x) == name; }))
             env.push_back(entry);
     }
     for (const std::string& e : all)

@@ -329,6 +329,26 @@ TEST_F(InterpreterTest, ClosingTheConsoleEndsAScriptThatNeverEnds) {
                                               " 0001-go.bat.txt"});
 }
 
+// Waiting for one script is not waiting for another that started earlier and never ends.
+TEST_F(InterpreterTest, WaitingForOneScriptLeavesTheOthers) {
+    place("cmd.exe", "/usr/bin/tail");
+    std::shared_ptr<RunningScript> slow;
+    shell.setConsoleObserver([&](const std::shared_ptr<RunningScript>& r) {
+        if (!slow)
+            slow = r;
+    });
+    EXPECT_EQ(shell.execute("C:\\scripts\\go.bat", "-F"), shellcode::Started);
+    place("cmd.exe", "/bin/echo");
+    EXPECT_EQ(shell.execute("\"C:\\scripts\\Go Two.CMD\"", ""), shellcode::Started);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(shell.waitForScript("c:\\SCRIPTS\\go two.cmd", std::chrono::seconds(10)));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_FALSE(shell.waitForScript("\"C:\\scripts\\go.bat\"", std::chrono::milliseconds(100)));
+    ASSERT_TRUE(slow);
+    slow->terminate();
+    EXPECT_TRUE(shell.waitForScript("C:\\scripts\\go.bat", std::chrono::seconds(10)));
+}
+
 // An association is a program and its arguments: the document's path is one argument however
 // the line quotes %1 and whatever the name holds, and no host shell ever reads it.
 TEST(ShellAssociation, DocumentNamesAreNeverCommands) {

@@ -359,7 +359,7 @@ int run(Machine& machine, const Options& o) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int programMain(int argc, char** argv) {
     const Options o = parse(argc, argv);
     const auto machine = Machine::openCurrentOrSay("mysqld: ");
     if (!machine)
@@ -378,4 +378,9 @@ int main(int argc, char** argv) {
         std::cerr << "mysqld: " << e.what() << '\n';
     }
     return 1;
+}
+
+// The whole exit code goes to the program of the machine that waits for this one.
+int main(int argc, char** argv) {
+    return korva::reportExitCode(programMain(argc, argv));
 }

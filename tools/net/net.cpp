@@ -424,7 +424,7 @@ int stop(Machine& machine, const std::string& name) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int programMain(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.push_back(cp1252FromUtf8(argv[i]));
@@ -449,4 +449,9 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         return fail(std::string("net: ") + e.what() + "\r\n");
     }
+}
+
+// The whole exit code goes to the program of the machine that waits for this one.
+int main(int argc, char** argv) {
+    return korva::reportExitCode(programMain(argc, argv));
 }
