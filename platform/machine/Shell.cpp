@@ -369,6 +369,7 @@ ShellStart Shell::run(std::string_view fileIn, std::string_view parametersIn, bo
     ShellStart result;
 
     m_lastProgram.reset();
+    m_lastScript.reset();
     auto finish = [&](int code) {
         result.code = code;
         if (code > 32 && !result.process)
@@ -480,6 +481,7 @@ ShellStart Shell::run(std::string_view fileIn, std::string_view parametersIn, bo
             return finish(codeForSpawnError(spawned.error));
         m_lastProgram = spawned.pid;
         auto running = std::make_shared<RunningScript>(file, console, spawned.pid, spawned.statusFd);
+        m_lastScript = running;
         m_scripts.push_back(running);
         if (awaitable)
             result.process = awaitScript(running);

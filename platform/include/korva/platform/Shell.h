@@ -129,6 +129,8 @@ public:
     // The process id of the host program that the last start ran, if it ran one, and whether
     // a program of that id still runs.
     std::optional<int> lastProgramId() const { return m_lastProgram; }
+    // The script that the last start ran, if it ran one (its end, exit code and console).
+    std::shared_ptr<RunningScript> lastScript() const { return m_lastScript; }
     static bool programRunning(int processId);
 
     // Reports the scripts that have ended since the last call; returns how many still run.
@@ -170,6 +172,7 @@ private:
     std::string m_systemDirectory;
     EnvironmentEdits m_environment;
     std::optional<int> m_lastProgram;
+    std::shared_ptr<RunningScript> m_lastScript;
     std::vector<std::shared_ptr<RunningScript>> m_scripts; // ends not yet reported
     std::function<void(const std::string&, const std::string&, int)> m_observer;
     std::function<void(const RunningScript&)> m_endObserver;
