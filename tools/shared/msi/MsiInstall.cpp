@@ -208,6 +208,7 @@ private:
             registry.deleteKey(unhex(f[1]), viewOf(f[2]));
         } else if (f[0] == "F" && f.size() >= 4) {
             const std::string path = unhex(f[1]);
+            files.removeOrphanWrites(parentKey(path)); // a write of ours cut off by a kill
             if (files.fileExists(path))
                 files.setAttributes(path, fileattr::Normal);
             if (f[2] == "-") {
