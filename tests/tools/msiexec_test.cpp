@@ -2,6 +2,7 @@
 // packages: what they install is what the suite's detection finds, removal gives the machine
 // back as it was, and a package that cannot be opened or installed changes nothing.
 #include "tests/suite/SuiteFixture.h"
+#include "tests/tools/ServerBed.h"
 #include "tests/tools/ToolRun.h"
 
 #include "korva/platform/Files.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -674,4 +676,56 @@ TEST(MsiexecPackages, InstallKilledIsRolledBackAtTheNextStart) {
         ASSERT_EQ(m.snapshot(), before);
     }
     EXPECT_GT(cutOff, 0) << "no kill landed inside an install of " << whole << " s";
+}
+
+// Removing MySQL while its service runs: the package's ServiceControl stops the service and
+// deletes it before the files go, so no server runs on from deleted files; a file that another
+// process still holds stays for the restart (3010), which the log and the registry record.
+TEST(MsiexecServices, RemovalStopsAndDeletesTheServiceAndKeepsFilesInUse) {
+    ServerBed bed(windowsOf(MachineBuilder().xp32(), false));
+    auto& files = bed.machine().files();
+    files.createDirectory("D:\\MySQL5132");
+    fs::copy_file(kDistribution / "MySQL5132/mysql-5.1.32-win32.msi",
+                  files.hostPath("D:\\MySQL5132\\mysql-5.1.32-win32.msi"));
+    auto msiexec = [&](const std::vector<std::string>& args) {
+        return runTool(files.hostPath("C:\\Windows\\system32\\msiexec.exe"), args, files.hostPath("D:\\"),
+                       {{"KORVA_UI", "headless"},
+                        {"KORVA_MACHINE", bed.test().folder().string()},
+                        {"KORVA_CONTROL", ""},
+                        {"KORVA_TRANSCRIPT", ""}});
+    };
+    ASSERT_EQ(msiexec({"/i", "MySQL5132\\mysql-5.1.32-win32.msi", "/qn"}).status, 0);
+    ASSERT_EQ(bed.net({"start", "MySQL"}).status, 0);
+    ASSERT_TRUE(fs::exists(bed.pidFile()));
+
+    // The user keeps the client's file open.
+    const std::string bin = std::string(kServerFolder) + "\\bin\\";
+    const std::string client = files.hostPath(bin + "mysql.exe").string();
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ::execl("/bin/sh", "sh", "-c", "exec 3<\"$0\"; exec sleep 30", client.c_str(), nullptr);
+        ::_exit(127);
+    }
+    for (int i = 0; i < 100 && !std::filesystem::exists("/proc/" + std::to_string(holder) + "/fd/3"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    auto r = msiexec({"/x", kMySQL, "/qn", "/l*v", "C:\\msi.log"});
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_EQ(r.status, 3010 & kLow) << r.output;
+    EXPECT_FALSE(fs::exists(bed.pidFile())); // the server was stopped
+    EXPECT_FALSE(bed.machine().registry().openKey("SYSTEM\\CurrentControlSet\\Services\\MySQL",
+                                                  RegAccess::Read, RegView::Native));
+    EXPECT_FALSE(files.fileExists(bin + "mysqld.exe"));
+    EXPECT_TRUE(files.fileExists(bin + "mysql.exe"));
+    const std::string log = files.readFile("C:\\msi.log");
+    EXPECT_NE(log.find("StopServices: MySQL"), std::string::npos) << log;
+    EXPECT_NE(log.find("Info 1903. Scheduling reboot operation: Deleting file " + bin + "mysql.exe."),
+              std::string::npos)
+        << log;
+    auto pending = bed.machine().registry().queryValue("SYSTEM\\CurrentControlSet\\Control\\Session Manager",
+                                                       "PendingFileRenameOperations", RegView::Native);
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->data, "\\??\\" + bin + "mysql.exe" + std::string(3, '\0'));
+    EXPECT_FALSE(msi::productInstalled(bed.machine().registry(), kMySQL));
 }

@@ -6,7 +6,8 @@
 // /qn shows no box at all; /qb shows errors but asks nothing (an installed product is left as
 // it is). Boxes are answered by the run's control file like any other box (see BoxAnswers.h).
 // Exit codes are Windows Installer's (0, 1602 cancelled, 1603 failed, 1605 not installed,
-// 1619 package not opened, 1620 not a valid package, 1639 bad command line); as a host process only the low
+// 1619 package not opened, 1620 not a valid package, 1639 bad command line, 3010 done, but
+// files in use are replaced when Windows restarts); as a host process only the low
 // byte of the code is the exit status (1619 -> 83): the log holds the full code.
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
@@ -204,6 +205,10 @@ private:
                 installation.install(winPath);
             else
                 installation.remove();
+            if (installation.rebootRequired()) {
+                log("Files in use will be replaced when Windows restarts: a restart is required.");
+                return 3010;
+            }
             return 0;
         } catch (const msi::InstallError& e) {
             fail(e.code(), e.what(), product);

@@ -1,15 +1,21 @@
 #include "tools/shared/msi/MsiInstall.h"
 
+#include "korva/platform/ChildProcess.h"
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
 #include "korva/platform/VbError.h"
 #include "tools/shared/msi/Condition.h"
+#include "tools/shared/service/Services.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace korva::msi {
 
@@ -338,6 +344,51 @@ std::string joined(const std::vector<std::string>& items, const std::string& sep
     for (const std::string& item : items)
         out += (out.empty() ? "" : separator) + item;
     return out;
+}
+
+// The host files that running processes hold: their programs, mapped files and open files.
+std::set<std::filesystem::path> heldFiles() {
+    namespace fs = std::filesystem;
+    std::set<fs::path> held;
+    const std::string self = std::to_string(::getpid());
+    std::error_code ec;
+    for (const auto& process : fs::directory_iterator("/proc", ec)) {
+        const std::string pid = process.path().filename().string();
+        if (pid == self || pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code e;
+        if (auto exe = fs::read_symlink(process.path() / "exe", e); !e)
+            held.insert(exe);
+        for (const auto& fd : fs::directory_iterator(process.path() / "fd", e)) {
+            std::error_code f;
+            if (auto target = fs::read_symlink(fd.path(), f); !f)
+                held.insert(target);
+        }
+        std::ifstream maps(process.path() / "maps");
+        for (std::string line; std::getline(maps, line);)
+            if (const std::size_t slash = line.find('/'); slash != std::string::npos)
+                held.insert(line.substr(slash));
+    }
+    return held;
+}
+
+// Runs the machine's net.exe for a service and waits for it; its exit status, -1 when it cannot run.
+int runNet(Machine& machine, const std::string& verb, const std::string& service) {
+    const auto net =
+        machine.files().existingHostPath(withBackslash(machine.system().systemDirectory()) + "net.exe");
+    if (!net)
+        return -1;
+    const int quiet = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    ChildStart start;
+    start.program = *net;
+    start.args = {verb, service};
+    start.directory = net->parent_path();
+    start.machine = machine.folder();
+    start.input = start.output = start.error = quiet;
+    const std::optional<int> status = runChild(start);
+    if (quiet >= 0)
+        ::close(quiet);
+    return status.value_or(-1);
 }
 
 // Deletes a key left empty and its empty parents, never a top key such as SOFTWARE.
@@ -687,11 +738,13 @@ void Installation::prepare(bool removing) {
                                      joined(m_package.unsupportedTables, ", ") +
                                      " table, which this Windows Installer does not carry out.");
     }
-    if (!m_package.serviceInstalls.empty() || !m_package.serviceControls.empty()) {
-        m_log("Error: the package installs or controls services, which this installer does not carry out.");
-        throw InstallError(1603, "This installation package uses the ServiceInstall or ServiceControl table, "
-                                 "which this Windows Installer does not carry out.");
-    }
+    for (const ServiceControlRow& c : m_package.serviceControls)
+        if (c.event & 0x8 && !removing) { // a deletion at install could not be rolled back
+            m_log("Error: ServiceControl " + c.id + " deletes the service " + c.name +
+                  " at install, which this installer does not carry out; nothing is installed.");
+            throw InstallError(1603, "This installation package deletes the service " + c.name +
+                                         " as it installs, which this Windows Installer does not carry out.");
+        }
     std::vector<SequenceRow> sequence = m_package.executeSequence;
     if (sequence.empty()) // a package without a sequence gets the standard one
         sequence = {
@@ -793,6 +846,45 @@ bool Installation::removeExistingFirst() const {
     return remove >= 0 && files >= 0 && remove < files;
 }
 
+void Installation::controlServices(bool removing, int event) {
+    Registry& registry = m_machine.registry();
+    for (const ServiceControlRow& c : m_package.serviceControls) {
+        const int events = removing ? c.event >> 4 : c.event;
+        if (!(events & event) || m_sharedComponents.count(c.component))
+            continue;
+        const std::string name = format(c.name);
+        const std::optional<std::string> service = services::findService(registry, name);
+        if (!service)
+            continue;
+        const std::string shown = services::displayName(registry, *service);
+        const bool running = services::runningPid(m_machine.folder(), *service).has_value();
+        if (event == 2 && running) {
+            m_log("StopServices: " + *service);
+            runNet(m_machine, "stop", *service);
+            if (services::runningPid(m_machine.folder(), *service))
+                throw InstallError(1921,
+                                   "Error 1921. Service '" + shown + "' (" + *service +
+                                       ") could not be stopped.  Verify that you have sufficient privileges "
+                                       "to stop system services.");
+        } else if (event == 8) {
+            if (running)
+                throw InstallError(1921,
+                                   "Error 1921. Service '" + shown + "' (" + *service +
+                                       ") could not be stopped.  Verify that you have sufficient privileges "
+                                       "to stop system services.");
+            m_log("DeleteServices: " + *service);
+            registry.deleteKey(services::serviceKey(*service), RegView::Native);
+        } else if (event == 1 && !running) {
+            m_log("StartServices: " + *service);
+            if (runNet(m_machine, "start", *service) != 0)
+                throw InstallError(1920,
+                                   "Error 1920. Service '" + shown + "' (" + *service +
+                                       ") failed to start.  Verify that you have sufficient privileges to "
+                                       "start system services.");
+        }
+    }
+}
+
 void Installation::install(const std::string& packageWinPath) {
     FileSystem& files = m_machine.files();
     Registry& registry = m_machine.registry();
@@ -837,6 +929,8 @@ void Installation::install(const std::string& packageWinPath) {
             throw InstallError(1402, registryError(key));
     };
 
+    m_log("Action start: StopServices.");
+    controlServices(false, 2);
     m_log("Action start: RemoveFiles.");
     for (const RemoveFileRow& r : m_package.removeFiles) {
         if (!(r.installMode & 1) || r.fileName.empty())
@@ -921,6 +1015,28 @@ void Installation::install(const std::string& packageWinPath) {
                             s.description, s.icon.empty() ? std::string() : iconPath(s.icon), s.iconIndex),
                   0, rollback);
     }
+
+    m_log("Action start: InstallServices.");
+    for (const ServiceInstallRow& si : m_package.serviceInstalls) {
+        const ComponentRow* c = component(si.component);
+        if (!c)
+            continue;
+        const std::string key = services::serviceKey(format(si.name));
+        const std::string arguments = format(si.arguments);
+        m_log("InstallServices: " + format(si.name));
+        for (const auto& [name, value] : std::initializer_list<std::pair<const char*, RegValue>>{
+                 {"ImagePath",
+                  RegValue::text("\"" + keyPathOf(*c) + "\"" + (arguments.empty() ? "" : " " + arguments),
+                                 regtype::REG_EXPAND_SZ)},
+                 {"DisplayName", RegValue::text(format(si.displayName.empty() ? si.name : si.displayName))},
+                 {"Type", RegValue::dword(static_cast<std::uint32_t>(si.serviceType))},
+                 {"Start", RegValue::dword(static_cast<std::uint32_t>(si.startType))},
+                 {"ErrorControl", RegValue::dword(static_cast<std::uint32_t>(si.errorControl))},
+                 {"ObjectName", RegValue::text("LocalSystem")}})
+            setValue(key, name, value, RegView::Native);
+    }
+    m_log("Action start: StartServices.");
+    controlServices(false, 1);
 
     m_log("Action start: RegisterProduct.");
     // Each component records that this product holds it, with its key path.
@@ -1029,9 +1145,24 @@ void Installation::remove() {
     resolveDirectories();
     auto kept = [&](const std::string& component) { return m_sharedComponents.count(component) > 0; };
 
+    m_log("Action start: StopServices.");
+    controlServices(true, 2);
+    m_log("Action start: DeleteServices.");
+    controlServices(true, 8);
+
+    // A file a process still holds cannot go while it runs: Windows deletes it at its next start.
+    const std::set<std::filesystem::path> held = heldFiles();
+    std::string pending;
     auto removeFile = [&](const std::string& path) {
         if (!files.fileExists(path))
             return;
+        if (held.count(files.hostPath(path))) {
+            m_log("Info 1903. Scheduling reboot operation: Deleting file " + path +
+                  ". Must reboot to complete "
+                  "operation.");
+            pending += "\\??\\" + path + std::string(1, '\0') + std::string(1, '\0');
+            return;
+        }
         try {
             files.setAttributes(path, fileattr::Normal);
             files.removeFile(path);
@@ -1106,6 +1237,21 @@ void Installation::remove() {
             }
         } catch (const VbError&) {
         }
+    }
+
+    if (!pending.empty()) {
+        const std::string key = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+        const std::optional<RegValue> before =
+            registry.queryValue(key, "PendingFileRenameOperations", RegView::Native);
+        std::string list = before && before->type == regtype::REG_MULTI_SZ ? before->data : std::string();
+        while (!list.empty() && list.back() == '\0')
+            list.pop_back();
+        if (!list.empty())
+            list += '\0';
+        registry.createKey(key, RegView::Native);
+        registry.setValue(key, "PendingFileRenameOperations",
+                          RegValue{regtype::REG_MULTI_SZ, list + pending + '\0'}, RegView::Native);
+        m_rebootRequired = true;
     }
 
     m_log("Action start: UnregisterProduct.");

@@ -58,8 +58,10 @@ public:
     // The older products that the package replaces are removed (RemoveExistingProducts).
     void install(const std::string& packageWinPath);
     // Removes what the package installs; what is gone already is skipped, what the user added
-    // to its folders stays, and a component another product holds stays too.
+    // to its folders stays, and a component another product holds stays too. A file that a
+    // running process holds stays until the next restart of Windows (rebootRequired).
     void remove();
+    bool rebootRequired() const { return m_rebootRequired; }
 
 private:
     void setProperty(const std::string& name, const std::string& value);
@@ -75,6 +77,8 @@ private:
     // that set properties, and a refusal of what cannot be carried out. Changes nothing.
     void prepare(bool removing);
     std::vector<std::string> productsToRemove() const;
+    // The ServiceControl rows' events of this run: stop (2), delete (8), start (1).
+    void controlServices(bool removing, int event);
     bool removeExistingFirst() const;
 
     Machine& m_machine;
@@ -83,6 +87,7 @@ private:
     std::map<std::string, std::string> m_properties; // the package's, the machine's folders, directories
     std::set<std::string> m_fixed;                   // properties set by name, which a directory keeps
     std::set<std::string> m_sharedComponents;        // held by another product: a removal keeps them
+    bool m_rebootRequired = false;
 };
 
 bool productInstalled(const Registry& registry, const std::string& productCode);
