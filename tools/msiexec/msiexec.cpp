@@ -7,8 +7,9 @@
 // it is). Boxes are answered by the run's control file like any other box (see BoxAnswers.h).
 // Exit codes are Windows Installer's (0, 1602 cancelled, 1603 failed, 1605 not installed,
 // 1619 package not opened, 1620 not a valid package, 1639 bad command line, 3010 done, but
-// files in use are replaced when Windows restarts); as a host process only the low
-// byte of the code is the exit status (1619 -> 83): the log holds the full code.
+// files in use are replaced when Windows restarts); the host's status keeps the low byte
+// (1619 -> 83), the program that waits gets the whole code (reportExitCode).
+#include "korva/platform/ChildProcess.h"
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
 #include "tools/shared/boxanswers/BoxAnswers.h"
@@ -303,13 +304,16 @@ private:
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int programMain(int argc, char** argv) {
     const auto machine = Machine::openCurrentOrSay("msiexec: ");
     if (!machine)
         return 1603;
     const Options options = parse(argc, argv);
     Run run(*machine, options, argc, argv);
-    if (!options.valid)
-        return run.fail(1639, kBadCommandLine);
-    return run.run();
+    return untilRunEnds([&] { return options.valid ? run.run() : run.fail(1639, kBadCommandLine); });
+}
+
+// The whole exit code goes to the program of the machine that waits for this one.
+int main(int argc, char** argv) {
+    return korva::reportExitCode(programMain(argc, argv));
 }
