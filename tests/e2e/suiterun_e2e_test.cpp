@@ -447,9 +447,7 @@ TEST_F(SuiterunRun, StartedPackageIsAnsweredByTheRunAndUnansweredFailsIt) {
     const int box = find(lines, "box question YesNoCancel \"MySQL Connector/ODBC 3.51\"");
     ASSERT_GE(box, 0) << read(transcriptPath());
     EXPECT_NE(lines[static_cast<std::size_t>(box)].find("-> Cancel"), std::string::npos);
-    EXPECT_GE(find(lines, "ended \"D:\\ODBC_3.51\\mysql-connector-odbc-3.51.14-win32.msi\" -> " +
-                              std::to_string(1602 & 0xFF)),
-              0)
+    EXPECT_GE(find(lines, "ended \"D:\\ODBC_3.51\\mysql-connector-odbc-3.51.14-win32.msi\" -> 1602"), 0)
         << read(transcriptPath());
     EXPECT_EQ(lines.back(), "end");
 
