@@ -526,6 +526,19 @@ TEST(MsiexecPackages, UpgradesLaunchConditionsAndSharedComponents) {
     ASSERT_EQ(m.msiexec({"/x", kSample3, "/qn"}).status, 0);
     EXPECT_TRUE(files.fileExists(dir + "shared.txt")); // the companion still holds it
     EXPECT_FALSE(files.fileExists(dir + "app0.3.0.exe"));
+
+    // Scheduled before the files, the removal of the older version comes first.
+    ASSERT_EQ(m.msiexec({"/i", "sample-0.3.msi", "/qn"}).status, 0);
+    files.removeFile("C:\\msi.log");
+    ASSERT_EQ(m.msiexec({"/i", "sample-0.4.msi", "/qn", "/l*v", "C:\\msi.log"}).status, 0);
+    const std::string log = files.readFile("C:\\msi.log");
+    EXPECT_LT(log.find("RemoveExistingProducts: " + std::string(kSample3)),
+              log.find("Action start: InstallFiles."));
+    EXPECT_FALSE(msi::productInstalled(reg, kSample3));
+    EXPECT_TRUE(files.fileExists(dir + "app0.4.0.exe"));
+    EXPECT_TRUE(files.fileExists(dir + "shared.txt"));
+    ASSERT_EQ(m.msiexec({"/x", "{11111111-0000-4000-8000-000000000004}", "/qn"}).status, 0);
+    EXPECT_TRUE(files.fileExists(dir + "shared.txt")); // the companion still holds it
     ASSERT_EQ(m.msiexec({"/x", kCompanion, "/qn"}).status, 0);
     files.removeFile("C:\\msi.log");
     EXPECT_EQ(m.snapshot(), before);

@@ -38,6 +38,10 @@ foreach(v 1 2 3)
 endforeach()
 test_msi(sample-user sample.wxs Version=0.2.0 Code={11111111-0000-4000-8000-000000000020}
          MainGuid={B0000000-0000-4000-8000-000000000020} Scope=perUser ${upgrade})
+# 0.4 removes the older version before it installs its files (RemoveExistingProducts early).
+test_msi(sample-0.4 sample.wxs Version=0.4.0 Code={11111111-0000-4000-8000-000000000004}
+         MainGuid={B0000000-0000-4000-8000-000000000004} Scope=perMachine ${upgrade} SQL
+         "UPDATE `InstallExecuteSequence` SET `Sequence` = 1450 WHERE `Action` = 'RemoveExistingProducts'")
 # Another product (its own upgrade line) holding the same shared components.
 test_msi(companion sample.wxs Version=1.0.0 Code={22222222-0000-4000-8000-000000000001}
          MainGuid={B0000000-0000-4000-8000-000000000099} Scope=perMachine
