@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -741,4 +745,31 @@ TEST(MsiexecServices, RemovalStopsAndDeletesTheServiceAndKeepsFilesInUse) {
     ASSERT_TRUE(pending);
     EXPECT_EQ(pending->data, "\\??\\" + bin + "mysql.exe" + std::string(3, '\0'));
     EXPECT_FALSE(msi::productInstalled(bed.machine().registry(), kMySQL));
+}
+
+// One installer at a time: a second waits for the first, and never undoes the rollback script
+// of an install that still runs; once the first has gone, what it left is undone.
+TEST(MsiexecPackages, ASecondInstallerWaitsForTheFirst) {
+    InstallBed m(kProfiles[0].builder());
+    auto& files = m.bed.machine().files();
+    // An install under way: its lock held, a folder it made noted in its rollback script.
+    files.createDirectory("C:\\Made");
+    files.createDirectory("C:\\Config.Msi");
+    files.writeFileAtomic("C:\\Config.Msi\\rollback.rbs", "D\t433A5C4D616465\n"); // C:\Made
+    const int lock =
+        ::open((m.bed.test().folder() / "installer.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    bool keptWhileLocked = false;
+    std::thread first([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        keptWhileLocked =
+            files.directoryExists("C:\\Made") && files.fileExists("C:\\Config.Msi\\rollback.rbs");
+        ::close(lock);
+    });
+    auto r = m.msiexec({"/x", kMySQL, "/qn"});
+    first.join();
+    EXPECT_TRUE(keptWhileLocked);
+    EXPECT_EQ(r.status, 1605 & kLow) << r.output;
+    EXPECT_FALSE(files.directoryExists("C:\\Made"));
+    EXPECT_FALSE(files.directoryExists("C:\\Config.Msi"));
 }

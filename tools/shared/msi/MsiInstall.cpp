@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace korva::msi {
@@ -1327,20 +1328,43 @@ std::string unpackedGuid(const std::string& packed) {
            h.substr(20) + "}";
 }
 
+InstallerLock::InstallerLock(const Machine& machine, int limitSeconds) {
+    m_fd = ::open((machine.folder() / "installer.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (m_fd < 0)
+        return;
+    for (int waited = 0; waited <= limitSeconds * 20; ++waited) {
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+            m_held = true;
+            return;
+        }
+        ::usleep(50000);
+    }
+}
+
+InstallerLock::~InstallerLock() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
 bool recoverInterruptedInstall(Machine& machine, const LogLine& log) {
     FileSystem& files = machine.files();
     const std::string folder = rollbackFolder(machine);
-    const std::string script = Rollback::scriptPath(folder);
-    if (!files.fileExists(script))
+    if (!files.directoryExists(folder))
         return false;
-    log("An installation was cut off: undoing it from " + script + ".");
-    Rollback::replay(files, machine.registry(), files.readFile(script));
+    const std::string script = Rollback::scriptPath(folder);
+    const bool cutOff = files.fileExists(script);
+    if (cutOff) {
+        log("An installation was cut off: undoing it from " + script + ".");
+        Rollback::replay(files, machine.registry(), files.readFile(script));
+    }
+    // What a cut-off install kept for its rollback (the folder may be all it made).
     for (const DirEntry& e : files.listNames(folder))
-        if (!e.isDirectory)
+        if (!e.isDirectory && (equalsIgnoreCase(e.name, "rollback.rbs") || endsWith(vbUCase(e.name), ".RBF")))
             files.removeFile(folder + "\\" + e.name);
+    files.removeOrphanWrites(folder);
     if (files.listNames(folder).empty())
         files.removeDirectory(folder);
-    return true;
+    return cutOff;
 }
 
 } // namespace korva::msi

@@ -100,7 +100,25 @@ std::vector<std::string> relatedProducts(const Registry& registry, const std::st
 std::string packedGuid(const std::string& guid);
 std::string unpackedGuid(const std::string& packed);
 
-// Undoes an install that was cut off (its rollback script is still on disk); true when there was one.
+// One installation at a time on a machine, as Windows Installer allows: held for the whole run
+// of an installer, so that none undoes the rollback script of one still running.
+class InstallerLock {
+public:
+    // Waits up to limitSeconds for another installer to end.
+    InstallerLock(const Machine& machine, int limitSeconds = 60);
+    ~InstallerLock();
+    InstallerLock(const InstallerLock&) = delete;
+    InstallerLock& operator=(const InstallerLock&) = delete;
+    // False when another installation still ran at the limit: Windows Installer's 1618.
+    bool held() const { return m_held; }
+
+private:
+    int m_fd = -1;
+    bool m_held = false;
+};
+
+// Undoes an install that was cut off (its rollback script is still on disk); true when there
+// was one. Call it holding the InstallerLock.
 bool recoverInterruptedInstall(Machine& machine, const LogLine& log);
 
 // A folder path with one final backslash, and without (a drive's root keeps its own).
