@@ -587,6 +587,10 @@ TEST(MsiexecPackages, ActionsAndTablesItCannotCarryOutAreNeverSkippedSilently) {
         valueOf(m.bed.machine().registry(), "SOFTWARE\\Wow6432Node\\Sample Maker\\Action App", "Greeting"),
         "installed in C:\\Program Files (x86)\\Action App\\");
     ASSERT_EQ(m.msiexec({"/x", "{C5A7E0B1-6D2F-4C3E-9A8B-0D1E2F3A4B5C}", "/qn"}).status, 0);
+    // A restart the package schedules is the run's 3010, not a silent success.
+    EXPECT_EQ(m.msiexec({"/i", "reboot.msi", "/qn"}).status, 3010 & kLow);
+    EXPECT_TRUE(msi::productInstalled(m.bed.machine().registry(), "{D6B8F1C2-7E3A-4D4F-8B9C-1E2F3A4B5C6D}"));
+    EXPECT_EQ(m.msiexec({"/x", "{D6B8F1C2-7E3A-4D4F-8B9C-1E2F3A4B5C6D}", "/qn"}).status, 3010 & kLow);
     files.removeFile("C:\\msi.log");
     EXPECT_EQ(m.snapshot(), before);
 }

@@ -797,6 +797,9 @@ void Installation::prepare(bool removing) {
             }
         } else if (step.action == "CostFinalize") {
             resolveDirectories();
+        } else if (step.action == "ScheduleReboot" || step.action == "ForceReboot") {
+            m_log(step.action + ": the run ends asking for a restart of Windows (3010).");
+            m_rebootRequired = true;
         } else if (auto it = m_package.customActions.find(step.action); it != m_package.customActions.end()) {
             const CustomActionRow& a = it->second;
             const int kind = a.type & 0x3F;

@@ -61,6 +61,7 @@ public:
     // to its folders stays, and a component another product holds stays too. A file that a
     // running process holds stays until the next restart of Windows (rebootRequired).
     void remove();
+    // A restart of Windows completes the run (files in use, ScheduleReboot): Windows Installer's 3010.
     bool rebootRequired() const { return m_rebootRequired; }
 
 private:
