@@ -1160,7 +1160,8 @@ void Installation::remove() {
     auto removeFile = [&](const std::string& path) {
         if (!files.fileExists(path))
             return;
-        if (held.count(files.hostPath(path))) {
+        std::error_code canonical;
+        if (held.count(std::filesystem::weakly_canonical(files.hostPath(path), canonical))) {
             m_log("Info 1903. Scheduling reboot operation: Deleting file " + path +
                   ". Must reboot to complete "
                   "operation.");
