@@ -777,3 +777,19 @@ TEST(MsiexecPackages, ASecondInstallerWaitsForTheFirst) {
     EXPECT_FALSE(files.directoryExists("C:\\Made"));
     EXPECT_FALSE(files.directoryExists("C:\\Config.Msi"));
 }
+
+// A registry search sets its property before the launch conditions read it, in the view of a
+// 32-bit package.
+TEST(MsiexecPackages, RegistrySearchFeedsTheConditionsAndTheValues) {
+    InstallBed m(kProfiles[0].builder());
+    addPackages(m, kProfiles[0]);
+    Registry& reg = m.bed.machine().registry();
+    auto r = m.msiexec({"/i", "search.msi", "/qb"});
+    EXPECT_EQ(r.status, 1603 & kLow) << r.output;
+    EXPECT_EQ(m.transcriptText(), "box critical OK \"Search App\" \"Search App needs Java.\" -> OK\n");
+    reg.createKey("SOFTWARE\\JavaSoft\\Java Development Kit\\1.6");
+    reg.setValue("SOFTWARE\\JavaSoft\\Java Development Kit\\1.6", "JavaHome", RegValue::text("C:\\Java"));
+    ASSERT_EQ(m.msiexec({"/i", "search.msi", "/qn"}).status, 0);
+    EXPECT_EQ(valueOf(reg, "SOFTWARE\\Wow6432Node\\Sample Maker\\Search App", "Java"), "C:\\Java");
+    EXPECT_EQ(m.msiexec({"/x", "{E7C9A2D3-8F4B-4E5A-9C0D-2F3A4B5C6D7E}", "/qn"}).status, 0);
+}

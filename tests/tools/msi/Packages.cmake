@@ -51,6 +51,7 @@ test_msi(action-ignore action.wxs Return=ignore)
 test_msi(environment environment.wxs SQL
          "CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, `Name` CHAR(255) NOT NULL LOCALIZABLE, `Value` CHAR(255) LOCALIZABLE, `Component_` CHAR(72) NOT NULL PRIMARY KEY `Environment`)"
          "INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) VALUES ('AppHome', '=-*SAMPLE_HOME', '[INSTALLDIR]', 'Main')")
+test_msi(search search.wxs)
 test_msi(reboot environment.wxs SQL
          "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('ScheduleReboot', 6700)")
 test_msi(bad-code environment.wxs SQL

@@ -704,6 +704,40 @@ std::string Installation::format(const std::string& text) const {
 
 namespace {
 
+// A registry search's value as Windows Installer sets its property: "#123" a number, "#x.."
+// bytes, "#%..." an expandable text, "[~]" between the texts of a list.
+std::optional<std::string> registrySearch(const Registry& registry, const RegistrySearchRow& s) {
+    if (s.root == 1 || s.root == 3) // the user's hive, which this machine does not keep
+        return std::nullopt;
+    const std::string key = (s.root == 0 ? "SOFTWARE\\Classes\\" : "") + s.key;
+    const auto v = registry.queryValue(key, s.name, s.native ? RegView::Native : RegView::Program);
+    if (!v)
+        return std::nullopt;
+    std::string text = v->data;
+    switch (v->type) {
+    case regtype::REG_DWORD: {
+        std::uint32_t n = 0;
+        for (std::size_t i = 0; i < 4 && i < text.size(); ++i)
+            n |= std::uint32_t(static_cast<unsigned char>(text[i])) << (8 * i);
+        return "#" + std::to_string(n);
+    }
+    case regtype::REG_BINARY:
+        return "#x" + hex(text);
+    case regtype::REG_MULTI_SZ: {
+        std::string out;
+        for (const std::string& piece : splitNonEmpty(text, '\0'))
+            out += (out.empty() ? "" : "[~]") + piece;
+        return out;
+    }
+    default:
+        while (!text.empty() && text.back() == '\0')
+            text.pop_back();
+        if (v->type == regtype::REG_EXPAND_SZ)
+            return "#%" + text;
+        return !text.empty() && text[0] == '#' ? "#" + text : text;
+    }
+}
+
 // Why a custom action of this type cannot run here, as Windows Installer words that failure.
 InstallError notRun(const CustomActionRow& a) {
     const int kind = a.type & 0x3F;
@@ -795,6 +829,12 @@ void Installation::prepare(bool removing) {
                     throw InstallError(1603, format(c.description));
                 }
             }
+        } else if (step.action == "AppSearch") {
+            for (const RegistrySearchRow& search : m_package.registrySearches)
+                if (auto found = registrySearch(m_machine.registry(), search); found && !found->empty()) {
+                    setProperty(search.property, *found);
+                    m_log("AppSearch: " + search.property + " = " + *found);
+                }
         } else if (step.action == "CostFinalize") {
             resolveDirectories();
         } else if (step.action == "ScheduleReboot" || step.action == "ForceReboot") {
