@@ -626,6 +626,12 @@ bool removeOrphanTemporaries(const fs::path& dir) {
 
 } // namespace
 
+void FileSystem::removeOrphanWrites(std::string_view winDir) {
+    auto r = resolve(winDir);
+    if (r.exists && isHostDir(r.host))
+        removeOrphanTemporaries(r.host);
+}
+
 void FileSystem::removeDirectory(std::string_view winPath) {
     auto r = resolve(winPath);
     if (!r.exists || !isHostDir(r.host))

@@ -141,7 +141,10 @@ public:
     void createDirectory(std::string_view winPath); // parents too
     void removeFile(std::string_view winPath);
     // An empty folder only: throws 75 when it holds anything or is read-only, 76 when it is missing.
+    // What a writer killed mid-write left in it does not count.
     void removeDirectory(std::string_view winPath);
+    // Removes what writers killed mid-write left in a folder (no listing shows it).
+    void removeOrphanWrites(std::string_view winDir);
     void copyFile(std::string_view from, std::string_view to); // replaces the target
     // Renames or moves a file or folder within its drive; 75 when the target exists.
     void rename(std::string_view from, std::string_view to);

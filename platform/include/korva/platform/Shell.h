@@ -10,8 +10,9 @@
 //
 // A script run by the machine's cmd.exe has a console: its output goes to
 // <machine>/consoles/NNNN-<file name>.txt, its input is empty. The shell keeps every such
-// script until it has reported its end to the end observer, which happens when the caller
-// asks (collectEnded, waitForScripts) or awaits it through its ShellStart.
+// script, and every package's msiexec.exe (which has no console), until it has reported its
+// end to the end observer, which happens when the caller asks (collectEnded, waitForScripts)
+// or awaits it through its ShellStart.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
