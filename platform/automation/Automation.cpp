@@ -59,8 +59,11 @@ std::string readText(const std::filesystem::path& path, bool& readable) {
 } // namespace
 
 Automation::Automation(BasicUi& ui, std::vector<ControlLine> lines, std::filesystem::path transcript)
-    : m_ui(ui), m_lines(std::move(lines)), m_transcript(std::move(transcript)),
+    : m_ui(ui), m_lines(std::move(lines)), m_transcript(std::move(transcript)), m_run(variable("KORVA_RUN")),
       m_scriptWait(std::chrono::seconds(scriptWaitSetting().value_or(60))) {
+    if (m_run.empty())
+        m_run = std::to_string(::getpid()) + "-" +
+                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
     takeAnswers();
 }
 
@@ -70,6 +73,7 @@ Automation::~Automation() {
         m_shell->setObserver(nullptr);
         m_shell->setEndObserver(nullptr);
         m_shell->setChildEnvironment(nullptr);
+        m_shell->setRun({});
     }
 }
 
@@ -126,6 +130,7 @@ std::unique_ptr<Automation> Automation::fromEnvironment(BasicUi& ui) {
 
 void Automation::watchShell(Shell& shell) {
     m_shell = &shell;
+    shell.setRun(m_run);
     shell.setObserver([this](const std::string& file, const std::string& parameters, int code) {
         started(file, parameters, code);
     });
@@ -138,7 +143,7 @@ void Automation::watchShell(Shell& shell) {
 std::vector<std::string> Automation::childEnvironment(bool program) {
     // A started program gets the transcript and, at most, lines offered to it: never the
     // control file itself, which it would run from the top.
-    std::vector<std::string> edits{kControlVariable, kContinueVariable};
+    std::vector<std::string> edits{kControlVariable, kContinueVariable, "KORVA_RUN=" + m_run};
     if (!m_transcript.empty())
         edits.push_back(std::string(kTranscriptVariable) + "=" + m_transcript.string());
     if (!program || !m_handsOff)

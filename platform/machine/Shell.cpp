@@ -502,6 +502,9 @@ std::vector<std::string> Shell::othersScripts() const {
         if (std::any_of(m_scripts.begin(), m_scripts.end(),
                         [&](const auto& s) { return s->processId() == pid; }))
             continue;
+        if (!m_run.empty() && processVariable(pid, "KORVA_RUN") != m_run)
+            continue; // another run's program on the same machine
+
         const fs::path proc = "/proc/" + std::to_string(pid);
         const fs::path exe = fs::read_symlink(proc / "exe", ec);
         if (ec)

@@ -517,9 +517,11 @@ TEST_F(ScriptWaits, WaitAndTheEndReportEveryScriptsEnd) {
                          "end\n");
 }
 
-// A wait line waits for every script of the machine, also those another program started.
+// A wait line waits for every script of the run on the machine, also those another program of
+// the run started (it has the run's name from its starter).
 TEST_F(ScriptWaits, WaitCoversScriptsOfOtherPrograms) {
     interpreter("/usr/bin/tail");
+    const ScopedVariable run("KORVA_RUN", "the-run");
     auto other = Machine::open(tm->folder());
     ASSERT_EQ(other->shell().execute("C:\\s\\a.bat", "-F"), shellcode::Started);
     const std::string t = endsWithStatus5("wait\n");

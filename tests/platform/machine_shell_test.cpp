@@ -532,4 +532,18 @@ TEST_F(InterpreterTest, MachineWideWaitCoversProgramsButNotServices) {
     ::kill(service, SIGKILL);
 }
 
+// Two runs on one machine: a run's wait is for its own programs, not for the other run's suite.
+TEST_F(InterpreterTest, MachineWideWaitIsForThisRunsProgramsOnly) {
+    const std::string machine = "KORVA_MACHINE=" + m->folder().string();
+    const int other = startDetached({machine, "KORVA_RUN=the-other-run"});
+    const int own = startDetached({machine, "KORVA_RUN=this-run"});
+    shell.setRun("this-run");
+    EXPECT_EQ(shell.waitForScripts(std::chrono::milliseconds(100), {}, true),
+              std::vector<std::string>{"sleep"});
+    ::kill(own, SIGKILL);
+    EXPECT_TRUE(shell.waitForScripts(std::chrono::seconds(10), {}, true).empty());
+    EXPECT_TRUE(running(other));
+    ::kill(other, SIGKILL);
+}
+
 } // namespace
