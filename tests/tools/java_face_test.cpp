@@ -3,6 +3,7 @@
 #include "platform/testing/MachineBuilder.h"
 #include "tests/tools/ToolRun.h"
 #include "tools/shared/javaface/JavaFace.h"
+#include "tools/shared/service/HostProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,7 @@ TEST(JavaFace, SpeaksOfTheMachine) {
         {"/usr/lib/jvm/x " + drives + "x/C/a", "/usr/lib/jvm/x " + drives + "x/C/a"},
     };
     for (const auto& [host, shown] : texts)
-        EXPECT_EQ(korva::windowsText(files, host), shown);
+        EXPECT_EQ(korva::services::windowsText(files, host), shown);
     EXPECT_EQ(korva::faceVersion("C:\\Java\\jre1.6.0_07\\bin\\java.exe"), "1.6.0_07");
     EXPECT_EQ(korva::faceVersion("C:\\jdk\\bin\\java.exe"), "");
 }

@@ -3,9 +3,8 @@
 #include "korva/platform/ChildProcess.h"
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
+#include "tools/shared/service/HostProcess.h"
 
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -137,121 +136,7 @@ std::vector<std::string> mapJar(const FileSystem& files, const std::string& cwd,
     return out;
 }
 
-// Writes all of text to fd.
-void writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
-// Runs the host tool with its output and errors through pipes, each whole line written on with
-// the machine's paths; returns its exit status.
-int runTranslated(const FileSystem& files, const char* host, std::vector<char*>& args) {
-    int out[2], err[2];
-    if (::pipe(out) != 0 || ::pipe(err) != 0)
-        return -1;
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::dup2(err[1], 2);
-        for (int fd : {out[0], out[1], err[0], err[1]})
-            ::close(fd);
-        ::execv(host, args.data());
-        std::cerr << args[0] << ": cannot run " << host << ": " << std::strerror(errno) << '\n';
-        ::_exit(1);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    struct Stream {
-        int from, to;
-        std::string pending;
-        bool open = true;
-    } streams[] = {{out[0], 1, {}}, {err[0], 2, {}}};
-    auto flushLines = [&](Stream& st, bool all) {
-        const std::size_t end = all ? st.pending.size() : st.pending.rfind('\n') + 1;
-        if (end == 0 || end > st.pending.size())
-            return;
-        writeAll(st.to, windowsText(files, st.pending.substr(0, end)));
-        st.pending.erase(0, end);
-    };
-    while (streams[0].open || streams[1].open) {
-        pollfd fds[2];
-        for (int i = 0; i < 2; ++i)
-            fds[i] = {streams[i].open ? streams[i].from : -1, POLLIN, 0};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (!streams[i].open || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
-                continue;
-            char buffer[4096];
-            const ssize_t n = ::read(streams[i].from, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                streams[i].open = false;
-                flushLines(streams[i], true);
-                ::close(streams[i].from);
-                continue;
-            }
-            streams[i].pending.append(buffer, static_cast<std::size_t>(n));
-            flushLines(streams[i], false);
-        }
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 } // namespace
-
-std::string windowsText(const FileSystem& files, const std::string& text) {
-    if (files.drives().empty())
-        return text;
-    std::string root;
-    try {
-        root = files.hostPath(std::string(1, files.drives().front().letter) + ":\\").parent_path().string() +
-               "/";
-    } catch (const std::exception&) {
-        return text;
-    }
-    std::string out;
-    std::size_t at = 0;
-    for (std::size_t found; (found = text.find(root, at)) != std::string::npos;) {
-        const std::size_t letter = found + root.size();
-        if (letter >= text.size() || !std::isalpha(static_cast<unsigned char>(text[letter])) ||
-            (letter + 1 < text.size() && text[letter + 1] != '/' && text[letter + 1] != '\n' &&
-             text[letter + 1] != '\r' && text[letter + 1] != ' ')) {
-            out += text.substr(at, letter - at);
-            at = letter;
-            continue;
-        }
-        out += text.substr(at, found - at);
-        out += static_cast<char>(std::toupper(static_cast<unsigned char>(text[letter])));
-        out += ":\\";
-        std::size_t end = letter + 1 < text.size() && text[letter + 1] == '/' ? letter + 2 : letter + 1;
-        for (; end < text.size(); ++end) {
-            const char c = text[end];
-            if (c == '\n' || c == '\r' || c == '"' || c == '\'' || c == '\t' || c == ';' || c == ',' ||
-                ((c == ':' || c == ' ') && end + 1 < text.size() &&
-                 (text[end + 1] == ' ' || (c == ' ' && text[end + 1] == '('))))
-                break;
-            out += c == '/' ? '\\' : c;
-        }
-        at = end;
-    }
-    return out + text.substr(at);
-}
 
 std::string faceVersion(const std::string& winProgram) {
     const auto parts = splitNonEmpty(winProgram, '\\');
@@ -333,18 +218,15 @@ int runJavaFace(JavaTool tool, int argc, char** argv) {
             }
         }
 
-    std::vector<std::string> hostArgs{host};
+    std::vector<std::string> hostArgs;
     for (const std::string& a : mapped)
         hostArgs.push_back(utf8FromCp1252(a));
-    std::vector<char*> execArgs = execList(hostArgs);
 
     ::setenv("KORVA_MACHINE", std::filesystem::absolute(machine->folder()).c_str(), 1);
-    const int status = runTranslated(machine->files(), host, execArgs);
-    if (status < 0) {
-        std::cerr << argv[0] << ": cannot run " << host << ": " << std::strerror(errno) << '\n';
-        return 1;
-    }
-    return status;
+    const FileSystem& files = machine->files();
+    const int status = services::runWithCrLf(
+        host, hostArgs, [&](const std::string& line) { return services::windowsText(files, line); });
+    return status == 127 ? 1 : status;
 }
 
 } // namespace korva

@@ -26,10 +26,6 @@ std::string mapJavaPath(const FileSystem& files, const std::string& winCwd, cons
 std::vector<std::string> mapJavaArguments(JavaTool tool, const FileSystem& files, const std::string& winCwd,
                                           const std::vector<std::string>& args);
 
-// The text with each host path under the machine's drives folder written as its Windows path
-// (C:\x\none.jar). A path ends at a line end, a quote, a tab, ';', ',', ": " or " (".
-std::string windowsText(const FileSystem& files, const std::string& text);
-
 // The version a face placed in <folder>\bin reports: "1.6.0_12" for the folder jdk1.6.0_12
 // or jre1.6.0_12; empty for any other folder.
 std::string faceVersion(const std::string& winProgram);

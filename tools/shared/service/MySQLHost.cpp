@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -226,7 +228,22 @@ int clientMain(const char* hostProgram, const char* name, int argc, char** argv)
         std::cerr << name << ": " << hostProgram << ": " << std::strerror(errno) << '\n';
         return 127;
     }
-    return services::runWithCrLf(hostProgram, args);
+    // What the client says reads as on Windows: its own name, the server's pipe for the socket,
+    // the machine's paths.
+    std::unique_ptr<Machine> machine;
+    try {
+        machine = Machine::open(machineFolder);
+    } catch (const std::exception&) {
+    }
+    const std::string socket = socketPath(machineFolder).string();
+    return services::runWithCrLf(hostProgram, args, [&](std::string line) {
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{kAdmin, "mysqladmin"},
+                                       {kClient, "mysql"},
+                                       {socket, "MySQL"}})
+            for (std::size_t at; (at = line.find(from)) != std::string::npos;)
+                line.replace(at, from.size(), to);
+        return machine ? services::windowsText(machine->files(), line) : line;
+    });
 }
 
 } // namespace korva::mysqlhost
