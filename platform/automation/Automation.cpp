@@ -325,8 +325,13 @@ std::string Automation::scriptsStillRunning(bool machineWide) {
         m_scriptWait, [this] { m_ui.doEvents(); }, machineWide);
     if (left.empty())
         return {};
-    std::string text =
-        "scripts still running after " + std::to_string(m_scriptWait.count() / 1000) + " seconds:";
+    // A program (an installer, a suite) is no script: the line says which kind it waited for.
+    const bool scriptsOnly = std::all_of(left.begin(), left.end(), [](const std::string& file) {
+        const std::string name = vbLCase(file);
+        return name.ends_with(".bat") || name.ends_with(".cmd");
+    });
+    std::string text = std::string(scriptsOnly ? "scripts" : "programs") + " still running after " +
+                       std::to_string(m_scriptWait.count() / 1000) + " seconds:";
     for (const std::string& file : left) // two appends: gcc 12 warns wrongly of " " + string
         text.append(" ").append(transcriptQuote(file));
     return text;
