@@ -4,6 +4,7 @@
 // package and installs it; msiexec /x {ProductCode} removes it again. Run again, it repairs.
 // /s: no box. Its only box has OK alone: it reads no control file, so the run that started it
 // keeps its control lines. Exit codes: 0 done, 1603 failed (with a critical box unless /s).
+#include "korva/platform/ChildProcess.h"
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
 #include "tools/shared/boxanswers/BoxAnswers.h"
@@ -80,6 +81,7 @@ static int install(int argc, char** argv) {
     }
 }
 
+// The whole exit code goes to the program of the machine that waits for this one.
 int main(int argc, char** argv) {
-    return korva::untilRunEnds([&] { return install(argc, argv); });
+    return korva::reportExitCode(korva::untilRunEnds([&] { return install(argc, argv); }));
 }
