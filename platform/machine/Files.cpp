@@ -13,9 +13,11 @@
 #include <fcntl.h>
 #include <optional>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -415,6 +417,28 @@ std::vector<DirEntry> FileSystem::listFolder(std::string_view winDir, bool detai
 OpenFolder FileSystem::openFolder(std::string_view winDir) const {
     fs::path host;
     return OpenFolder(openHostFolder(winDir, host), false);
+}
+
+void FileLock::release() noexcept {
+    if (m_fd >= 0)
+        ::close(m_fd); // gives up the flock
+    m_fd = -1;
+}
+
+FileLock FileSystem::lock(std::string_view winPath, std::chrono::milliseconds limit) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const fs::path host = hostPath(winPath);
+    const int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return {};
+    FileLock held(fd);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return held;
+        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline)
+            return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 void OpenFolder::release() noexcept {

@@ -218,6 +218,18 @@ std::string readProcFile(const fs::path& path) {
     return out;
 }
 
+std::optional<std::string> processVariable(int pid, std::string_view name) {
+    const std::string env = readProcFile("/proc/" + std::to_string(pid) + "/environ");
+    for (std::size_t at = 0; at < env.size();) {
+        const std::size_t end = std::min(env.find('\0', at), env.size());
+        const std::string_view var(env.data() + at, end - at);
+        if (var.size() > name.size() && var.starts_with(name) && var[name.size()] == '=')
+            return std::string(var.substr(name.size() + 1));
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
 // A zombie has ended; only its parent's wait is missing.
 bool processAlive(int pid) {
     if (::kill(pid, 0) != 0 && errno == ESRCH)

@@ -2,6 +2,7 @@
 // server gets, the socket every program of a machine agrees on, the client's arguments.
 #include "tests/suite/mysql/MySQLBed.h"
 #include "tests/tools/ProgramRun.h"
+#include "tests/tools/ToolRun.h"
 #include "tools/shared/service/MySQLHost.h"
 
 #include "korva/platform/Text.h"
@@ -256,6 +257,27 @@ TEST(ClientArguments, WindowsDefaultUserUnlessOneIsGiven) {
             expected.push_back("--user=ODBC");
         expected.insert(expected.end(), c.args.begin(), c.args.end());
         EXPECT_EQ(clientArguments("/m/s.sock", c.args), expected) << c.args.front();
+    }
+}
+
+// Without a server the clients say so as the machine's programs: no host program, socket or
+// folder in what the user reads.
+TEST(ClientFace, SpeaksOfTheMachineNotTheHost) {
+    auto m = MachineBuilder().win7x64().dir("C:\\MySQL\\bin").build();
+    auto& files = m->machine().files();
+    for (const char* tool : {"mysql", "mysqladmin"})
+        std::filesystem::copy_file(std::filesystem::path(KORVA_BIN_DIR) / tool,
+                                   files.hostPath(std::string("C:\\MySQL\\bin\\") + tool + ".exe"));
+    const std::string socket = socketPath(m->folder()).string();
+    const std::pair<const char*, std::vector<std::string>> runs[] = {{"mysqladmin", {"version"}},
+                                                                     {"mysql", {"-e", "select @@datadir"}}};
+    for (const auto& [tool, args] : runs) {
+        const auto r = runTool(files.hostPath(std::string("C:\\MySQL\\bin\\") + tool + ".exe"), args,
+                               files.hostPath("C:\\MySQL"), {{"KORVA_MACHINE", m->folder().string()}});
+        EXPECT_NE(r.status, 0) << r.output;
+        EXPECT_THAT(r.output, HasSubstr("'MySQL'")) << tool; // the socket, as the server's pipe
+        for (const std::string& host : {std::string(kClient), socket, m->folder().string()})
+            EXPECT_THAT(r.output, Not(HasSubstr(host))) << tool;
     }
 }
 

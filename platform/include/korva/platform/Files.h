@@ -6,11 +6,13 @@
 // folder), 53 file not found, 70 permission denied, 61 disk full, 75 path/file access error.
 #include "korva/platform/Text.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korva {
@@ -103,6 +105,33 @@ private:
     mutable Identity m_identity;
 };
 
+// An exclusive hold on a lock file of the machine, given up when the object goes or its
+// program ends: two programs that use the same generated files take it first. Move-only.
+class FileLock {
+public:
+    FileLock() = default;
+    FileLock(FileLock&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    FileLock& operator=(FileLock&& other) noexcept {
+        if (this != &other) {
+            release();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock() { release(); }
+
+    bool held() const { return m_fd >= 0; }
+
+private:
+    friend class FileSystem;
+    explicit FileLock(int fd) : m_fd(fd) {}
+    void release() noexcept;
+
+    int m_fd = -1;
+};
+
 class FileSystem {
 public:
     // drivesRoot: <machine>/drives; drives: the [drives] table of machine.ini.
@@ -151,6 +180,10 @@ public:
 
     unsigned attributes(std::string_view winPath) const; // throws 53/76
     void setAttributes(std::string_view winPath, unsigned attributes);
+
+    // Takes the lock file winPath (made when missing), waiting up to limit while another
+    // program holds it; not held when the limit passed or the file cannot be made.
+    FileLock lock(std::string_view winPath, std::chrono::milliseconds limit) const;
 
     // The [drives] table; ready reflects whether the drive's folder exists now.
     const std::vector<DriveInfo>& drives() const;

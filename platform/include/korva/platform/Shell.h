@@ -150,6 +150,11 @@ public:
     bool waitForScript(std::string_view file, std::chrono::milliseconds limit,
                        const std::function<void()>& between = {});
 
+    // The run this shell's starts belong to (KORVA_RUN in their environment): a machine-wide
+    // wait counts only the programs of this run, not those of another suite or run on the
+    // same machine. Empty: every program of the machine.
+    void setRun(std::string run) { m_run = std::move(run); }
+
     // The journal's time stamps come from this clock (the machine's); none: the host's.
     void setClock(const Clock* clock) { m_clock = clock; }
 
@@ -174,6 +179,7 @@ private:
     EnvironmentEdits m_environment;
     std::optional<int> m_lastProgram;
     std::shared_ptr<RunningScript> m_lastScript;
+    std::string m_run;
     std::vector<std::shared_ptr<RunningScript>> m_scripts; // ends not yet reported
     std::function<void(const std::string&, const std::string&, int)> m_observer;
     std::function<void(const RunningScript&)> m_endObserver;
