@@ -13,11 +13,14 @@ add_test(NAME win32_forms_test COMMAND bash ${win32_tests}/wine-run.sh --ui ${KO
                                        ${KORVA_WINDOWS_BUILD}/bin/forms_test.exe ${CMAKE_BINARY_DIR}/screenshots)
 add_test(NAME win32_ui_e2e COMMAND bash ${win32_tests}/ui-e2e.sh ${KORVA_WINEPREFIX} ${KORVA_WINDOWS_BUILD}
                                    ${CMAKE_BINARY_DIR}/wine/ui-e2e ${CMAKE_BINARY_DIR})
-set(wine_tests win32_backend_test win32_com_test win32_setup_e2e win32_forms_test win32_ui_e2e)
+# The distribution in a folder named in another script, one near MAX_PATH, and on a read-only CD.
+add_test(NAME win32_places_e2e COMMAND bash ${win32_tests}/places-e2e.sh ${KORVA_WINEPREFIX} ${KORVA_WINDOWS_BUILD}
+                                       ${CMAKE_BINARY_DIR}/wine/places-e2e)
+set(wine_tests win32_backend_test win32_com_test win32_setup_e2e win32_forms_test win32_ui_e2e win32_places_e2e)
 set_tests_properties(${wine_tests} PROPERTIES FIXTURES_REQUIRED WinePrefix LABELS wine SKIP_RETURN_CODE 77
                                               TIMEOUT 240)
 # They register and unregister the one KORVALib of the prefix.
-set_tests_properties(win32_com_test win32_setup_e2e win32_forms_test win32_ui_e2e PROPERTIES
+set_tests_properties(win32_com_test win32_setup_e2e win32_forms_test win32_ui_e2e win32_places_e2e PROPERTIES
                      RESOURCE_LOCK KORVALibRegistration)
 
 # The same back end, library and Setup on the 32-bit Windows the suite knows, each on a prefix
