@@ -48,6 +48,10 @@ foreach(profile win2k winxp win7-32)
                                                    SKIP_RETURN_CODE 77 TIMEOUT 240)
   set_tests_properties(win32_${p}_com_test win32_${p}_setup_e2e win32_${p}_msi_e2e PROPERTIES
                        RESOURCE_LOCK KORVALibRegistration_${p})
+  # On Windows 2000 the programs take the 2000 ways also where Wine has the newer functions.
+  if(profile STREQUAL "win2k")
+    set_tests_properties(${profile_tests} PROPERTIES ENVIRONMENT KORVA_ONLY_2000_FUNCTIONS=1)
+  endif()
 endforeach()
 
 # Every shipped program and library loads on Windows 2000 SP4: no import it lacks. The planted
