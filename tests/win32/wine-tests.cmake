@@ -43,10 +43,18 @@ foreach(profile win2k winxp win7-32)
                                              ${CMAKE_BINARY_DIR}/wine/setup-e2e-${profile})
   add_test(NAME win32_${p}_msi_e2e COMMAND bash ${win32_tests}/msi-e2e.sh ${prefix} ${KORVA_WINDOWS_BUILD}
                                            ${CMAKE_BINARY_DIR}/wine/msi-e2e-${profile} ${CMAKE_BINARY_DIR})
-  set(profile_tests win32_${p}_backend_test win32_${p}_com_test win32_${p}_setup_e2e win32_${p}_msi_e2e)
+  # The controls the walk and the forms dump, alike on the matching sample profile.
+  set(sample_win2k win2000-32)
+  set(sample_winxp xp-32)
+  set(sample_win7-32 win7-32)
+  add_test(NAME win32_${p}_ui_e2e COMMAND bash ${win32_tests}/ui-e2e.sh ${prefix} ${KORVA_WINDOWS_BUILD}
+                                          ${CMAKE_BINARY_DIR}/wine/ui-e2e-${profile} ${CMAKE_BINARY_DIR}
+                                          ${sample_${profile}})
+  set(profile_tests win32_${p}_backend_test win32_${p}_com_test win32_${p}_setup_e2e win32_${p}_msi_e2e
+                    win32_${p}_ui_e2e)
   set_tests_properties(${profile_tests} PROPERTIES FIXTURES_REQUIRED WinePrefix_${p} LABELS wine
                                                    SKIP_RETURN_CODE 77 TIMEOUT 240)
-  set_tests_properties(win32_${p}_com_test win32_${p}_setup_e2e win32_${p}_msi_e2e PROPERTIES
+  set_tests_properties(win32_${p}_com_test win32_${p}_setup_e2e win32_${p}_msi_e2e win32_${p}_ui_e2e PROPERTIES
                        RESOURCE_LOCK KORVALibRegistration_${p})
   # On Windows 2000 the programs take the 2000 ways also where Wine has the newer functions.
   if(profile STREQUAL "win2k")
