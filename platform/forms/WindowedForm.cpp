@@ -3,6 +3,7 @@
 #include "korva/platform/Text.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 namespace korva {
@@ -59,6 +60,20 @@ std::string folderListChild(const std::string& folder, const std::string& entry)
     if (!path.empty() && path.back() != '\\')
         path += '\\';
     return path + entry;
+}
+
+std::string inTwoLines(const std::string& caption) {
+    const auto mid = static_cast<std::ptrdiff_t>(caption.size() / 2);
+    std::ptrdiff_t best = -1;
+    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(caption.size()); ++i)
+        if (caption[static_cast<std::size_t>(i)] == ' ' &&
+            (best < 0 || std::abs(i - mid) < std::abs(best - mid)))
+            best = i;
+    if (caption.size() < 12 || best < 0)
+        return caption;
+    std::string out = caption;
+    out[static_cast<std::size_t>(best)] = '\n';
+    return out;
 }
 
 void raiseFormEvent(const Form& form, const std::function<void(const std::function<void()>&)>& dispatch,

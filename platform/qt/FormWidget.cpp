@@ -63,20 +63,6 @@ constexpr int kMargin = 10;
 constexpr int kSpacing = 6;
 constexpr int kTabPadding = 28; // a tab's frame around its text
 
-// Breaks a caption at the blank nearest its middle.
-QString inTwoLines(const QString& s) {
-    const qsizetype mid = s.size() / 2;
-    qsizetype best = -1;
-    for (qsizetype i = 0; i < s.size(); ++i)
-        if (s[i] == QChar(' ') && (best < 0 || std::abs(i - mid) < std::abs(best - mid)))
-            best = i;
-    if (s.size() < 12 || best < 0)
-        return s;
-    QString out = s;
-    out[best] = QChar('\n');
-    return out;
-}
-
 // A tab bar whose tabs grow to hold two-line captions.
 class TabBar : public QTabBar {
 protected:
@@ -657,7 +643,7 @@ void FormWidget::applyTabs(Control& c) {
         (tw->isVisible() ? tw->width() : (m_form.width > 0 ? m_form.width : 1000)) - 2 * kMargin;
     if (needed > available)
         for (QString& t : texts)
-            t = inTwoLines(t);
+            t = toQt(inTwoLines(fromQt(t)));
     for (int p = 0; p < tw->count() && static_cast<size_t>(p) < texts.size(); ++p)
         tw->setTabText(p, texts[static_cast<size_t>(p)]);
     if (c.tab() >= 0 && c.tab() < tw->count())

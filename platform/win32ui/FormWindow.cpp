@@ -8,6 +8,8 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace korva {
 
@@ -74,10 +76,20 @@ FormWindow::FormWindow(Form& form, Hooks hooks, HWND owner) : m_form(form), m_ho
     m_font = CreateFontIndirectA(&metrics.lfMessageFont);
     metrics.lfMessageFont.lfWeight = FW_BOLD;
     m_bold = CreateFontIndirectA(&metrics.lfMessageFont);
+    // A heading: bold, 1.7 times the message font, as the Qt windows draw it.
+    metrics.lfMessageFont.lfHeight = MulDiv(metrics.lfMessageFont.lfHeight, 17, 10);
+    m_title = CreateFontIndirectA(&metrics.lfMessageFont);
 
-    DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN;
+    // No control box and no caption: no title bar at all (a splash), as in VB.
+    DWORD style = !m_form.controlBox && m_form.caption().empty()
+                      ? WS_POPUP | WS_DLGFRAME | WS_CLIPCHILDREN
+                      : WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN;
     if (m_form.controlBox)
         style |= WS_SYSMENU | WS_MINIMIZEBOX;
+    // The main window takes the size the user gives it (its content scrolls).
+    if (m_form.controlBox && std::any_of(m_form.controls().begin(), m_form.controls().end(),
+                                         [](const auto& c) { return c->kind() == ControlKind::TabControl; }))
+        style |= WS_THICKFRAME | WS_MAXIMIZEBOX;
     DWORD exStyle = WS_EX_CONTROLPARENT;
     if (!m_form.showInTaskbar)
         exStyle |= WS_EX_TOOLWINDOW;
@@ -119,6 +131,7 @@ FormWindow::~FormWindow() {
         DestroyWindow(m_hwnd);
     DeleteObject(m_font);
     DeleteObject(m_bold);
+    DeleteObject(m_title);
 }
 
 void FormWindow::detach() {
@@ -186,7 +199,10 @@ void FormWindow::create(Control& c, int index) {
         break;
     case ControlKind::TabControl:
         cls = WC_TABCONTROLA;
-        style |= TCS_MULTILINE | WS_TABSTOP | WS_CLIPSIBLINGS;
+        // One row in reading order (rows of tabs would swap places when a tab of another row
+        // is picked), the captions in two lines where one is too narrow, as the Qt tabs; scroll
+        // arrows when even so they do not fit.
+        style |= TCS_SINGLELINE | TCS_FIXEDWIDTH | TCS_OWNERDRAWFIXED | WS_TABSTOP | WS_CLIPSIBLINGS;
         if (!m_tabs)
             m_tabs = &c;
         break;
@@ -225,17 +241,35 @@ void FormWindow::create(Control& c, int index) {
 
 // ---- Layout ---------------------------------------------------------------------------------
 
-SIZE FormWindow::measure(const std::string& caption, bool bold, int width) const {
+FormWindow::Face FormWindow::faceOf(const Control& c) {
+    if (c.textStyle() == TextStyle::Title)
+        return Face::Title;
+    return c.bold() ? Face::Bold : Face::Normal;
+}
+
+HFONT FormWindow::font(Face face) const {
+    switch (face) {
+    case Face::Bold:
+        return m_bold;
+    case Face::Title:
+        return m_title;
+    case Face::Normal:
+        break;
+    }
+    return m_font;
+}
+
+SIZE FormWindow::measure(const std::string& caption, Face face, int width) const {
     // Layout runs on every visibility change: each text is measured once per width.
-    auto key = std::make_tuple(caption, bold, width);
+    auto key = std::make_tuple(caption, face, width);
     if (auto it = m_measured.find(key); it != m_measured.end())
         return it->second;
     HDC dc = GetDC(m_hwnd);
-    HGDIOBJ old = SelectObject(dc, bold ? m_bold : m_font);
+    HGDIOBJ old = SelectObject(dc, font(face));
     RECT r{0, 0, std::max(width, 1), 0};
     const std::string text = caption.empty() ? std::string("M") : caption;
     DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r,
-              DT_CALCRECT | (width > 0 ? DT_WORDBREAK : DT_SINGLELINE));
+              DT_CALCRECT | DT_EXPANDTABS | (width > 0 ? DT_WORDBREAK : DT_SINGLELINE));
     SelectObject(dc, old);
     ReleaseDC(m_hwnd, dc);
     if (m_measured.size() > 20000)
@@ -254,12 +288,12 @@ std::vector<Control*> FormWindow::children(const Control* container, int page) c
 
 void FormWindow::place(Control& c, int x, int y, int w, int h, bool shown) {
     HWND hw = handleOf(c);
-    if (!hw)
+    if (!hw || m_dry)
         return;
-    RECT want{x, y, x + w, y + h};
+    RECT want{x, y - m_scrollY, x + w, y - m_scrollY + h};
     auto it = m_placed.find(hw);
     if (it == m_placed.end() || !EqualRect(&it->second, &want)) {
-        MoveWindow(hw, x, y, w, h, TRUE);
+        MoveWindow(hw, want.left, want.top, w, h, TRUE);
         m_placed[hw] = want;
     }
     const bool visible = IsWindowVisible(hw) != FALSE;
@@ -267,38 +301,143 @@ void FormWindow::place(Control& c, int x, int y, int w, int h, bool shown) {
         ShowWindow(hw, shown ? SW_SHOWNA : SW_HIDE);
 }
 
-// Lays out controls top to bottom in the band from y down; returns the height used. shown:
-// whether the area is on screen (a hidden frame or another page is not).
-int FormWindow::layoutList(const std::vector<Control*>& list, int x, int y, int width, bool shown,
-                           bool alignRight) {
-    const int line = measure("M", false, 0).cy;
-    const int buttonH = line + px(10), editH = line + px(8);
-    int top = y;
-    std::size_t i = 0;
-    while (i < list.size()) {
-        Control& c = *list[i];
-        if (!takesSpace(c)) {
-            place(c, x, top, 1, 1, false);
-            ++i;
-            continue;
+namespace {
+
+// One row of a container, as the Qt grid has it: a full-width control; a label (and the cells
+// of its table row) with the controls beside it in the columns at the right; or controls
+// without a label before them, side by side.
+struct Row {
+    Control* full = nullptr;
+    Control* label = nullptr;
+    std::vector<Control*> cells;  // the table row's further labels
+    std::vector<Control*> beside; // by column; a loose row's in order
+};
+
+// A tab's caption in its two lines (the model may break it itself).
+std::vector<std::string> tabLines(const std::string& caption) {
+    std::string text = caption;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    text = inTwoLines(text);
+    const auto cut = text.find('\n');
+    if (cut == std::string::npos)
+        return {text};
+    return {text.substr(0, cut), text.substr(cut + 1)};
+}
+
+std::vector<Row> rowsOf(const std::vector<Control*>& list) {
+    std::vector<Row> rows;
+    enum class Open { None, LabelRow, Loose } open = Open::None;
+    for (Control* c : list) {
+        switch (layoutRole(*c)) {
+        case LayoutRole::Full:
+            rows.push_back(Row{c, nullptr, {}, {}});
+            open = Open::None;
+            break;
+        case LayoutRole::Label:
+            // A label that shows nothing still holds its row: the buttons after it keep their column.
+            if (c->tableCell() > 0 && open == Open::LabelRow)
+                rows.back().cells.push_back(c);
+            else
+                rows.push_back(Row{nullptr, c, {}, {}});
+            open = Open::LabelRow;
+            break;
+        case LayoutRole::Beside:
+            if (open == Open::None)
+                rows.push_back(Row{});
+            rows.back().beside.push_back(c);
+            if (open == Open::None)
+                open = Open::Loose;
+            break;
+        case LayoutRole::Skip:
+            break;
         }
-        const LayoutRole role = layoutRole(c);
-        if (role == LayoutRole::Full) {
+    }
+    return rows;
+}
+
+} // namespace
+
+// Lays out a container's controls top to bottom in the band from y down; returns the height
+// used. shown: whether the area is on screen (a hidden frame or another page is not).
+int FormWindow::layoutList(const std::vector<Control*>& list, int x, int y, int width, bool shown,
+                           bool alignRight, int rowGap) {
+    const int line = measure("M", Face::Normal, 0).cy;
+    const int buttonH = line + px(8), editH = line + px(8);
+    const int gap = px(2 * kSpacing); // between the columns of a row
+    auto sizeOf = [&](const Control& b) -> SIZE {
+        switch (b.kind()) {
+        case ControlKind::CommandButton:
+            return {std::max<LONG>(px(80), measure(b.caption(), faceOf(b), 0).cx + px(30)), buttonH};
+        case ControlKind::TextBox:
+            return {px(220), editH};
+        case ControlKind::DriveList:
+            return {px(160), editH};
+        default: // an image: the model carries no picture, so it holds a line's place
+            return {px(6), line};
+        }
+    };
+    const std::vector<Row> rows = rowsOf(list);
+
+    // A column of the controls beside labels has one width, its widest control's; the columns
+    // sit at the right, the labels take the rest. Tables: the first cells keep to one line, the
+    // other cells share what is left.
+    std::vector<int> columns;
+    int values = 0, firstW = 0;
+    for (const Row& r : rows) {
+        if (!r.label)
+            continue;
+        for (std::size_t k = 0; k < r.beside.size(); ++k) {
+            if (columns.size() <= k)
+                columns.resize(k + 1, 0);
+            if (takesSpace(*r.beside[k]))
+                columns[k] = std::max<int>(columns[k], sizeOf(*r.beside[k]).cx);
+        }
+        for (const Control* cell : r.cells)
+            values = std::max(values, cell->tableCell());
+    }
+    int besideW = 0;
+    for (int w : columns)
+        besideW += w > 0 ? w + gap : 0;
+    const int labelW = width - besideW;
+    for (const Row& r : rows)
+        if (r.label && r.label->tableCell() == 0 && takesSpace(*r.label))
+            firstW = std::max<int>(firstW, measure(r.label->caption(), faceOf(*r.label), 0).cx);
+    firstW = values > 0 ? std::min(firstW, labelW / 2) : labelW;
+    const int cellW = values > 0 ? (labelW - firstW - values * gap) / values : 0;
+
+    int top = y;
+    for (const Row& r : rows) {
+        if (r.full) {
+            Control& c = *r.full;
+            if (!takesSpace(c)) {
+                place(c, x, top, 1, 1, false);
+                continue;
+            }
             int h = 0;
             switch (c.kind()) {
             case ControlKind::Frame: {
-                const int inner = layoutList(children(&c, -1), x + px(kMargin), top + line + px(kSpacing),
-                                             width - 2 * px(kMargin), shown, false);
-                h = line + px(kSpacing) + inner + px(kMargin);
+                // Room under the title and at the foot as the Qt group box leaves.
+                const int head = (c.caption().empty() ? 0 : line) + px(16), foot = px(13);
+                const int inner = layoutList(children(&c, -1), x + px(kMargin), top + head,
+                                             width - 2 * px(kMargin), shown, false, px(kSpacing));
+                h = head + inner + foot;
                 break;
             }
             case ControlKind::TabControl: {
                 HWND tab = handleOf(c);
                 const int pages = static_cast<int>(c.tabCaptions().size());
-                // The page area below the rows of tabs: measured on the final width.
+                // The tabs share the strip's width, none narrower than its caption in two lines.
+                int itemW = pages > 0 ? (width - px(4)) / pages : 0;
+                for (const std::string& caption : c.tabCaptions())
+                    for (const std::string& part : tabLines(caption))
+                        itemW = std::max<int>(itemW, measure(part, Face::Normal, 0).cx + px(12));
+                const auto itemSize = MAKELPARAM(itemW, 2 * line + px(8));
+                if (itemSize != m_tabItemSize) {
+                    SendMessageA(tab, TCM_SETITEMSIZE, 0, itemSize);
+                    m_tabItemSize = itemSize;
+                }
+                // The page area below the row of tabs.
                 RECT probe{0, 0, width, px(400)};
-                MoveWindow(tab, x, top, width, px(400), FALSE);
-                m_placed.erase(tab); // the real size is set below
                 SendMessageA(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&probe));
                 int tallest = 0;
                 for (int p = 0; p < pages; ++p)
@@ -307,101 +446,88 @@ int FormWindow::layoutList(const std::vector<Control*>& list, int x, int y, int 
                         layoutList(children(&c, p), x + probe.left + px(kMargin),
                                    top + probe.top + px(kMargin), probe.right - probe.left - 2 * px(kMargin),
                                    shown && p == (&c == m_tabs && m_shownPage >= 0 ? m_shownPage : c.tab()),
-                                   false));
-                h = std::max(
-                    static_cast<int>(probe.top + tallest + 2 * px(kMargin) + (px(400) - probe.bottom)),
-                    m_form.height > 0 ? px(m_form.height) - top - 2 * buttonH : 0);
+                                   false, px(2 * kSpacing)));
+                h = static_cast<int>(probe.top + tallest + 2 * px(kMargin) + (px(400) - probe.bottom)) +
+                    (&c == m_tabs ? m_tabExtra : 0);
                 break;
             }
             case ControlKind::TextBox:
+                h = line * 6 + px(6);
+                break;
             case ControlKind::DirList:
             case ControlKind::FileList:
-                h = line * 8 + px(6);
+                h = line * 8 + px(14);
                 break;
             default:
                 h = editH;
             }
             place(c, x, top, width, h, shown);
-            top += h + px(kSpacing);
-            ++i;
+            top += h + rowGap;
             continue;
         }
-        // A row: a label with the cells of its table or the controls beside it.
-        std::vector<Control*> cells, beside;
-        Control* label = role == LayoutRole::Label ? &c : nullptr;
-        std::size_t j = i + 1;
-        if (!label)
-            beside.push_back(&c);
-        while (j < list.size()) {
-            Control& n = *list[j];
-            const LayoutRole r = layoutRole(n);
-            if (r == LayoutRole::Beside) {
-                beside.push_back(&n);
-            } else if (r == LayoutRole::Label && label && label->tableCell() == 0 && beside.empty() &&
-                       n.tableCell() > 0) {
-                cells.push_back(&n);
-            } else {
-                break;
-            }
-            ++j;
-        }
-        auto sizeOf = [&](const Control& b) -> SIZE {
-            switch (b.kind()) {
-            case ControlKind::CommandButton:
-                return {std::max<LONG>(px(80), measure(b.caption(), b.bold(), 0).cx + px(24)), buttonH};
-            case ControlKind::TextBox:
-                return {px(220), editH};
-            case ControlKind::DriveList:
-                return {px(160), editH};
-            default:
-                return {px(32), px(32)};
-            }
-        };
-        int besideW = 0, rowH = 0;
-        for (Control* b : beside)
+        bool any = false;
+        int rowH = 0;
+        for (const Control* b : r.beside)
             if (takesSpace(*b)) {
-                const SIZE s = sizeOf(*b);
-                besideW += s.cx + px(kSpacing);
-                rowH = std::max<int>(rowH, s.cy);
+                any = true;
+                rowH = std::max<int>(rowH, sizeOf(*b).cy);
             }
-        const int labelW = width - besideW;
-        if (label) {
-            const int columns = static_cast<int>(cells.size()) + 1;
-            const int first = cells.empty() ? labelW : std::min(labelW / 2, px(260));
-            const int cellW = cells.empty() ? 0 : (labelW - first) / (columns - 1);
-            int h = measure(label->caption(), label->bold(), first).cy;
-            for (Control* cell : cells)
+        if (r.label) {
+            // The label's text and its cells', each wrapped at its column.
+            auto widthOf = [&](const Control& l) {
+                return l.tableCell() == 0 && values > 0 ? firstW : l.tableCell() > 0 ? cellW : labelW;
+            };
+            int h = takesSpace(*r.label) ? measure(r.label->caption(), faceOf(*r.label), widthOf(*r.label)).cy
+                                         : 0;
+            for (const Control* cell : r.cells)
                 if (takesSpace(*cell))
-                    h = std::max<int>(h, measure(cell->caption(), cell->bold(), cellW - px(kSpacing)).cy);
+                    h = std::max<int>(h, measure(cell->caption(), faceOf(*cell), cellW).cy);
+            any = any || h > 0;
             const int labelTop = top + (rowH > h ? (rowH - h) / 2 : 0);
-            place(*label, x, labelTop, first, h, shown);
-            int cx = x + first;
-            for (Control* cell : cells) {
-                place(*cell, cx, labelTop, cellW - px(kSpacing), h, shown && takesSpace(*cell));
-                cx += cellW;
+            place(*r.label, x, labelTop, widthOf(*r.label), h, shown && takesSpace(*r.label));
+            for (Control* cell : r.cells) {
+                const int k = cell->tableCell();
+                place(*cell, x + firstW + gap + (k - 1) * (cellW + gap), labelTop, cellW, h,
+                      shown && takesSpace(*cell));
             }
             rowH = std::max(rowH, h);
-        }
-        // Beside controls sit at the row's right end (a row of buttons alone: at its left,
-        // unless the area puts them right).
-        int bx = label || alignRight ? x + width - besideW + px(kSpacing) : x;
-        for (Control* b : beside) {
-            if (!takesSpace(*b)) {
-                place(*b, x, top, 1, 1, false);
-                continue;
+            int bx = x + labelW + gap;
+            for (std::size_t k = 0; k < r.beside.size(); ++k) {
+                Control& b = *r.beside[k];
+                const int s = sizeOf(b).cy;
+                place(b, bx, top + (rowH - s) / 2, columns[k], s, shown && takesSpace(b));
+                bx += columns[k] > 0 ? columns[k] + gap : 0;
             }
-            const SIZE s = sizeOf(*b);
-            place(*b, bx, top + (rowH - s.cy) / 2, s.cx, s.cy, shown);
-            bx += s.cx + px(kSpacing);
+        } else {
+            // Side by side at the area's left (or right), each its own width; text boxes share
+            // what the row leaves.
+            int rowW = 0, boxes = 0;
+            for (const Control* b : r.beside)
+                if (takesSpace(*b)) {
+                    rowW += sizeOf(*b).cx + px(kSpacing);
+                    boxes += b->kind() == ControlKind::TextBox ? 1 : 0;
+                }
+            const int spare = alignRight || boxes == 0 ? 0 : std::max(0, width + px(kSpacing) - rowW) / boxes;
+            int bx = alignRight ? x + width - rowW + px(kSpacing) : x;
+            for (Control* b : r.beside) {
+                if (!takesSpace(*b)) {
+                    place(*b, x, top, 1, 1, false);
+                    continue;
+                }
+                const SIZE s = sizeOf(*b);
+                const int w = s.cx + (b->kind() == ControlKind::TextBox ? spare : 0);
+                place(*b, bx, top + (rowH - s.cy) / 2, w, s.cy, shown);
+                bx += w + px(kSpacing);
+            }
         }
-        top += rowH + px(kSpacing);
-        i = j;
+        if (any)
+            top += rowH + rowGap;
     }
-    return top > y ? top - y - px(kSpacing) : 0;
+    return top > y ? top - y - rowGap : 0;
 }
 
-void FormWindow::layout() {
-    const int width = m_form.width > 0 ? px(m_form.width) : (m_tabs ? px(1000) : px(520));
+int FormWindow::layoutPass(int width, int tabExtra) {
+    m_tabExtra = tabExtra;
     const int inner = width - 2 * px(kMargin);
     // Window-level controls: those made before the tab control above it, the rest below it.
     std::vector<Control*> above, below;
@@ -411,28 +537,94 @@ void FormWindow::layout() {
     int y = px(kMargin);
     for (const auto* band : {&above, &below}) {
         if (band == &below && m_tabs)
-            y += layoutList({m_tabs}, px(kMargin), y, inner, true, false) + px(kSpacing);
-        if (const int used = layoutList(*band, px(kMargin), y, inner, true, band == &below && m_tabs))
+            y += layoutList({m_tabs}, px(kMargin), y, inner, true, false, px(kSpacing)) + px(kSpacing);
+        if (const int used =
+                layoutList(*band, px(kMargin), y, inner, true, band == &below && m_tabs, px(kSpacing)))
             y += used + px(kSpacing);
     }
-    const int height = std::max(y - px(kSpacing) + px(kMargin), m_form.height > 0 ? px(m_form.height) : 0);
-    RECT frame{0, 0, width, height};
-    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(m_hwnd, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongPtrA(m_hwnd, GWL_EXSTYLE)));
-    const int w = frame.right - frame.left, h = frame.bottom - frame.top;
+    return y - px(kSpacing) + px(kMargin);
+}
+
+void FormWindow::layout() {
+    if (m_layingOut) // the window's resize below comes back here
+        return;
+    const ScopedCount busy(m_layingOut);
+    const auto style = static_cast<DWORD>(GetWindowLongPtrA(m_hwnd, GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrA(m_hwnd, GWL_EXSTYLE));
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, style & ~static_cast<DWORD>(WS_VSCROLL), FALSE, exStyle);
+    const int frameW = frame.right - frame.left, frameH = frame.bottom - frame.top;
+    // The work area of the monitor the window is on (the primary one before it is placed).
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoA(MonitorFromWindow(m_hwnd, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT work = monitor.rcWork;
+    const int maxW = work.right - work.left - frameW, maxH = work.bottom - work.top - frameH;
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+
+    // The client size, a scroll bar included.
+    const bool userSized = m_sized && resizable();
+    int clientW = 0, clientH = 0;
+    if (userSized) {
+        RECT r{};
+        GetClientRect(m_hwnd, &r);
+        clientW = r.right + (m_scrollShown ? bar : 0);
+        clientH = r.bottom;
+    } else {
+        clientW = std::min(px(m_form.width > 0 ? m_form.width : (m_tabs ? 1000 : 600)), maxW);
+    }
+    m_dry = true;
+    int content = layoutPass(clientW, 0);
+    if (!userSized)
+        clientH = std::min(std::max(content, m_form.height > 0 ? px(m_form.height) : 0), maxH);
+    const bool scroll = content > clientH;
+    if (scroll)
+        content = layoutPass(clientW - bar, 0);
+    m_dry = false;
+    m_contentHeight = content;
+    m_scrollY = scroll ? std::clamp(m_scrollY, 0, content - clientH) : 0;
+    if (scroll != m_scrollShown) {
+        ShowScrollBar(m_hwnd, SB_VERT, scroll);
+        m_scrollShown = scroll;
+    }
+    if (scroll) {
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        info.nMax = content - 1;
+        info.nPage = static_cast<UINT>(clientH);
+        info.nPos = m_scrollY;
+        SetScrollInfo(m_hwnd, SB_VERT, &info, TRUE);
+    }
+    // The tab control takes the height the rest leaves.
+    layoutPass(clientW - (scroll ? bar : 0), m_tabs && !scroll ? clientH - content : 0);
+    if (userSized)
+        return;
+    const int w = clientW + frameW, h = clientH + frameH;
     RECT now{};
     GetWindowRect(m_hwnd, &now);
     if (!m_sized) {
-        // Centred on the screen the first time, as the suite's forms open.
+        // Centred in the work area the first time, as the suite's forms open.
         m_sized = true;
-        RECT work{};
-        SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-        SetWindowPos(m_hwnd, nullptr, work.left + std::max(0L, (work.right - work.left - w) / 2),
-                     work.top + std::max(0L, (work.bottom - work.top - h) / 2), w, h,
+        SetWindowPos(m_hwnd, nullptr, work.left + std::max<LONG>(0, (work.right - work.left - w) / 2),
+                     work.top + std::max<LONG>(0, (work.bottom - work.top - h) / 2), w, h,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     } else if (now.right - now.left != w || now.bottom - now.top != h) {
         SetWindowPos(m_hwnd, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
+}
+
+void FormWindow::scrollTo(int y) {
+    const RECT r = [this] {
+        RECT c{};
+        GetClientRect(m_hwnd, &c);
+        return c;
+    }();
+    const int pos = std::clamp(y, 0, std::max(0, m_contentHeight - static_cast<int>(r.bottom)));
+    if (pos == m_scrollY)
+        return;
+    m_scrollY = pos;
+    layout();
 }
 
 // ---- Model to controls ----------------------------------------------------------------------
@@ -493,7 +685,7 @@ void FormWindow::apply(Control* c, Property p) {
     }
     case Property::Bold:
         if (c->kind() != ControlKind::TabControl)
-            SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(c->bold() ? m_bold : m_font), TRUE);
+            SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(font(faceOf(*c))), TRUE);
         relayout = true;
         break;
     case Property::Tab:
@@ -583,6 +775,32 @@ void FormWindow::applyTabs(Control& c) {
     }
     if (c.tab() >= 0 && c.tab() < pages)
         SendMessageA(h, TCM_SETCURSEL, static_cast<WPARAM>(c.tab()), 0);
+}
+
+// A tab's caption on one line where it fits, else in two, centred in the tab.
+void FormWindow::drawTab(Control& c, const DRAWITEMSTRUCT& item) const {
+    const auto page = static_cast<std::size_t>(item.itemID);
+    if (page >= c.tabCaptions().size())
+        return;
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    RECT r = item.rcItem;
+    FillRect(item.hDC, &r, GetSysColorBrush(selected && themed() ? COLOR_WINDOW : COLOR_BTNFACE));
+    std::string text = c.tabCaptions()[page];
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    if (measure(text, Face::Normal, 0).cx > r.right - r.left - px(8)) {
+        const auto lines = tabLines(text);
+        text = lines.size() == 2 ? lines[0] + "\n" + lines[1] : lines[0];
+    }
+    HGDIOBJ old = SelectObject(item.hDC, m_font);
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, GetSysColor(IsWindowEnabled(item.hwndItem) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    RECT box = r;
+    DrawTextA(item.hDC, text.c_str(), static_cast<int>(text.size()), &box, DT_CALCRECT | DT_CENTER);
+    const int h = box.bottom - box.top;
+    r.top += (r.bottom - r.top - h) / 2;
+    r.bottom = r.top + h;
+    DrawTextA(item.hDC, text.c_str(), static_cast<int>(text.size()), &r, DT_CENTER);
+    SelectObject(item.hDC, old);
 }
 
 // ---- Controls to model ----------------------------------------------------------------------
@@ -725,6 +943,69 @@ LRESULT FormWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
         m_layoutPending = false;
         layout();
         return 0;
+    case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+        Control* c = controlOf(static_cast<int>(item->CtlID));
+        if (item->CtlType != ODT_TAB || !c || c->kind() != ControlKind::TabControl)
+            break;
+        drawTab(*c, *item);
+        return TRUE;
+    }
+    case WM_SIZE:
+        if (m_sized && resizable() && wp != SIZE_MINIMIZED)
+            layout();
+        return 0;
+    case WM_GETMINMAXINFO: {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+        info->ptMinTrackSize = POINT{px(320), px(240)};
+        return 0;
+    }
+    case WM_VSCROLL: {
+        const int line = measure("M", Face::Normal, 0).cy;
+        RECT r{};
+        GetClientRect(m_hwnd, &r);
+        int y = m_scrollY;
+        switch (LOWORD(wp)) {
+        case SB_LINEUP:
+            y -= line;
+            break;
+        case SB_LINEDOWN:
+            y += line;
+            break;
+        case SB_PAGEUP:
+            y -= r.bottom;
+            break;
+        case SB_PAGEDOWN:
+            y += r.bottom;
+            break;
+        case SB_TOP:
+            y = 0;
+            break;
+        case SB_BOTTOM:
+            y = m_contentHeight;
+            break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: {
+            SCROLLINFO info{};
+            info.cbSize = sizeof info;
+            info.fMask = SIF_TRACKPOS;
+            GetScrollInfo(m_hwnd, SB_VERT, &info);
+            y = info.nTrackPos;
+            break;
+        }
+        default:
+            break;
+        }
+        scrollTo(y);
+        return 0;
+    }
+    case WM_MOUSEWHEEL:
+        if (m_scrollShown) {
+            scrollTo(m_scrollY -
+                     GET_WHEEL_DELTA_WPARAM(wp) * 3 * measure("M", Face::Normal, 0).cy / WHEEL_DELTA);
+            return 0;
+        }
+        break;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
         const int color = backgroundOf(reinterpret_cast<HWND>(lp));
@@ -742,6 +1023,59 @@ LRESULT FormWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
         break;
     }
     return DefWindowProcA(m_hwnd, msg, wp, lp);
+}
+
+namespace {
+
+// A caption on one line of the layout file: backslash, tab and line ends escaped.
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (char ch : text) {
+        switch (ch) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        default:
+            out += ch;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool FormWindow::saveLayout(const std::string& path) const {
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        return false;
+    RECT client{};
+    GetClientRect(m_hwnd, &client);
+    LOGFONTA lf{};
+    GetObjectA(m_font, sizeof lf, &lf);
+    std::fprintf(out, "form\t%s\t%ld\t%ld\t%d\t%s\t%ld\t%d\n", m_form.name().c_str(), client.right,
+                 client.bottom, m_dpi, lf.lfFaceName, std::labs(lf.lfHeight),
+                 m_tabs ? (m_shownPage >= 0 ? m_shownPage : m_tabs->tab()) : -1);
+    for (const auto& c : m_form.controls()) {
+        HWND h = handleOf(*c);
+        if (!h)
+            continue;
+        RECT r{};
+        GetWindowRect(h, &r);
+        MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&r), 2);
+        std::fprintf(out, "%s\t%d\t%d\t%d\t%ld\t%ld\t%ld\t%ld\t%s\n", c->fullName().c_str(),
+                     IsWindowVisible(h) ? 1 : 0, c->visible() ? 1 : 0, c->bold() ? 1 : 0, r.left,
+                     r.top + m_scrollY, r.right - r.left, r.bottom - r.top, escaped(c->caption()).c_str());
+    }
+    return std::fclose(out) == 0;
 }
 
 bool FormWindow::saveScreenshot(const std::string& pngPath) {

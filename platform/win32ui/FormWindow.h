@@ -42,6 +42,10 @@ public:
     // The picture of the window's client area as the screen shows it, as a PNG; false when it
     // cannot write.
     bool saveScreenshot(const std::string& pngPath);
+    // What the picture shows, as text for comparing with the Qt layout of the same form: the
+    // client size, the screen's DPI and font, then per control its state and its rectangle in
+    // the window's content (scrolling aside). False when it cannot write.
+    bool saveLayout(const std::string& path) const;
 
 private:
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -49,13 +53,24 @@ private:
     static LRESULT CALLBACK frameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     // The system colour beneath a control: its tab page's or the window's.
     int backgroundOf(HWND control) const;
+    enum class Face { Normal, Bold, Title };
+    static Face faceOf(const Control& c);
+    HFONT font(Face face) const;
     void create(Control& c, int id);
+    // Sizes the window to its content within the work area (or lays it out in the size the user
+    // gave it) and scrolls what still does not fit.
     void layout();
-    int layoutList(const std::vector<Control*>& list, int x, int y, int width, bool shown, bool alignRight);
+    // Lays out everything for a client width; tabExtra: height added to the tab control so the
+    // window's content fills its height. Returns the content's height.
+    int layoutPass(int width, int tabExtra);
+    int layoutList(const std::vector<Control*>& list, int x, int y, int width, bool shown, bool alignRight,
+                   int rowGap);
     std::vector<Control*> children(const Control* container, int page) const;
     void place(Control& c, int x, int y, int w, int h, bool shown);
-    // The text's size in the control font; width > 0 wraps it at that width.
-    SIZE measure(const std::string& text, bool bold, int width) const;
+    void scrollTo(int y);
+    bool resizable() const { return m_tabs && m_form.controlBox; }
+    // The text's size in the face; width > 0 wraps it at that width.
+    SIZE measure(const std::string& text, Face face, int width) const;
     void apply(Control* c, Property p);
     void applyItems(Control& c);
     void requestLayout();
@@ -63,6 +78,7 @@ private:
     bool onScreen(const Control& c) const;
     void applyTimer(Control& c);
     void applyTabs(Control& c);
+    void drawTab(Control& c, const DRAWITEMSTRUCT& item) const;
     void fire(const std::function<void()>& event);
     Control* controlOf(int id) const;
     int px(int logical) const { return MulDiv(logical, m_dpi, 96); }
@@ -71,20 +87,27 @@ private:
     Hooks m_hooks;
     HWND m_hwnd = nullptr;
     HWND m_tooltip = nullptr;
-    HFONT m_font = nullptr, m_bold = nullptr;
+    HFONT m_font = nullptr, m_bold = nullptr, m_title = nullptr;
     int m_dpi = 96;
     int m_observer = 0;
     bool m_detached = false;
     bool m_sized = false;
     bool m_layoutPending = false;
-    int m_applying = 0; // > 0 while the model's state is written to a control: no echo back
+    int m_layingOut = 0;
+    bool m_dry = false;      // a pass that only measures: place() moves nothing
+    int m_tabExtra = 0;      // layoutPass's tabExtra
+    int m_scrollY = 0;       // how far the content is scrolled up
+    int m_contentHeight = 0; // of the last layout
+    bool m_scrollShown = false;
+    LPARAM m_tabItemSize = 0; // the tabs' size last given to the tab control
+    int m_applying = 0;       // > 0 while the model's state is written to a control: no echo back
     Control* m_tabs = nullptr;
     int m_shownPage = -1;        // showPage's page; -1: the model's
     std::vector<HWND> m_handles; // by control index
     std::map<const Control*, int> m_index;
     std::map<HWND, RECT> m_placed;
     std::map<const Control*, bool> m_ticking;
-    mutable std::map<std::tuple<std::string, bool, int>, SIZE> m_measured;
+    mutable std::map<std::tuple<std::string, Face, int>, SIZE> m_measured;
 };
 
 } // namespace korva

@@ -9,8 +9,10 @@
 #include "tests/suite/EveryForm.h"
 #include "tests/win32/Regsvr32.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -145,16 +147,81 @@ TEST_F(Win32Forms, TabMovesTheFocusEnterAndAccessKeysClickEscapeClosesADialog) {
     EXPECT_FALSE(f.loaded()) << "Escape closes a dialog as its title bar does";
 }
 
+RECT rectOf(HWND h) {
+    RECT r{};
+    GetWindowRect(h, &r);
+    return r;
+}
+
+// Buttons beside labels stand in columns of one width, a lone one in the first; a label with no
+// text still holds its row, so the button after it stays in the column (the announcement's).
+TEST_F(Win32Forms, ButtonsBesideLabelsStandInColumnsOfOneWidth) {
+    Form f("frmColumns", "Columns");
+    f.add("lblOne", ControlKind::Label, "First step");
+    Control& a = f.add("cmdA", ControlKind::CommandButton, "A");
+    Control& b = f.add("cmdB", ControlKind::CommandButton, "B");
+    f.add("lblTwo", ControlKind::Label, "Second step");
+    Control& wide = f.add("cmdWide", ControlKind::CommandButton, "A much longer caption than the others");
+    f.add("lblEmpty", ControlKind::Label, "");
+    Control& alone = f.add("cmdAlone", ControlKind::CommandButton, "Continue");
+    FormWindow& w = shown(f);
+    const RECT ra = rectOf(w.handleOf(a)), rb = rectOf(w.handleOf(b)), rw = rectOf(w.handleOf(wide)),
+               rl = rectOf(w.handleOf(alone)), label = rectOf(w.handleOf(f.ctl("lblOne")));
+    EXPECT_EQ(ra.left, rw.left);
+    EXPECT_EQ(ra.right - ra.left, rw.right - rw.left);
+    EXPECT_GT(rw.right - rw.left, 200);
+    EXPECT_EQ(rl.left, ra.left);
+    EXPECT_EQ(rl.right, ra.right);
+    EXPECT_GT(rb.left, rw.right);
+    EXPECT_LE(label.right, ra.left);
+    EXPECT_GT(rl.top, rw.bottom);
+    f.setVisible(false);
+}
+
+LONG fontHeight(HWND h) {
+    LOGFONTA lf{};
+    GetObjectA(reinterpret_cast<HFONT>(SendMessageA(h, WM_GETFONT, 0, 0)), sizeof lf, &lf);
+    return std::labs(lf.lfHeight);
+}
+
+// The main heading and the splash's product name in the title font; the splash has no title bar,
+// a dialog has one.
+TEST_F(Win32Forms, HeadingsInTheTitleFontAndASplashWithoutTitleBar) {
+    Form& splash = suite->forms().frmSplash();
+    FormWindow& s = shown(splash);
+    EXPECT_NE(GetWindowLongPtrA(s.hwnd(), GWL_STYLE) & WS_CAPTION, WS_CAPTION); // a frame, no title bar
+    const LONG text = fontHeight(s.handleOf(splash.ctl("lblSuite")));
+    EXPECT_GE(fontHeight(s.handleOf(splash.ctl("lblProductName"))), text * 3 / 2);
+    splash.setVisible(false);
+
+    Form& search = suite->forms().frmSelectKORVADirectory();
+    EXPECT_EQ(GetWindowLongPtrA(shown(search).hwnd(), GWL_STYLE) & WS_CAPTION, WS_CAPTION);
+    search.setVisible(false);
+
+    Form& main = suite->forms().AutoLoad();
+    FormWindow& m = shown(main);
+    EXPECT_GE(fontHeight(m.handleOf(main.ctl("lblSuiteTitle"))), text * 3 / 2);
+    EXPECT_EQ(fontHeight(m.handleOf(main.ctl("LabelInstruction1"))), text);
+}
+
+// The pictures and their layouts, named by the screen's DPI (the test runs at several).
 TEST_F(Win32Forms, ScreenshotsOfEveryForm) {
     if (g_pictures.empty())
         GTEST_SKIP() << "no folder for the pictures given";
     std::filesystem::create_directories(g_pictures);
+    HDC screen = GetDC(nullptr);
+    const std::string dpi = "-windows-" + std::to_string(GetDeviceCaps(screen, LOGPIXELSY));
+    ReleaseDC(nullptr, screen);
+    auto save = [&](FormWindow& w, const std::string& name) {
+        const std::string base = g_pictures + "\\" + name + dpi;
+        EXPECT_TRUE(w.saveScreenshot(base + ".png")) << base;
+        EXPECT_TRUE(w.saveLayout(base + ".layout")) << base;
+        EXPECT_GT(std::filesystem::file_size(base + ".png"), 1000u) << base;
+    };
     for (Form* form : allForms()) {
         if (form == &suite->forms().AutoLoad())
             continue;
-        FormWindow& w = shown(*form);
-        const std::string png = g_pictures + "\\" + form->name() + "-windows.png";
-        EXPECT_TRUE(w.saveScreenshot(png)) << png;
+        save(shown(*form), form->name());
         form->setVisible(false);
     }
     Form& main = suite->forms().AutoLoad();
@@ -167,11 +234,68 @@ TEST_F(Win32Forms, ScreenshotsOfEveryForm) {
             ui->doEvents();
             Sleep(40);
         }
-        const std::string png = g_pictures + "\\AutoLoad-tab" + std::to_string(t) + "-windows.png";
-        EXPECT_TRUE(window.saveScreenshot(png)) << png;
-        EXPECT_GT(std::filesystem::file_size(png), 10000u) << png;
+        save(window, "AutoLoad-tab" + std::to_string(t));
     }
     EXPECT_EQ(main.ctl("SSTabMain").tab(), suite->gStartTab); // pictures do not move the model
+}
+
+// The main window lies in the work area, and every control on each page is inside the window or
+// reachable by its scroll bar; the tabs stay in one row in reading order whichever is picked.
+TEST_F(Win32Forms, MainWindowFitsTheWorkAreaWithItsTabsInReadingOrder) {
+    Form& main = suite->forms().AutoLoad();
+    FormWindow& window = shown(main);
+    HWND hwnd = window.hwnd();
+    RECT work{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    const RECT frame = rectOf(hwnd);
+    std::printf("work area %ldx%ld, main window %ldx%ld\n", work.right - work.left, work.bottom - work.top,
+                frame.right - frame.left, frame.bottom - frame.top);
+    EXPECT_GE(frame.left, work.left);
+    EXPECT_GE(frame.top, work.top);
+    EXPECT_LE(frame.right, work.right);
+    EXPECT_LE(frame.bottom, work.bottom);
+
+    Control& tabs = main.ctl("SSTabMain");
+    HWND strip = window.handleOf(tabs);
+    const int pages = static_cast<int>(tabs.tabCaptions().size());
+    for (int t = 0; t < pages; ++t) {
+        window.showPage(t);
+        ui->doEvents();
+        SCOPED_TRACE("page " + std::to_string(t));
+        EXPECT_EQ(SendMessageA(strip, TCM_GETROWCOUNT, 0, 0), 1);
+        // The tabs in view (the strip may be scrolled) left to right in the pages' order.
+        RECT last{};
+        for (int p = 0; p < pages; ++p) {
+            RECT r{};
+            SendMessageA(strip, TCM_GETITEMRECT, static_cast<WPARAM>(p), reinterpret_cast<LPARAM>(&r));
+            if (r.right <= r.left)
+                continue;
+            if (last.right > last.left) {
+                EXPECT_GE(r.left, last.right - 4) << "tab " << p;
+            }
+            last = r;
+        }
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        SCROLLINFO scroll{};
+        scroll.cbSize = sizeof scroll;
+        scroll.fMask = SIF_ALL;
+        const bool scrolls = (GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_VSCROLL) != 0 &&
+                             GetScrollInfo(hwnd, SB_VERT, &scroll) &&
+                             scroll.nMax >= static_cast<int>(scroll.nPage);
+        const long reach = scrolls ? scroll.nMax + 1 - scroll.nPos : client.bottom;
+        for (const auto& c : main.controls()) {
+            HWND h = window.handleOf(*c);
+            if (!h || !IsWindowVisible(h))
+                continue;
+            RECT r = rectOf(h);
+            MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&r), 2);
+            EXPECT_GE(r.left, 0) << c->fullName();
+            EXPECT_LE(r.right, client.right) << c->fullName();
+            EXPECT_GE(r.top, -static_cast<long>(scrolls ? scroll.nPos : 0)) << c->fullName();
+            EXPECT_LE(r.bottom, reach) << c->fullName();
+        }
+    }
 }
 
 } // namespace

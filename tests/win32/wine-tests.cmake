@@ -8,8 +8,9 @@ foreach(t backend_test com_test)
 endforeach()
 add_test(NAME win32_setup_e2e COMMAND bash ${win32_tests}/setup-e2e.sh ${KORVA_WINEPREFIX} ${KORVA_WINDOWS_BUILD}
                                       ${CMAKE_BINARY_DIR}/wine/setup-e2e)
-# With windows on a virtual screen: every form's window, its pictures beside the Linux ones.
-add_test(NAME win32_forms_test COMMAND bash ${win32_tests}/wine-run.sh --ui ${KORVA_WINEPREFIX}
+# With windows on a virtual screen: every form's window at 96, 120 and 144 DPI, its pictures
+# and their layouts beside the Linux pictures (tests/CMakeLists.txt compares the layouts with Qt's).
+add_test(NAME win32_forms_test COMMAND bash ${win32_tests}/forms-dpi.sh ${KORVA_WINEPREFIX}
                                        ${KORVA_WINDOWS_BUILD}/bin/forms_test.exe ${CMAKE_BINARY_DIR}/screenshots)
 add_test(NAME win32_ui_e2e COMMAND bash ${win32_tests}/ui-e2e.sh ${KORVA_WINEPREFIX} ${KORVA_WINDOWS_BUILD}
                                    ${CMAKE_BINARY_DIR}/wine/ui-e2e ${CMAKE_BINARY_DIR})

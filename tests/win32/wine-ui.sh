@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # wine-ui.sh PROGRAM [ARGS...]: runs a Windows program under Wine with windows on a private
 # virtual screen: Xvfb and one Wine desktop window, so no window manager is needed and nothing
-# shows on the host. Exits with the program's status: the desktop (explorer) always ends with 0,
-# so the program runs from a batch file inside it that writes its ERRORLEVEL to a file.
+# shows on the host (KORVA_WINE_DESKTOP: its size, default 1200x900). Exits with the program's
+# status: the desktop (explorer) always ends with 0, so the program runs from a batch file
+# inside it that writes its ERRORLEVEL to a file.
 set -euo pipefail
 program=$1
 shift
@@ -21,6 +22,9 @@ winpath() { local p=${1//\//\\}; echo "Z:$p"; }
   printf '%s\r\n' "$line"
   printf '> "%s" echo %%errorlevel%%\r\n' "$(winpath "$work/status")"
 } >"$work/run.bat"
-xvfb-run -a -s "-screen 0 1280x1024x24" wine explorer /desktop=korva,1200x900 cmd /c "$(winpath "$work/run.bat")"
+# KORVA_WINE_DESKTOP: the desktop's size, WIDTHxHEIGHT (the work area a window gets).
+desktop=${KORVA_WINE_DESKTOP:-1200x900}
+xvfb-run -a -s "-screen 0 $((${desktop%x*} + 80))x$((${desktop#*x} + 80))x24" \
+  wine explorer /desktop=korva,"$desktop" cmd /c "$(winpath "$work/run.bat")"
 status=$(tr -dc '0-9-' <"$work/status" 2>/dev/null || true)
 exit "${status:-1}"

@@ -31,6 +31,10 @@ int driveListSelection(const Control& driveList);
 std::optional<std::string> folderListParent(const std::string& folder);
 std::string folderListChild(const std::string& folder, const std::string& entry);
 
+// A tab's caption in two lines, broken at the blank nearest its middle (short ones and ones
+// without a blank stay on one), for a row of tabs too narrow for the captions on one line.
+std::string inTwoLines(const std::string& caption);
+
 // Runs a model event a window raised (click, change, timer...), through dispatch when set so
 // the Ui knows a handler runs. What a handler lets through is written to stderr: the window
 // system's loop must not see it.
