@@ -108,7 +108,8 @@ DWORD processIdOf(HANDLE process) {
         ULONG_PTR inheritedFromUniqueProcessId;
     };
     using QueryProcess = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
-    static const auto query = win32::laterFunction<QueryProcess>("ntdll.dll", "NtQueryInformationProcess");
+    static const auto query = reinterpret_cast<QueryProcess>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess")));
     BasicInformation info{};
     if (!query || query(process, 0 /* ProcessBasicInformation */, &info, sizeof info, nullptr) < 0)
         return 0;
