@@ -130,10 +130,13 @@ private:
     std::string directoryFromBuffer(const std::string& folder) const;
     std::int32_t memoryFigure(bool total, std::int32_t failure, const char* procedure);
 
-    // The failure report; a failing box must not become a failure of its own.
-    void report(const std::exception& e, const char* procedure, const char* module) noexcept {
+    // The failure report; a failing box must not become a failure of its own, but a run that
+    // ended at the box goes on ending.
+    void report(const std::exception& e, const char* procedure, const char* module) {
         try {
             m_ui.msgBox(errorReportText(errorDescription(e), procedure, module), MsgButtons::OK, MsgWarning);
+        } catch (const RunEnd&) {
+            throw;
         } catch (...) {
         }
     }

@@ -8,8 +8,8 @@ pkgs=(cmake g++ make libgtest-dev libgmock-dev googletest libbenchmark-dev qt6-b
       libarchive-dev default-jdk-headless zip unzip
       # the KORVA installer's window (Swing needs the full runtime)
       openjdk-17-jre
-      # the Windows build
-      mingw-w64 g++-mingw-w64-x86-64-posix)
+      # the Windows build: 32-bit programs, and a 32-bit Wine for the 32-bit Windows profiles
+      mingw-w64 g++-mingw-w64-i686-posix wine32:i386)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -23,6 +23,8 @@ if ((${#missing[@]})); then
     $sudo chmod +x "$policy"
     made_policy=1
   fi
+  # wine32 is an i386 package.
+  dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
   if ((made_policy)); then $sudo rm -f "$policy"; fi

@@ -10,7 +10,9 @@ int main(int argc, char** argv) {
     if (!ui)
         return 2;
     korva::setup::Setup s{*machine, *ui};
-    korva::setup::Main(s);
-    ui->endProgram();
-    return ui->run();
+    return korva::untilRunEnds([&] {
+        korva::setup::Main(s);
+        ui->endProgram();
+        return ui->run();
+    });
 }

@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
     }
 
     suite = std::make_unique<korva::Suite>(*machine, *ui);
-    korva::Main(*suite, commandLine);
-    return ui->run();
+    return korva::untilRunEnds([&] {
+        korva::Main(*suite, commandLine);
+        return ui->run();
+    });
 }

@@ -2,6 +2,7 @@
 // for regsvr32 under HKLM\SOFTWARE\Classes, and the counts that tell COM when it may unload us.
 #include "korvalib/clsKORVALib.h"
 #include "platform/win32/ComBridge.h"
+#include "platform/win32/Win32Util.h"
 
 #include <objbase.h>
 #include <olectl.h>
@@ -126,8 +127,7 @@ bool setText(const std::string& key, const char* name, const std::string& value)
 }
 
 void removeTree(const std::string& key) {
-    RegDeleteTreeA(HKEY_LOCAL_MACHINE, key.c_str());
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str());
+    korva::win32::deleteKeyTree(HKEY_LOCAL_MACHINE, key, 0);
 }
 
 } // namespace

@@ -15,14 +15,15 @@ std::vector<DirEntry> FileSystem::listNames(std::string_view winDir) const {
 }
 
 OpenFolder::OpenFolder(OpenFolder&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_link(other.m_link), m_listed(other.m_listed),
-      m_identityKnown(other.m_identityKnown), m_identity(other.m_identity) {}
+    : m_fd(std::exchange(other.m_fd, -1)), m_link(other.m_link), m_path(std::move(other.m_path)),
+      m_listed(other.m_listed), m_identityKnown(other.m_identityKnown), m_identity(other.m_identity) {}
 
 OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
     if (this != &other) {
         release();
         m_fd = std::exchange(other.m_fd, -1);
         m_link = other.m_link;
+        m_path = std::move(other.m_path);
         m_listed = other.m_listed;
         m_identityKnown = other.m_identityKnown;
         m_identity = other.m_identity;

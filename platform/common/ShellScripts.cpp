@@ -1,6 +1,8 @@
 // What the shell does with the scripts it started, the same on the machine and on Windows.
 #include "korva/platform/Shell.h"
 
+#include "korva/platform/Text.h"
+
 #include <algorithm>
 #include <thread>
 
@@ -27,6 +29,12 @@ private:
     std::shared_ptr<RunningScript> m_script;
     Shell& m_shell;
 };
+
+std::string_view unquoted(std::string_view file) {
+    if (file.size() >= 2 && file.front() == '"' && file.back() == '"')
+        file = file.substr(1, file.size() - 2);
+    return file;
+}
 
 } // namespace
 
@@ -70,6 +78,27 @@ std::vector<std::string> Shell::waitForScripts(std::chrono::milliseconds limit,
             m_scripts.front()->wait(slice);
         else
             std::this_thread::sleep_for(slice);
+        if (between)
+            between();
+    }
+}
+
+bool Shell::waitForScript(std::string_view file, std::chrono::milliseconds limit,
+                          const std::function<void()>& between) {
+    using namespace std::chrono_literals;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        collectEnded();
+        const auto running = std::find_if(m_scripts.begin(), m_scripts.end(), [&](const auto& script) {
+            return equalsIgnoreCase(unquoted(script->file()), unquoted(file));
+        });
+        if (running == m_scripts.end())
+            return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return false;
+        (*running)->wait(std::chrono::ceil<std::chrono::milliseconds>(
+            std::min<std::chrono::steady_clock::duration>(50ms, deadline - now)));
         if (between)
             between();
     }

@@ -18,7 +18,13 @@ BasicUi::~BasicUi() {
         t.form->removeObserver(t.observer);
 }
 
+void BasicUi::resumeEnd() const {
+    if (m_endStatus)
+        throw RunEnd{*m_endStatus};
+}
+
 MsgResult BasicUi::msgBox(const MsgBoxRequest& request) {
+    resumeEnd();
     MsgBoxRequest r = request;
     if (r.title.empty())
         r.title = m_appTitle;
@@ -26,8 +32,10 @@ MsgResult BasicUi::msgBox(const MsgBoxRequest& request) {
     std::optional<MsgResult> answer;
     if (m_hooks)
         answer = m_hooks->answerBox(r);
-    if (!answer)
+    if (!answer) {
         answer = presentMsgBox(r);
+        resumeEnd();
+    }
     if (m_hooks)
         m_hooks->boxShown(r, *answer);
     return *answer;
@@ -86,6 +94,7 @@ void BasicUi::loadForm(Form& form) {
 }
 
 void BasicUi::showForm(Form& form, bool modal) {
+    resumeEnd();
     if (m_ended)
         return;
     loadForm(form);
@@ -113,6 +122,7 @@ void BasicUi::showForm(Form& form, bool modal) {
         form.setVisible(true);
     if (form.loaded() && !m_ended)
         runModalLoop(form);
+    resumeEnd();
 }
 
 void BasicUi::unloadForm(Form& form) {
@@ -127,8 +137,10 @@ void BasicUi::bringToFront(Form& form) {
 }
 
 void BasicUi::doEvents() {
+    resumeEnd();
     const ScopedCount noIdle(m_noIdle);
     processPendingEvents();
+    resumeEnd();
 }
 
 void BasicUi::setBusy(bool busy) {
@@ -152,6 +164,8 @@ void BasicUi::endProgram() {
 int BasicUi::run() {
     if (!m_ended)
         runMainLoop();
+    if (m_endStatus)
+        return *m_endStatus;
     if (m_hooks)
         m_hooks->finish(0);
     return 0;
@@ -189,14 +203,20 @@ bool BasicUi::wantsIdle() const {
 
 void BasicUi::runHandler(const std::function<void()>& handler) {
     const ScopedCount running(m_running);
-    handler();
+    try {
+        handler();
+    } catch (const RunEnd& end) {
+        m_endStatus = end.status; // the loops end with the program; the Ui call that ran them rethrows
+        endProgram();
+    }
 }
 
 void BasicUi::abortRun(int status) {
     if (m_hooks)
         m_hooks->finish(status);
-    std::fflush(nullptr);
-    std::exit(status);
+    m_endStatus = status;
+    endProgram();
+    throw RunEnd{status};
 }
 
 namespace {

@@ -1,10 +1,14 @@
 #include "korva/platform/ChildProcess.h"
 
 #include "korva/platform/Text.h"
+#include "platform/machine/ExitCode.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,15 +28,109 @@ bool isWindowsEntry(std::string_view entry) {
            (startsWith(entry, kMarker) && entry.size() > kMarker.size() && entry[kMarker.size()] == '=');
 }
 
+// The file this program hands its whole exit code to, taken from the environment as the
+// program starts so that no program it starts finds it.
+const std::string& exitCodeFile() {
+    static const std::string path = [] {
+        std::string p;
+        if (const char* v = std::getenv(kExitCodeVariable))
+            p = v;
+        ::unsetenv(kExitCodeVariable);
+        return p;
+    }();
+    return path;
+}
+
+constexpr const char* kCommandLineVariable = "KORVA_COMMAND_LINE";
+constexpr const char* kCommandLineParentVariable = "KORVA_COMMAND_LINE_PARENT";
+
+// The command line the parent gave, taken as the program starts like the exit code file.
+// It counts only when the parent named itself: a host program between two programs of the
+// machine passes its environment on, not its own command line.
+const std::optional<std::string>& commandLineGiven() {
+    static const std::optional<std::string> line = []() -> std::optional<std::string> {
+        const char* text = std::getenv(kCommandLineVariable);
+        const char* parent = std::getenv(kCommandLineParentVariable);
+        std::optional<std::string> given;
+        if (text && parent && std::to_string(::getppid()) == parent)
+            given = cp1252FromUtf8(text);
+        ::unsetenv(kCommandLineVariable);
+        ::unsetenv(kCommandLineParentVariable);
+        return given;
+    }();
+    return line;
+}
+
+// Taken before main runs, whether or not the program uses them.
+[[maybe_unused]] const std::string& g_exitCodeFile = exitCodeFile();
+[[maybe_unused]] const std::optional<std::string>& g_commandLine = commandLineGiven();
+
 } // namespace
 
+ExitCodeChannel::ExitCodeChannel() {
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "korva-exit-XXXXXX").string();
+    if (ec)
+        pattern = "/tmp/korva-exit-XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::close(fd);
+    m_path = pattern;
+    m_entry = std::string(kExitCodeVariable) + "=" + m_path;
+}
+
+ExitCodeChannel::~ExitCodeChannel() {
+    if (m_owned && !m_path.empty())
+        ::unlink(m_path.c_str());
+}
+
+int wholeExitCode(const char* path, int pid, int status) {
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    const int low = WEXITSTATUS(status);
+    if (!path || !*path)
+        return low;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return low;
+    std::int32_t record[2] = {0, 0}; // process id, code
+    const ssize_t n = ::read(fd, record, sizeof record);
+    ::close(fd);
+    if (n == static_cast<ssize_t>(sizeof record) && record[0] == pid && (record[1] & 0xFF) == low)
+        return record[1];
+    return low;
+}
+
+int reportExitCode(int code) {
+    const std::string& path = exitCodeFile();
+    if (!path.empty()) {
+        // The parent made the file; a name that is gone stays gone.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd >= 0) {
+            const std::int32_t record[2] = {static_cast<std::int32_t>(::getpid()),
+                                            static_cast<std::int32_t>(code)};
+            (void)!::write(fd, record, sizeof record);
+            ::close(fd);
+        }
+    }
+    return code;
+}
+
 std::optional<int> runChild(const ChildStart& start) {
+    const ExitCodeChannel channel;
     std::vector<std::string> env;
     for (char** e = environ; e && *e; ++e)
         if (!isWindowsEntry(*e) && !(!start.machine.empty() && startsWith(*e, "KORVA_MACHINE=")))
             env.emplace_back(*e);
     if (!start.machine.empty())
         env.push_back("KORVA_MACHINE=" + start.machine.string());
+    if (!channel.environmentEntry().empty())
+        env.push_back(channel.environmentEntry());
+    if (!start.commandLine.empty()) {
+        env.push_back(std::string(kCommandLineVariable) + "=" + utf8FromCp1252(start.commandLine));
+        env.push_back(std::string(kCommandLineParentVariable) + "=" + std::to_string(::getpid()));
+    }
     env.push_back(std::string(kMarker) + "=1");
     for (const auto& [name, value] : start.environment)
         env.push_back(std::string(kPrefix) + utf8FromCp1252(name) + "=" + utf8FromCp1252(value));
@@ -71,9 +169,11 @@ std::optional<int> runChild(const ChildStart& start) {
         if (errno != EINTR)
             return std::nullopt;
     }
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return WEXITSTATUS(status);
+    return wholeExitCode(channel.path(), pid, status);
+}
+
+std::optional<std::string> givenCommandLine() {
+    return commandLineGiven();
 }
 
 std::optional<WindowsEnvironment> inheritedEnvironment() {

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -531,17 +533,49 @@ void FileSystem::rename(std::string_view from, std::string_view to) {
         throwErrno(errno, target);
 }
 
+namespace {
+
+// Unlinks the write temporaries (".~<name>.<pid>.<n>.tmp") in dir whose writer is gone: a
+// process killed mid-write leaves one, which Windows would not have, and which no listing shows.
+bool removeOrphanTemporaries(const fs::path& dir) {
+    bool removed = false;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!startsWith(name, ".~") || !endsWith(name, ".tmp"))
+            continue;
+        const std::string stem = name.substr(0, name.size() - 4);
+        const std::size_t counter = stem.find_last_of('.');
+        const std::size_t pid = counter == std::string::npos ? counter : stem.find_last_of('.', counter - 1);
+        if (pid == std::string::npos)
+            continue;
+        const long writer = std::strtol(stem.c_str() + pid + 1, nullptr, 10);
+        if (writer > 0 && ::kill(static_cast<pid_t>(writer), 0) != 0 && errno == ESRCH &&
+            ::unlink(it->path().c_str()) == 0)
+            removed = true;
+    }
+    return removed;
+}
+
+} // namespace
+
 void FileSystem::removeDirectory(std::string_view winPath) {
     auto r = resolve(winPath);
     if (!r.exists || !isHostDir(r.host))
         throw VbError(vberr::PathNotFound);
     if (isReadOnly(r.host))
         throw VbError(vberr::PathFileAccessError);
-    if (::rmdir(r.host.c_str()) != 0) {
-        if (errno == ENOTEMPTY || errno == EEXIST)
-            throw VbError(vberr::PathFileAccessError);
-        throwErrno(errno, r.host);
+    if (::rmdir(r.host.c_str()) == 0)
+        return;
+    int err = errno;
+    if ((err == ENOTEMPTY || err == EEXIST) && removeOrphanTemporaries(r.host)) {
+        if (::rmdir(r.host.c_str()) == 0)
+            return;
+        err = errno;
     }
+    if (err == ENOTEMPTY || err == EEXIST)
+        throw VbError(vberr::PathFileAccessError);
+    throwErrno(err, r.host);
 }
 
 unsigned FileSystem::attributes(std::string_view winPath) const {

@@ -1,13 +1,17 @@
 #include "platform/machine/MachineProcesses.h"
 
+#include "korva/platform/ServiceRecord.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -68,24 +72,120 @@ int endProcesses(const std::vector<int>& pids, std::chrono::milliseconds bound) 
     return killed;
 }
 
-// Seconds since the epoch at which the process started, or -1.
-double startTime(int pid) {
+// When the process started, in clock ticks since the boot; empty when it is gone.
+std::string startTicks(int pid) {
     const auto fields = statFields(pid);
-    if (fields.size() < 20) // starttime is the 22nd field of stat, the 20th after the name
-        return -1;
-    std::istringstream stat(readProcFile("/proc/stat"));
-    double boot = -1;
-    for (std::string key; stat >> key;)
-        if (key == "btime") {
-            stat >> boot;
-            break;
-        }
-    if (boot < 0)
-        return -1;
-    return boot + std::stod(fields[19]) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    return fields.size() < 20 ? std::string() : fields[19]; // the 22nd field, the 20th after the name
+}
+
+std::string bootId() {
+    std::string id = readProcFile("/proc/sys/kernel/random/boot_id");
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
+        id.pop_back();
+    return id;
+}
+
+fs::path canonicalFolder(const fs::path& p) {
+    std::error_code ec;
+    const fs::path c = fs::weakly_canonical(fs::absolute(p), ec);
+    return ec ? fs::absolute(p).lexically_normal() : c;
+}
+
+// The value of one variable of a process's first environment; nullopt when it has none.
+std::optional<std::string> environmentValue(int pid, std::string_view name) {
+    const std::string env = readProcFile("/proc/" + std::to_string(pid) + "/environ");
+    for (std::size_t at = 0; at < env.size();) {
+        const std::size_t end = std::min(env.find('\0', at), env.size());
+        const std::string_view var(env.data() + at, end - at);
+        if (var.size() > name.size() && var.starts_with(name) && var[name.size()] == '=')
+            return std::string(var.substr(name.size() + 1));
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> commandLine(int pid) {
+    const std::string text = readProcFile("/proc/" + std::to_string(pid) + "/cmdline");
+    std::vector<std::string> args;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\0', at), text.size());
+        args.emplace_back(text, at, end - at);
+        at = end + 1;
+    }
+    return args;
+}
+
+// The accounts a machine's processes may run as: this process's, the machine's owner, and
+// the owners of its service folders (a server runs as its own account).
+std::vector<uid_t> machineAccounts(const fs::path& folder) {
+    std::vector<uid_t> uids{::geteuid()};
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0)
+        uids.push_back(st.st_uid);
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder / "services", ec))
+        if (::lstat(entry.path().c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            uids.push_back(st.st_uid);
+    return uids;
+}
+
+uid_t processUser(int pid) {
+    struct stat st {};
+    return ::stat(("/proc/" + std::to_string(pid)).c_str(), &st) == 0 ? st.st_uid : static_cast<uid_t>(-1);
 }
 
 } // namespace
+
+void writeServiceRecord(const fs::path& file, int pid) {
+    const std::string started = startTicks(pid);
+    if (started.empty())
+        throw std::system_error(ESRCH, std::generic_category(), "no process " + std::to_string(pid));
+    fs::create_directories(file.parent_path());
+    const fs::path temp = file.string() + ".new";
+    const std::string record = std::to_string(pid) + " " + started + " " + bootId() + "\n";
+    ::unlink(temp.c_str()); // what a failed write left, or a link someone put in its place
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw std::system_error(errno, std::generic_category(), "cannot write " + temp.string());
+    const bool written = ::write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());
+    const int error = errno;
+    if (::close(fd) != 0 || !written) {
+        ::unlink(temp.c_str());
+        throw std::system_error(written ? errno : (error ? error : ENOSPC), std::generic_category(),
+                                "cannot write " + temp.string());
+    }
+    if (::rename(temp.c_str(), file.c_str()) != 0) {
+        const int renameError = errno;
+        ::unlink(temp.c_str());
+        throw std::system_error(renameError, std::generic_category(), "cannot write " + file.string());
+    }
+}
+
+std::optional<int> recordedServiceProcess(const fs::path& machineFolder, const fs::path& file) {
+    std::istringstream record(readProcFile(file));
+    long pid = 0;
+    std::string started, boot;
+    if (!(record >> pid >> started >> boot) || pid <= 1 || pid > 1 << 22)
+        return std::nullopt;
+    const int id = static_cast<int>(pid);
+    if (!processAlive(id) || startTicks(id) != started || boot != bootId())
+        return std::nullopt;
+    const fs::path folder = canonicalFolder(machineFolder);
+    const auto named = environmentValue(id, "KORVA_MACHINE");
+    if (!named || canonicalFolder(*named) != folder)
+        return std::nullopt;
+    const auto accounts = machineAccounts(folder);
+    if (std::find(accounts.begin(), accounts.end(), processUser(id)) == accounts.end())
+        return std::nullopt;
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/" + std::to_string(id) + "/exe", ec);
+    const auto args = commandLine(id);
+    const std::string optionFile =
+        "--defaults-file=" + (folder / "services" / file.filename()).replace_extension(".cnf").string();
+    if ((!ec && inside(program, folder)) || (args.size() > 1 && args[1] == optionFile))
+        return id;
+    return std::nullopt;
+}
 
 std::string readProcFile(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -111,6 +211,7 @@ std::vector<int> machineProcesses(const fs::path& folderIn) {
     std::error_code ec;
     const fs::path folder = fs::weakly_canonical(fs::absolute(folderIn), ec);
     const std::vector<int> excluded = ancestorsAndSelf();
+    const std::vector<uid_t> accounts = machineAccounts(folder);
     std::vector<int> found;
     // One listing of /proc is no snapshot: a program that starts another and ends (the suite
     // restarting itself) can be missed whole when the new process gets a lower, reused id
@@ -145,6 +246,8 @@ std::vector<int> machineProcesses(const fs::path& folderIn) {
                     at = end + 1;
                 }
             }
+            // Another user's process is never the machine's, whatever it names.
+            ours = ours && std::find(accounts.begin(), accounts.end(), processUser(pid)) != accounts.end();
             if (ours && processAlive(pid) && std::find(found.begin(), found.end(), pid) == found.end())
                 found.push_back(pid);
         }
@@ -155,12 +258,9 @@ std::vector<int> machinePrograms(const fs::path& folder) {
     std::vector<int> services;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder / "services", ec))
-        if (entry.path().extension() == ".pid") {
-            std::ifstream in(entry.path());
-            int pid = 0;
-            if (in >> pid)
-                services.push_back(pid);
-        }
+        if (entry.path().extension() == ".pid")
+            if (const auto pid = recordedServiceProcess(folder, entry.path()))
+                services.push_back(*pid);
     std::vector<int> programs = machineProcesses(folder);
     std::erase_if(programs, [&](int pid) {
         return std::find(services.begin(), services.end(), pid) != services.end();
@@ -188,17 +288,9 @@ StopReport stopMachine(const fs::path& folder, std::chrono::milliseconds bound) 
         if (entry.path().extension() != ".pid")
             continue;
         pidFiles.push_back(entry.path());
-        std::ifstream in(entry.path());
-        int pid = 0;
-        if (!(in >> pid) || pid <= 1 || !processAlive(pid) ||
-            std::find(excluded.begin(), excluded.end(), pid) != excluded.end())
-            continue;
-        // A process that started after its pid file was written is another one with a reused id.
-        struct stat st {};
-        const double started = startTime(pid);
-        if (::stat(entry.path().c_str(), &st) == 0 && started > static_cast<double>(st.st_mtime) + 1)
-            continue;
-        services.push_back(pid);
+        const auto pid = recordedServiceProcess(folder, entry.path());
+        if (pid && std::find(excluded.begin(), excluded.end(), *pid) == excluded.end())
+            services.push_back(*pid);
     }
     report.services = static_cast<int>(services.size());
     report.killed += endProcesses(services, bound);

@@ -15,11 +15,12 @@ std::string readProcFile(const std::filesystem::path& path);
 bool processAlive(int pid);
 
 // Processes running for the machine in folder: those whose KORVA_MACHINE names it and those
-// whose program lies inside it. Never this process or one of its parents.
+// whose program lies inside it, when they run as this process's user, the machine's owner or
+// the owner of one of its service folders. Never this process or one of its parents.
 std::vector<int> machineProcesses(const std::filesystem::path& folder);
 
 // machineProcesses without the machine's services (the processes its services/<name>.pid
-// files name): the scripts and programs of a run, which end on their own.
+// records name): the scripts and programs of a run, which end on their own.
 std::vector<int> machinePrograms(const std::filesystem::path& folder);
 
 // Waits until machinePrograms is empty; false when programs still run at the limit.

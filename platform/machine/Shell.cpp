@@ -4,6 +4,7 @@
 #include "korva/platform/Files.h"
 #include "korva/platform/Text.h"
 #include "korva/platform/VbError.h"
+#include "platform/machine/ExitCode.h"
 #include "platform/machine/MachineProcesses.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -40,13 +42,13 @@ bool waitForStatus(int fd, std::chrono::milliseconds limit, bool& done, std::opt
         pollfd p{fd, POLLIN, 0};
         const int r = ::poll(&p, 1, timeout);
         if (r > 0) {
-            int status = 0;
+            int end[2] = {0, 0}; // wait status, whole exit code
             ssize_t n;
-            while ((n = ::read(fd, &status, sizeof status)) < 0 && errno == EINTR) {
+            while ((n = ::read(fd, end, sizeof end)) < 0 && errno == EINTR) {
             }
             done = true;
-            if (n == static_cast<ssize_t>(sizeof status) && WIFEXITED(status))
-                exit = WEXITSTATUS(status);
+            if (n == static_cast<ssize_t>(sizeof end) && WIFEXITED(end[0]))
+                exit = end[1];
         } else if ((r == 0 && timeout == 0) || (r < 0 && errno != EINTR)) {
             return false;
         }
@@ -79,15 +81,20 @@ public:
     std::optional<int> exitCode() const override { return std::nullopt; }
 };
 
-std::string shellQuote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
+// A program as a host command line names it: a path, or a name found in the host's PATH.
+std::optional<fs::path> hostProgramOnPath(const std::string& name) {
+    if (name.find('/') != std::string::npos)
+        return ::access(name.c_str(), X_OK) == 0 ? std::optional<fs::path>(name) : std::nullopt;
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (!dirs.empty()) {
+        const auto colon = dirs.find(':');
+        const fs::path candidate = fs::path(std::string(dirs.substr(0, colon))) / name;
+        if (!name.empty() && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
     }
-    return out + "'";
+    return std::nullopt;
 }
 
 bool isElf(const fs::path& p) {
@@ -164,14 +171,22 @@ struct Spawned {
 // first parent ends at once, so it leaves no zombie and needs no reaper thread: nothing of
 // this code (which may belong to a library that is unloaded next) runs after the start. When
 // the end is to be awaited, a waiting parent stays with the program, which leads a process
-// group of its own, and sends its process id and then its wait status through statusFd.
+// group of its own, and sends its process id and then its wait status and whole exit code
+// through statusFd.
 Spawned spawnDetached(const SpawnRequest& request) {
     std::vector<char*> args, envp;
     for (const auto& a : request.argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // The waiter reads the program's whole exit code from this file, and removes it.
+    std::optional<ExitCodeChannel> channel;
+    if (request.awaitable)
+        channel.emplace();
+    const char* codeFile = channel ? channel->path() : "";
     for (const auto& e : request.env)
         envp.push_back(const_cast<char*>(e.c_str()));
+    if (channel && !channel->environmentEntry().empty())
+        envp.push_back(const_cast<char*>(channel->environmentEntry().c_str()));
     envp.push_back(nullptr);
     const std::string folder = request.dir.string();
     const bool awaitable = request.awaitable;
@@ -231,8 +246,13 @@ Spawned spawnDetached(const SpawnRequest& request) {
         if (program > 0) {
             while (::waitpid(program, &status, 0) < 0 && errno == EINTR) {
             }
-            sendInt(statusPipe[1], status);
+            const int end[2] = {status, wholeExitCode(codeFile, program, status)};
+            ssize_t n;
+            while ((n = ::write(statusPipe[1], end, sizeof end)) < 0 && errno == EINTR) {
+            }
         }
+        if (*codeFile)
+            ::unlink(codeFile);
         ::_exit(0);
     }
     result.error = first < 0 ? errno : 0;
@@ -252,6 +272,8 @@ Spawned spawnDetached(const SpawnRequest& request) {
     // The id was sent before the program could start: it is there now.
     if (result.error == 0 && readInt(statusPipe[0], result.pid) != static_cast<int>(sizeof result.pid))
         result.error = ECHILD;
+    if (result.error == 0 && channel)
+        channel->release(); // the waiter removes it
     if (result.error == 0 && awaitable)
         result.statusFd = statusPipe[0];
     else
@@ -268,7 +290,8 @@ std::vector<std::string> childEnvironment(const std::vector<std::string>& edits,
     for (char** e = environ; e && *e; ++e) {
         const std::string entry(*e);
         const std::string name = nameOf(entry);
-        if (std::none_of(all.begin(), all.end(), [&](const std::string& x) { return nameOf(x) == name; }))
+        if (name != kExitCodeVariable &&
+            std::none_of(all.begin(), all.end(), [&](const std::string& x) { return nameOf(x) == name; }))
             env.push_back(entry);
     }
     for (const std::string& e : all)
@@ -404,16 +427,26 @@ ShellStart Shell::run(std::string_view fileIn, std::string_view parametersIn, bo
     for (const auto& [assocExt, command] : m_associations) {
         if (ext.empty() || !equalsIgnoreCase(assocExt, ext))
             continue;
-        std::string line;
-        for (std::size_t i = 0; i < command.size(); ++i) {
-            if (command[i] == '%' && i + 1 < command.size() && command[i + 1] == '1') {
-                line += shellQuote(host.string());
-                ++i;
-            } else {
-                line += command[i];
+        // Split before %1 is put in, and run without a host shell: no document's name, whatever
+        // its quotes, is ever read as a command.
+        std::vector<std::string> argv;
+        for (const std::string& word : splitCommandLine(command)) {
+            std::string arg;
+            for (std::size_t i = 0; i < word.size(); ++i) {
+                if (word[i] == '%' && i + 1 < word.size() && word[i + 1] == '1') {
+                    arg += host.string();
+                    ++i;
+                } else {
+                    arg += word[i];
+                }
             }
+            argv.push_back(std::move(arg));
         }
-        request.argv = {"/bin/sh", "-c", line};
+        const auto program = argv.empty() ? std::nullopt : hostProgramOnPath(argv.front());
+        if (!program)
+            return finish(shellcode::FileNotFound);
+        argv.front() = program->string();
+        request.argv = std::move(argv);
         return spawn(false);
     }
 

@@ -237,8 +237,38 @@ MachineBuilder& MachineBuilder::registerKORVALib(const std::string& winPath) {
     return *this;
 }
 
+namespace {
+
+// One argument of a Windows command line, as the machine's shell splits it back.
+std::string windowsArgument(const std::string& text) {
+    std::string out = "\"";
+    std::size_t backslashes = 0;
+    for (char c : text) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(2 * backslashes, '\\');
+    return out + "\"";
+}
+
+} // namespace
+
 MachineBuilder& MachineBuilder::shellAssociation(const std::string& ext, const std::string& hostCommand) {
-    m_associations.emplace_back(ext, hostCommand);
+    // The document reaches the shell as its first parameter, never as text of the command.
+    std::string script;
+    for (std::size_t i = 0; i < hostCommand.size(); ++i)
+        if (hostCommand.compare(i, 2, "%1") == 0) {
+            script += "\"$1\"";
+            ++i;
+        } else {
+            script += hostCommand[i];
+        }
+    m_associations.emplace_back(ext, "/bin/sh -c " + windowsArgument(script) + " sh %1");
     return *this;
 }
 
@@ -283,7 +313,7 @@ std::string MachineBuilder::machineIni() const {
         ini += ext + "=" + cmd + "\n";
     if (!m_windowsPrograms)
         for (const char* ext : {".bat", ".cmd", ".msi"})
-            ini += std::string(ext) + "=: %1\n"; // after the test's own: those win
+            ini += std::string(ext) + "=/bin/true %1\n"; // after the test's own: those win
     return ini;
 }
 

@@ -90,6 +90,8 @@ public:
     MachineBuilder& program(const std::string& winPath);
     // Copies the built KORVALib into the machine at winPath and runs its DllRegisterServer.
     MachineBuilder& registerKORVALib(const std::string& winPath = "C:\\Windows\\system32\\KORVALib.dll");
+    // Plays a document of ext with a host shell command, in which %1 stands for the document's
+    // host path (given to the shell as its parameter, quoted).
     MachineBuilder& shellAssociation(const std::string& ext, const std::string& hostCommand);
     // Windows' own programs in the system folder under their Windows names (cmd.exe, find.exe,
     // net.exe, regsvr32.exe, msiexec.exe), each one the build has: scripts and packages run.

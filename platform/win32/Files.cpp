@@ -120,8 +120,12 @@ std::vector<DirEntry> listWindowsFolder(std::string_view winDir, bool details) {
         dir += '\\';
     NoDiskDialogs quiet;
     WIN32_FIND_DATAA found{};
+    // Without short names and in large fetches where Windows knows them (7 on), else the
+    // standard listing.
     HANDLE h = FindFirstFileExA((dir + "*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
                                 FIND_FIRST_EX_LARGE_FETCH);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_INVALID_PARAMETER)
+        h = FindFirstFileA((dir + "*").c_str(), &found);
     std::vector<DirEntry> entries;
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
@@ -155,12 +159,21 @@ std::vector<DirEntry> listWindowsFolder(std::string_view winDir, bool details) {
     return entries;
 }
 
+// Vista's name of an open handle; null on 2000 and XP.
+using FinalPathName = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
+FinalPathName finalPathName() {
+    static const auto f = win32::laterFunction<FinalPathName>("kernel32.dll", "GetFinalPathNameByHandleA");
+    return f;
+}
+
 // A folder's handle, as a C runtime descriptor (what an open folder keeps). Throws VbError.
+// Where Windows cannot name a handle, nobody may rename or delete the folder while it is open,
+// so the path it was opened by stays its name.
 int openDirectory(const std::string& path) {
     NoDiskDialogs quiet;
-    HANDLE h = CreateFileA(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | (finalPathName() ? FILE_SHARE_DELETE : 0);
+    HANDLE h = CreateFileA(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, share, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         throw VbError(error == ERROR_FILE_NOT_FOUND ? vberr::PathNotFound : win32::vbErrorOf(error));
@@ -177,10 +190,13 @@ HANDLE handleOf(int fd) {
     return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
 }
 
-// The Windows path of an open folder ("C:"), as Windows names it now.
-std::string pathOf(int fd) {
+// The Windows path of an open folder ("C:\a\b"), as Windows names it now.
+std::string pathOf(int fd, const std::string& openedBy) {
+    const FinalPathName name = finalPathName();
+    if (!name)
+        return openedBy;
     char buffer[4 * MAX_PATH] = {};
-    const DWORD n = GetFinalPathNameByHandleA(handleOf(fd), buffer, sizeof buffer, FILE_NAME_NORMALIZED);
+    const DWORD n = name(handleOf(fd), buffer, sizeof buffer, 0); // 0: FILE_NAME_NORMALIZED
     if (n == 0 || n >= sizeof buffer)
         throw VbError(vberr::PathFileAccessError);
     std::string p(buffer, n);
@@ -210,7 +226,7 @@ OpenFolder FileSystem::openFolder(std::string_view winDir) const {
     const DWORD a = attributesOf(dir);
     if (a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY))
         throw VbError(vberr::PathNotFound);
-    return OpenFolder(openDirectory(dir), false);
+    return OpenFolder(openDirectory(dir), false, dir);
 }
 
 void OpenFolder::release() noexcept {
@@ -232,7 +248,7 @@ const OpenFolder::Identity& OpenFolder::identity() const {
 std::vector<DirEntry> OpenFolder::listNames() const {
     if (m_fd < 0)
         throw VbError(vberr::PathNotFound);
-    std::vector<DirEntry> entries = listWindowsFolder(pathOf(m_fd), false);
+    std::vector<DirEntry> entries = listWindowsFolder(pathOf(m_fd, m_path), false);
     // A name without a code-page form comes back with '?', which no path can hold.
     std::erase_if(entries, [](const DirEntry& e) { return e.name.find('?') != std::string::npos; });
     return entries;
@@ -241,24 +257,25 @@ std::vector<DirEntry> OpenFolder::listNames() const {
 OpenFolder OpenFolder::open(std::string_view name) const {
     if (m_fd < 0)
         throw VbError(vberr::PathNotFound);
-    const std::string path = within(pathOf(m_fd), name);
+    const std::string path = within(pathOf(m_fd, m_path), name);
     const DWORD a = attributesOf(path);
     if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY))
         throw VbError(a == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_ACCESS_DENIED
                           ? vberr::PermissionDenied
                           : vberr::PathNotFound);
-    return OpenFolder(openDirectory(path), (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0);
+    return OpenFolder(openDirectory(path), (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0, path);
 }
 
 std::optional<OpenFolder> OpenFolder::openParent(const Identity& expected) const {
     if (m_fd < 0)
         return std::nullopt;
     try {
-        const std::string path = pathOf(m_fd);
+        const std::string path = pathOf(m_fd, m_path);
         const std::size_t slash = path.find_last_of('\\', path.size() > 3 ? path.size() - 2 : 0);
         if (path.size() <= 3 || slash == std::string::npos)
             return std::nullopt;
-        OpenFolder parent(openDirectory(slash == 2 ? path.substr(0, 3) : path.substr(0, slash)), false);
+        const std::string up = slash == 2 ? path.substr(0, 3) : path.substr(0, slash);
+        OpenFolder parent(openDirectory(up), false, up);
         if (!(parent.identity() == expected))
             return std::nullopt;
         return parent;

@@ -2,6 +2,8 @@
 // Nothing is kept beside the program; the folder the caller names is only remembered.
 #include "korva/platform/Machine.h"
 
+#include "Win32Util.h"
+
 #include <objbase.h>
 #include <windows.h>
 
@@ -55,16 +57,7 @@ SystemInfoRecord systemRecord() {
     return r;
 }
 
-bool is64BitWindows() {
-#ifdef _WIN64
-    return true;
-#else
-    BOOL wow64 = FALSE;
-    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
-#endif
-}
-
-std::string systemFolder(UINT (*query)(LPSTR, UINT)) {
+std::string systemFolder(UINT(WINAPI* query)(LPSTR, UINT)) {
     char path[MAX_PATH + 1] = {};
     const UINT n = query(path, MAX_PATH);
     return n && n <= MAX_PATH ? std::string(path, n) : std::string();
@@ -79,7 +72,7 @@ std::unique_ptr<Machine> Machine::open(const fs::path& folderPath) {
     WindowsFacts facts;
     facts.version = versionRecord();
     facts.system = systemRecord();
-    facts.bits = is64BitWindows() ? 64 : 32;
+    facts.bits = win32::is64BitWindows() ? 64 : 32;
     facts.windowsDirectory = systemFolder(GetWindowsDirectoryA);
     facts.systemDirectory = systemFolder(GetSystemDirectoryA);
 

@@ -2,6 +2,7 @@
 // the suite was written for (Wow6432Node on 64-bit Windows), whatever this build's bitness.
 // The platform's headers before Windows': the type names below are also Windows' macros.
 #include "korva/platform/Registry.h"
+#include "Win32Util.h"
 #include "korva/platform/Text.h"
 #include "platform/common/KeyPath.h"
 
@@ -13,7 +14,10 @@ struct Registry::Hive {};
 
 namespace {
 
+// A 32-bit Windows has one view, and 2000 refuses the flags.
 REGSAM viewFlag(RegView view) {
+    if (!win32::is64BitWindows())
+        return 0;
     return view == RegView::Program ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
 }
 
@@ -109,14 +113,7 @@ void Registry::createKey(std::string_view key, RegView view) {
 }
 
 bool Registry::deleteKey(std::string_view key, RegView view) {
-    {
-        Key k(key, DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | KEY_SET_VALUE, view);
-        if (!k)
-            return false;
-        RegDeleteTreeA(k.get(), nullptr);
-    }
-    const std::string p = trimmedKeyPath(key);
-    return RegDeleteKeyExA(HKEY_LOCAL_MACHINE, p.c_str(), viewFlag(view), 0) == ERROR_SUCCESS;
+    return win32::deleteKeyTree(HKEY_LOCAL_MACHINE, trimmedKeyPath(key), viewFlag(view)) == ERROR_SUCCESS;
 }
 
 bool Registry::deleteValue(std::string_view key, std::string_view name, RegView view) {

@@ -92,6 +92,29 @@ private:
     win32::Handle m_process;
 };
 
+// The id of a started process. Windows 2000 has no GetProcessId; its ntdll gives the id in
+// the process's basic information.
+DWORD processIdOf(HANDLE process) {
+    using GetId = DWORD(WINAPI*)(HANDLE);
+    static const auto getId = win32::laterFunction<GetId>("kernel32.dll", "GetProcessId");
+    if (getId)
+        return getId(process);
+    struct BasicInformation { // PROCESS_BASIC_INFORMATION
+        LONG exitStatus;
+        void* pebBaseAddress;
+        ULONG_PTR affinityMask;
+        LONG basePriority;
+        ULONG_PTR uniqueProcessId;
+        ULONG_PTR inheritedFromUniqueProcessId;
+    };
+    using QueryProcess = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+    static const auto query = win32::laterFunction<QueryProcess>("ntdll.dll", "NtQueryInformationProcess");
+    BasicInformation info{};
+    if (!query || query(process, 0 /* ProcessBasicInformation */, &info, sizeof info, nullptr) < 0)
+        return 0;
+    return static_cast<DWORD>(info.uniqueProcessId);
+}
+
 std::string unquoted(std::string_view file) {
     if (file.size() >= 2 && file.front() == '"' && file.back() == '"')
         file = file.substr(1, file.size() - 2);
@@ -209,7 +232,7 @@ ShellStart Shell::run(std::string_view file, std::string_view parameters, bool a
     if (started) {
         result.code = shellcode::Started;
         if (info.hProcess) {
-            m_lastProgram = static_cast<int>(GetProcessId(info.hProcess));
+            m_lastProgram = static_cast<int>(processIdOf(info.hProcess));
             if (script) {
                 running = std::make_shared<RunningScript>(target, std::filesystem::path(), *m_lastProgram,
                                                           HandleToLong(info.hProcess));

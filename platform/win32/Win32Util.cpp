@@ -1,5 +1,7 @@
 #include "Win32Util.h"
 
+#include <vector>
+
 namespace korva::win32 {
 
 int vbErrorOf(DWORD error) {
@@ -34,6 +36,45 @@ int vbErrorOf(DWORD error) {
 
 void throwLastError() {
     throw VbError(vbErrorOf(GetLastError()));
+}
+
+bool is64BitWindows() {
+#ifdef _WIN64
+    return true;
+#else
+    // Windows 2000 has no IsWow64Process, and no 64-bit edition.
+    using IsWow64 = BOOL(WINAPI*)(HANDLE, PBOOL);
+    static const bool wow64 = [] {
+        const auto query = laterFunction<IsWow64>("kernel32.dll", "IsWow64Process");
+        BOOL is = FALSE;
+        return query && query(GetCurrentProcess(), &is) && is;
+    }();
+    return wow64;
+#endif
+}
+
+LONG deleteKeyTree(HKEY root, const std::string& path, REGSAM view) {
+    HKEY key = nullptr;
+    LONG r = RegOpenKeyExA(root, path.c_str(), 0, KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | view, &key);
+    if (r != ERROR_SUCCESS)
+        return r;
+    // The names first: deleting while enumerating moves the indexes.
+    std::vector<std::string> children;
+    char name[256]; // a key name's limit
+    for (DWORD i = 0;; ++i) {
+        DWORD size = sizeof name;
+        if (RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        children.emplace_back(name, size);
+    }
+    RegCloseKey(key);
+    for (const std::string& child : children)
+        if ((r = deleteKeyTree(root, path + "\\" + child, view)) != ERROR_SUCCESS)
+            return r;
+    // RegDeleteKeyEx names the view; Windows without it (2000, 32-bit XP) has only one.
+    using DeleteKeyEx = LONG(WINAPI*)(HKEY, LPCSTR, REGSAM, DWORD);
+    static const auto deleteKeyEx = laterFunction<DeleteKeyEx>("advapi32.dll", "RegDeleteKeyExA");
+    return deleteKeyEx ? deleteKeyEx(root, path.c_str(), view, 0) : RegDeleteKeyA(root, path.c_str());
 }
 
 std::string backslashed(std::string_view path) {

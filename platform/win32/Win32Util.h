@@ -1,6 +1,6 @@
 #pragma once
 // Helpers the Win32 back end shares: the last error as a Visual Basic failure, handles that
-// close themselves.
+// close themselves, functions that not every Windows of the suite has.
 #include "korva/platform/VbError.h"
 
 #include <windows.h>
@@ -32,5 +32,23 @@ private:
 
 // "C:\x" from "c:/x": Windows' own separators, as the A functions take them.
 std::string backslashed(std::string_view path);
+
+// A function of a system library newer than Windows 2000 SP4, the oldest Windows the programs
+// run on: null where this Windows lacks it, and the caller takes the way 2000 has. F is the
+// function's pointer type. Importing it instead would keep the program from loading there.
+template <class F> F laterFunction(const char* library, const char* name) {
+    HMODULE module = GetModuleHandleA(library);
+    if (!module)
+        module = LoadLibraryA(library);
+    // Through void(*)(): the one cast GCC takes between unrelated function types.
+    return module ? reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name))) : nullptr;
+}
+
+// A 64-bit Windows, whether this program is 32- or 64-bit: the one with two registry views.
+bool is64BitWindows();
+
+// Deletes a key with all its sub-keys in the view given (KEY_WOW64_32KEY or _64KEY, 0 on a
+// Windows with one view); ERROR_SUCCESS or the first failure.
+LONG deleteKeyTree(HKEY root, const std::string& path, REGSAM view);
 
 } // namespace korva::win32

@@ -6,7 +6,6 @@
 #include "platform/win32ui/Png.h"
 
 #include <commctrl.h>
-#include <uxtheme.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +19,21 @@ constexpr int kFirstId = 100; // 1 and 2 are Enter's and Escape's commands
 constexpr int kMargin = 10, kSpacing = 6;
 constexpr const char* kClass = "KorvaForm";
 constexpr UINT kLayoutMessage = WM_APP + 1;
+// A subclassed frame's own procedure and its window, kept on the frame.
+constexpr const char* kFrameProc = "KorvaFrameProc";
+constexpr const char* kFrameWindow = "KorvaFrameWindow";
+
+// The visual styles are on (XP on, a manifest asking for them, a theme chosen); Windows 2000
+// has only the classic look and no uxtheme.dll.
+bool themed() {
+    using IsThemed = BOOL(WINAPI*)();
+    static const auto isThemed = [] {
+        const HMODULE m = LoadLibraryA("uxtheme.dll");
+        return m ? reinterpret_cast<IsThemed>(reinterpret_cast<void (*)()>(GetProcAddress(m, "IsAppThemed")))
+                 : nullptr;
+    }();
+    return isThemed && isThemed();
+}
 
 std::string windowText(HWND h) {
     const int n = GetWindowTextLengthA(h);
@@ -39,7 +53,10 @@ void registerClass() {
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    wc.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+    // The program's own icon (resource 1), Windows' default in a program without one.
+    wc.hIcon = LoadIconA(wc.hInstance, MAKEINTRESOURCEA(1));
+    if (!wc.hIcon)
+        wc.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
     wc.lpszClassName = kClass;
     RegisterClassExA(&wc);
     done = true;
@@ -205,8 +222,14 @@ void FormWindow::create(Control& c, int index) {
                              GetModuleHandleA(nullptr), nullptr);
     SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
     m_handles[static_cast<std::size_t>(index)] = h;
-    if (c.kind() == ControlKind::Frame)
-        SetWindowSubclass(h, &FormWindow::frameProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    if (c.kind() == ControlKind::Frame) {
+        // The window procedure replaced, as every Windows allows (the common controls'
+        // subclass calls have no names before XP).
+        SetPropA(h, kFrameWindow, this);
+        SetPropA(h, kFrameProc,
+                 reinterpret_cast<HANDLE>(
+                     SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FormWindow::frameProc))));
+    }
     TOOLINFOA tool{};
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -794,19 +817,26 @@ int FormWindow::backgroundOf(HWND control) const {
     bool onPage = false;
     for (const Control* k = c; k && !onPage; k = k->container())
         onPage = k->container() && k->container()->kind() == ControlKind::TabControl;
-    return onPage && IsAppThemed() ? COLOR_WINDOW : COLOR_BTNFACE;
+    return onPage && themed() ? COLOR_WINDOW : COLOR_BTNFACE;
 }
 
 // A frame fills its inside: the tab page beneath it does not paint there.
-LRESULT CALLBACK FormWindow::frameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) {
+LRESULT CALLBACK FormWindow::frameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    const auto own = reinterpret_cast<WNDPROC>(GetPropA(hwnd, kFrameProc));
     if (msg == WM_ERASEBKGND) {
         RECT r{};
         GetClientRect(hwnd, &r);
-        FillRect(reinterpret_cast<HDC>(wp), &r,
-                 GetSysColorBrush(reinterpret_cast<FormWindow*>(data)->backgroundOf(hwnd)));
+        FillRect(
+            reinterpret_cast<HDC>(wp), &r,
+            GetSysColorBrush(static_cast<FormWindow*>(GetPropA(hwnd, kFrameWindow))->backgroundOf(hwnd)));
         return TRUE;
     }
-    return DefSubclassProc(hwnd, msg, wp, lp);
+    if (msg == WM_NCDESTROY) {
+        SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
+        RemovePropA(hwnd, kFrameProc);
+        RemovePropA(hwnd, kFrameWindow);
+    }
+    return CallWindowProcA(own, hwnd, msg, wp, lp);
 }
 
 LRESULT CALLBACK FormWindow::windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

@@ -2,6 +2,7 @@
 // takes; screenshots need no compression library.
 #include "platform/win32ui/Png.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fstream>
@@ -32,12 +33,19 @@ void put32(std::vector<unsigned char>& out, std::uint32_t v) {
         out.push_back(static_cast<unsigned char>(v >> s));
 }
 
+void store32(unsigned char* at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<unsigned char>(v >> (24 - 8 * i));
+}
+
+// Length, type, body, and the CRC of type and body. Sized once: growing it by pieces makes
+// the 32-bit compiler see writes past an empty buffer that cannot happen.
 void chunk(std::ofstream& file, const char* type, const std::vector<unsigned char>& body) {
-    std::vector<unsigned char> out;
-    put32(out, static_cast<std::uint32_t>(body.size()));
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), body.begin(), body.end());
-    put32(out, crc32(out.data() + 4, out.size() - 4) ^ 0xFFFFFFFFu);
+    std::vector<unsigned char> out(body.size() + 12);
+    store32(out.data(), static_cast<std::uint32_t>(body.size()));
+    std::copy(type, type + 4, out.begin() + 4);
+    std::copy(body.begin(), body.end(), out.begin() + 8);
+    store32(out.data() + 8 + body.size(), crc32(out.data() + 4, body.size() + 4) ^ 0xFFFFFFFFu);
     file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
 }
 

@@ -30,9 +30,18 @@ constexpr std::pair<int, MsgResult> kAnswers[] = {
 } // namespace
 
 Win32Ui::Win32Ui() {
-    SetProcessDPIAware(); // the manifest says so too; measured fonts and pixels, not stretched
-    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_TAB_CLASSES | ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
-    InitCommonControlsEx(&icc);
+    // Measured fonts and pixels, not stretched: Vista on. Before Vista nothing stretches.
+    using DpiAware = BOOL(WINAPI*)();
+    if (const HMODULE user = GetModuleHandleA("user32.dll"))
+        if (const auto aware = reinterpret_cast<DpiAware>(
+                reinterpret_cast<void (*)()>(GetProcAddress(user, "SetProcessDPIAware"))))
+            aware();
+    // One class set per call: the common controls before XP's know no ICC_STANDARD_CLASSES
+    // and would refuse the whole call.
+    for (const DWORD classes : {DWORD{ICC_TAB_CLASSES | ICC_BAR_CLASSES}, DWORD{ICC_STANDARD_CLASSES}}) {
+        INITCOMMONCONTROLSEX icc{sizeof icc, classes};
+        InitCommonControlsEx(&icc);
+    }
 }
 
 Win32Ui::~Win32Ui() {

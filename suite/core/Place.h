@@ -38,6 +38,13 @@ struct Place {
     Place frame(const std::string& name, const std::string& caption) const {
         return Place{form, &add(name, ControlKind::Frame, caption), -1};
     }
+
+    // For captions set after the definition (those naming the release): a defined control's,
+    // and this page's own on the tab control.
+    void setCaption(const std::string& name, const std::string& caption) const {
+        form.ctl(name).setCaption(caption);
+    }
+    void setTabCaption(const std::string& caption) const { container->setTabCaption(page, caption); }
 };
 
 // Marks labels as one row of a table, one column each, in the order given.

@@ -102,6 +102,9 @@ public:
     int gRestartCode = 0;
     bool bTuningPending = true;
     bool bKORVAConfigPending = false;
+    // The default database's extraction script as InstallKORVADefaultDB started it; empty when
+    // it started none (the question declined).
+    std::string gKORVADBExtraction;
     int gBlinkCount = 0;
     bool gBlinkDone = false;
     bool bAutoLoadEnding =

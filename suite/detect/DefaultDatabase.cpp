@@ -269,7 +269,9 @@ void InstallKORVADefaultDB(Suite& s) {
         s.ui.doEvents();
         const std::string script =
             DeleteLastBackSlash(s, s.status.strMySQLDirectory) + "\\x_ExtractDBJARFile.bat";
-        if (startThroughLibrary(s, "\"" + script + "\"", "") != 0)
+        if (startThroughLibrary(s, "\"" + script + "\"", "") == 0)
+            s.gKORVADBExtraction = script;
+        else
             s.ui.msgBox(
                 "Error: failed to install KORVA default database. Error occurred in InstallKORVADefaultDB of "
                 "module Utility.",

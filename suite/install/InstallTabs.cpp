@@ -25,6 +25,25 @@ void defineInstallJavaTab(Suite& s, Place page) {
         [&s] { cmdInstalljava_Click(s); };
 }
 
+void releaseCaptionsInstallJavaTab(Suite& /*s*/, Place page) {
+    const std::string java = gJavaVersion;
+    page.setTabCaption("Install Java " + java);
+    page.setCaption("FrameInstallJava", "Install Java " + java);
+    page.setCaption("Label22",
+                    "1. Java  " + java + " must be installed before installing the KORVA application.");
+    page.setCaption("Label73",
+                    "Java  " + java +
+                        " has been installed. If you want to remove it, use the following manual steps:");
+    page.setCaption("Label72",
+                    std::string("a) Select 'Java(TM) 6 Update") + gJavaUpdate +
+                        " ' from start -> Control Panel -> Add or Remove Programs, then click 'Remove'.");
+    page.setCaption("Label71",
+                    std::string("b) Select 'Java(TM) SE Development Kit 6 Update") + gJavaUpdate +
+                        " ' from start -> Control Panel -> Add or Remove Programs, then click 'Remove'.");
+    page.setCaption("Label70", "- Click the 'Install' button to reinstall Java  " + java +
+                                   " if necessary (e.g., if you see a warning of missing java application).");
+}
+
 void defineInstallKORVATab(Suite& s, Place page) {
     Place note = page.frame("FrameNoteINstallKORVA", "Note/Tips");
     note.label("Label96");
@@ -47,6 +66,29 @@ void defineInstallKORVATab(Suite& s, Place page) {
 
     Place important = page.frame("FrameImportantInstallKORVA", "Important ");
     important.labels({"Label45", "Label79", "lblchkKORVAInstalled", "Label17", "Label90"});
+}
+
+void releaseCaptionsInstallKORVATab(Suite& /*s*/, Place page) {
+    page.setCaption("Label44", std::string("1. Both Java ") + gJavaVersion + " and MySQL " + gMySQLVersion +
+                                   " must be installed before installing the KORVA application.");
+    page.setCaption(
+        "Label45",
+        std::string("- ") + gKORVAVersion +
+            " application has been installed.  To remove it, double-click 'KORVA Uninstall' icon on "
+            "your desktop, or");
+    page.setCaption("lblchkKORVAInstalled",
+                    "- To remove KORVA application, double-click 'KORVA Uninstall' icon on your desktop, or");
+    page.setCaption("Label79", "  select 'KORVA Uninstall' from  start -> Programs -> KORVA.");
+    page.setCaption("Label17", "- Select 'KORVA Uninstall' from  start -> Programs -> KORVA.");
+    page.setCaption("Label58", std::string("3. Click 'Install' button to install KORVA (") + gKORVAVersion +
+                                   " code and " + gKORVADefaultDB + " database.)");
+    page.setCaption("Label96", "We strongly recommend installing KORVA on the C drive. Please wait unitl the "
+                               "installation program starts.");
+    page.setCaption(
+        "Label90",
+        "- Double-click 'KORVA Master' icon from desk top to run KORVA, or select 'KORVA Master' from "
+        "start -> Programs -> KORVA.");
+    page.setCaption("Label88", "4. You must click 'Configure KORVA' button after 'Install' is completed.");
 }
 
 void defineQueryBrowserTab(Suite& s, Place page) {
@@ -118,6 +160,24 @@ void defineHelpTab(Suite& s, Place page) {
     problems.label("Label38");
     documentButton(s, problems, "cmdOpemInstallKORVA2009pdf2", "Troubleshooting", {"TroubleShooting.txt"});
     problems.label("Label40");
+}
+
+void releaseCaptionsHelpTab(Suite& /*s*/, Place page) {
+    const std::string release = gKORVARelease;
+    page.setCaption("Label60", "1. View '" + release + " User Guide'.");
+    page.setCaption("Label61", "2. View '" + release + " Software Design and Reference Manual'.");
+    page.setCaption("Label16", "3. View " + release + " Database design.");
+    page.setCaption("FrameProblemsSolutions", "Known Problems/Solutions during " + release + " Installation");
+    page.setCaption("Label47",
+                    std::string("3. View sample code for converting older MySQL data (e.g., in version "
+                                "3.23) into v  ") +
+                        gMySQLVersion + ".");
+    page.setCaption("Label48",
+                    "1. View how to resolve the problem of Vista or Windows 7 security setup, which may "
+                    "reject KORVA installation.");
+    page.setCaption("Label38", "2. View Troubleshooting.");
+    page.setCaption("Label40", "3. View Errata file.");
+    page.setCaption("Label2", "4. View '" + release + " Installation Suite User Guide'.");
 }
 
 } // namespace korva

@@ -21,6 +21,7 @@ void cmdFresh_Click(Suite& s) {
         bool mySQL51 = false;
         RefreshKORVASystemInfo(s, mySQL51, false, true);
         CheckUpdateKORVA(s, true);
+        s.gKORVADBExtraction.clear();
         const bool database = SearchKORVADB(s, true);
 
         const bool known = KORVAFolderKnown(s);
@@ -30,19 +31,25 @@ void cmdFresh_Click(Suite& s) {
 
         if (s.bKORVAConfigPending && known) {
             // The configuration alters the default database: the extraction just started must
-            // have ended and left the tables, or the configuration would run on none.
-            const bool unpacked = s.machine.shell()
-                                      .waitForScripts(std::chrono::seconds(s.settings.scriptWaitSeconds),
-                                                      [&s] { s.ui.doEvents(); })
-                                      .empty() &&
-                                  (database || FindDBFiles(s));
-            if (unpacked && ConfigureKORVA(s, true))
+            // have ended and left the tables, or the configuration would run on none. Other
+            // scripts the suite started may go on.
+            const std::string& extraction = s.gKORVADBExtraction;
+            if (!database && extraction.empty()) {
+                s.ui.msgBox("KORVA configuration was not done, because the KORVA default database '" +
+                                std::string(gKORVADefaultDB) + "' is not installed.",
+                            MsgButtons::OK, MsgIcon::Information);
+            } else if ((database || (s.machine.shell().waitForScript(
+                                         extraction, std::chrono::seconds(s.settings.scriptWaitSeconds),
+                                         [&s] { s.ui.doEvents(); }) &&
+                                     FindDBFiles(s))) &&
+                       ConfigureKORVA(s, true)) {
                 s.bKORVAConfigPending = false;
-            else
+            } else {
                 s.ui.msgBox("KORVA configuration was not done successfully. Please try again. If the problem "
                             "persists, please report the error(s) to " +
                                 s.settings.supportEmail + ".",
                             MsgButtons::OK, MsgIcon::Information);
+            }
         }
 
         f.ctl("cmdFresh").setEnabled(true);

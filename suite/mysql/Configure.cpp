@@ -101,6 +101,10 @@ bool IfProceedToConfigure(Suite& s, bool silent) {
             {"Fail 1:", {"Error: Failed to create MySQL test files.", MsgIcon::Critical}},
             {"Fail 2:", {"Error: Failed to run test file.", MsgIcon::Critical}},
             {"Fail 3:", {"MySQL has not been installed successfully and can't be tested.", MsgWarning}},
+            {"Fail 5:",
+             {"The MySQL test did not end in time, so MySQL is not configured now. Please click 'Test MySQL' "
+              "and configure MySQL only when the test says so.",
+              MsgWarning}},
         };
         if (prefix == "Fail 4:") {
             configure.setEnabled(true);

@@ -38,9 +38,12 @@ bool AddToEnvironmentVariable(Suite& s, const std::string& folder);
 // "Remove 5.0" on tab 2, also offered by "Setup" when MySQL 5.0 is found.
 void cmdRemoveMySQL5027_Click(Suite& s);
 
-// Tabs 2 and 3 of the main window, their controls with their handlers.
+// Tabs 2 and 3 of the main window, their controls with their handlers, and the captions naming
+// the release, set when the window loads (tab 3's with its start state).
 void defineRemoveMySQLTab(Suite& s, Place page);
 void defineSetupMySQLTab(Suite& s, Place page);
+void releaseCaptionsRemoveMySQLTab(Suite& s, Place page);
+void releaseCaptionsSetupMySQLTab(Suite& s, Place page);
 // The design-time line of the MySQL version label, kept while no version is known: it must not
 // claim an install that detection has not seen.
 inline constexpr const char* kMySQLLineDesign =

@@ -18,6 +18,22 @@ Control& hidden(Control& c) {
     return c;
 }
 
+std::string programFilesForKORVA(Suite& s) {
+    switch (s.gWinVersionCode) {
+    case 5221:
+    case 6021:
+        return "C:\\Program Files (x86)";
+    case 5020:
+    case 5120:
+    case 5220:
+    case 6020:
+        return "C:\\Program Files";
+    default:
+        return CheckDirectoryExists(s, "C:\\Program Files (x86)") ? "C:\\Program Files (x86)"
+                                                                  : "C:\\Program Files";
+    }
+}
+
 } // namespace
 
 void defineRemoveMySQLTab(Suite& s, Place page) {
@@ -49,6 +65,25 @@ void defineRemoveMySQLTab(Suite& s, Place page) {
     documentButton(s, older, "cmdOpenRemoveMySQL4pdf", "Open R&emoveMySQL4AndEarlier.pdf",
                    {"RemoveSQL4AndEarlier.pdf"})
         .setVisible(false);
+}
+
+void releaseCaptionsRemoveMySQLTab(Suite& /*s*/, Place page) {
+    const std::string release = gKORVARelease;
+    const std::string mysql = gMySQLVersion;
+    page.setCaption("FrameRemoveNewMySQL", "To Remove Newer MySQL (versions later than " + mysql + ")");
+    page.setCaption("Label54", "- " + release + " may not run with older MySQL (v 5.0.xx or earlier.)");
+    page.setCaption(
+        "Label57",
+        "- Running " + release +
+            " on a machine with multiple versions of MySQL is not recommended nor supported by TELMA.");
+    page.setCaption("Label56",
+                    "- Running " + release +
+                        " on a machine with a newer version of MySQL may require different configuration,");
+    page.setCaption("Label78", "   Note that the newer versions of MySQL may behave differently from MySQL " +
+                                   mysql + ".");
+    page.setCaption("Label86",
+                    "- To avoid potential conflict problem, install only one version of MySQL (i.e., " +
+                        mysql + ") for KORVA. See Note/Tips below.");
 }
 
 void defineSetupMySQLTab(Suite& s, Place page) {
@@ -127,6 +162,26 @@ void defineSetupMySQLTab(Suite& s, Place page) {
     Control& command1 = hidden(page.button("Command1", "Create Scripts"));
     command1.setEnabled(false);
     command1.onClick = [&s] { Command1_Click(s); };
+}
+
+void releaseCaptionsSetupMySQLTab(Suite& s, Place page) {
+    const std::string mysql = gMySQLVersion;
+    page.setTabCaption("Setup MySQL " + mysql);
+    page.setCaption("FrameSetupMySQL", "Setup MySQL " + mysql + "  ");
+    page.setCaption("Label14", "4. Click 'Configure' button.");
+    page.setCaption("Label64", "- MySQL " + mysql + " is required by " + gKORVARelease + ".");
+    page.setCaption("Label49", "- The 'Setup' button also allows you to remove MySQL " + mysql +
+                                   " should it be necessary.");
+
+    Form& f = page.form;
+    f.ctl("txtMySQLDataDir").setText("C:\\MySQL");
+    // Program-files folder of the KORVA application.
+    f.ctl("txtKORVAAppDir").setText(programFilesForKORVA(s) + "\\" + gKORVAVersion);
+    f.ctl("cmdConfigureStartMySQL").setEnabled(true);
+    f.ctl("lblTestMySQL").setVisible(true);
+    f.ctl("cmdTestMySQL").setVisible(true);
+    f.ctl("cmdTestMySQL").setEnabled(true);
+    s.mysql.gResetMySQLData = true;
 }
 
 void cmdUpdateSytem_Click(Suite& s) {

@@ -45,9 +45,21 @@ bool RunTestMySQL(Suite& s, bool silent) {
             return false;
         }
 
-        // A script still running when the wait ran out has not answered, whatever it wrote so far.
+        // A script still running when the wait ran out has not answered, whatever it wrote so far;
+        // nor is that a reading that the databases are missing, on which Configure would move the
+        // data folder away.
+        if (!run.ended) {
+            const std::string waited = std::to_string(s.settings.scriptWaitSeconds);
+            if (!silent)
+                s.ui.msgBox("The MySQL test did not end within " + waited +
+                                " seconds, so it is not known whether MySQL works.\r\n"
+                                "Please wait a moment and click 'Test MySQL' again.",
+                            MsgButtons::OK, MsgWarning);
+            st.gMySQLTestMessage = "Fail 5: The MySQL test did not end within " + waited + " seconds.";
+            return false;
+        }
         std::string missing, line;
-        auto found = [&](const char* name) { return run.ended && FindStringInAFile(s, output, name, line); };
+        auto found = [&](const char* name) { return FindStringInAFile(s, output, name, line); };
         if (!found("information_schema"))
             missing += "information_schema: not found.";
         if (!found("mysql"))

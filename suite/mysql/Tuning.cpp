@@ -123,14 +123,14 @@ std::optional<std::map<std::string, std::string>> optionFileValues(Suite& s) {
             server = equalsIgnoreCase(line, "[mysqld]");
             continue;
         }
-        const auto eq = line.find('=');
-        if (!server || eq == std::string::npos)
+        if (!server)
             continue;
+        const auto eq = line.find('='); // a bare option ("skip-innodb") is kept with no value
         std::string name = vbLCase(vbTrim(line.substr(0, eq)));
         std::replace(name.begin(), name.end(), '-', '_');
         if (name == "table_cache")
             name = "table_open_cache"; // the older name of the same variable
-        std::string value = vbTrim(line.substr(eq + 1));
+        std::string value = eq == std::string::npos ? std::string() : vbTrim(line.substr(eq + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);
         values[name] = value;
@@ -157,8 +157,7 @@ std::string readDataFile(Suite& s, const std::string& name) {
 // What the server should report: the option file's value of each variable the file sets, or,
 // without an option file, what one written now would hold. Available memory drifts, so the
 // values written earlier are the ones the server was started with.
-std::vector<Wanted> wantedSettings(Suite& s) {
-    const auto file = optionFileValues(s);
+std::vector<Wanted> wantedSettings(Suite& s, const std::optional<std::map<std::string, std::string>>& file) {
     if (!file) {
         auto lib = createObject<_clsKORVALib>(s.machine, s.ui, kKORVALibProgId);
         return recomputedSettings(s, lib->Get_AvailMemory());
@@ -170,6 +169,25 @@ std::vector<Wanted> wantedSettings(Suite& s) {
     return wanted;
 }
 
+// Switches InnoDB off in an existing option file: skip-innodb after the [mysqld] line. Every
+// other line stays as it is.
+bool addSkipInnoDB(Suite& s) {
+    const std::string& folder = s.status.strMySQLDataDirectory;
+    LineList lines = splitLines(s.machine.files().readFile(folder + "\\KORVA.ini"));
+    auto at = std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return equalsIgnoreCase(vbTrim(l), "[mysqld]"); });
+    if (at == lines.end()) {
+        lines.push_back("[mysqld]");
+        at = lines.end() - 1;
+    }
+    lines.insert(at + 1, "skip-innodb");
+    return CreateATextFile(s, "KORVA.ini", folder, lines);
+}
+
+std::string crlf() {
+    return std::string(vbCrLf);
+}
+
 void tune(Suite& s) {
     if (!CheckUpdateMySQL51(s, true)) {
         s.ui.msgBox("Cannot tune MySQL because MySQL 5.1.32 has not been installed.", MsgButtons::OK,
@@ -177,8 +195,8 @@ void tune(Suite& s) {
         return;
     }
     if (!RunTestMySQL(s, true)) {
-        s.ui.msgBox("Cannot tune MySQL because MySQL is not running or not configured correctly." +
-                        std::string(vbCrLf) + "Click 'Test MySQL' button to check MySQL.",
+        s.ui.msgBox("Cannot tune MySQL because MySQL is not running or not configured correctly." + crlf() +
+                        "Click 'Test MySQL' button to check MySQL.",
                     MsgButtons::OK, MsgWarning);
         return;
     }
@@ -202,22 +220,31 @@ void tune(Suite& s) {
         return;
     }
     const auto variables = readVariables(output);
+    const auto file = optionFileValues(s);
+    const auto wanted = wantedSettings(s, file);
+    // The short file of Windows 2000 sets none of the compared sizes and modes.
+    const bool shortFile = s.gWinMajorVersion == 5 && s.gWinMinorVersion == 0;
 
     // A variable the server does not have prints nothing: it is not applicable, neither a match
-    // nor a difference. When the server reported no variable at all, nothing has been checked;
-    // an option file that sets none of the compared ones (the short file) has nothing to differ.
+    // nor a difference. Without a single compared variable read, nothing has been checked.
     std::vector<std::string> differing, notApplicable;
+    int compared = 0;
     const auto innodb = variables.find("have_innodb");
     if (innodb == variables.end())
         notApplicable.push_back("have_innodb");
-    for (const auto& w : wantedSettings(s)) {
+    else
+        ++compared;
+    for (const auto& w : wanted) {
         const auto found = variables.find(w.name);
-        if (found == variables.end())
+        if (found == variables.end()) {
             notApplicable.push_back(w.name);
-        else if (!sameValue(found->second, w.value))
+            continue;
+        }
+        ++compared;
+        if (!sameValue(found->second, w.value))
             differing.push_back(w.name);
     }
-    if (variables.empty()) {
+    if (variables.empty() || (compared == 0 && !shortFile)) {
         s.ui.msgBox(
             "Warning: Unable to tune MySQL. None of the settings KORVA checks could be read from file '" +
                 s.status.strMySQLDataDirectory + "\\MyVariables.txt'. KORVA.ini has not been changed.",
@@ -228,13 +255,18 @@ void tune(Suite& s) {
 
     s.status.gInnoDBEnabled =
         innodb != variables.end() && equalsIgnoreCase(innodb->second, "YES") ? "Yes" : "No";
+    // An option file that already switches InnoDB off needs no question: the server has not been
+    // started with it, and a restart switches InnoDB off.
+    const bool fileSkipsInnoDB = file && file->count("skip_innodb") > 0;
     bool rewriteAllowed = true;
     if (s.status.gInnoDBEnabled == "Yes") {
-        if (s.ui.msgBox(
-                "InnoDB is enabled on your MySQL server. KORVA does not use InnoDB, and switching it off "
-                "saves memory." +
-                    std::string(vbCrLf) + "Would you like to switch InnoDB off?",
-                MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes)
+        if (fileSkipsInnoDB)
+            differing.insert(differing.begin(), "have_innodb");
+        else if (s.ui.msgBox(
+                     "InnoDB is enabled on your MySQL server. KORVA does not use InnoDB, and switching it "
+                     "off saves memory." +
+                         crlf() + "Would you like to switch InnoDB off?",
+                     MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes)
             differing.insert(differing.begin(), "have_innodb");
         else
             rewriteAllowed = false; // the option file always switches InnoDB off
@@ -248,32 +280,56 @@ void tune(Suite& s) {
     s.forms().AutoLoad().ctl("lblMaxMemoryUsedByMySQL").setCaption(estimate);
     std::string memoryLine = "Maximum memory MySQL may use: " + estimate + ".";
     if (!notApplicable.empty())
-        memoryLine +=
-            std::string(vbCrLf) + "Not applicable to this server: " + joinLines(notApplicable, ", ") + ".";
+        memoryLine += crlf() + "Not applicable to this server: " + joinLines(notApplicable, ", ") + ".";
 
     const std::string list = joinLines(differing, ", ");
     if (!rewriteAllowed) {
         s.ui.msgBox((differing.empty()
                          ? "MySQL settings match those recommended for KORVA, except that InnoDB is enabled."
                          : "MySQL settings differ from those recommended for KORVA: " + list + ".") +
-                        std::string(vbCrLf) +
-                        "KORVA.ini has not been changed, so that InnoDB stays enabled." +
-                        std::string(vbCrLf) + memoryLine,
+                        crlf() + "KORVA.ini has not been changed, so that InnoDB stays enabled." + crlf() +
+                        memoryLine,
                     MsgButtons::OK, MsgIcon::Information);
         return;
     }
     if (differing.empty()) {
-        s.ui.msgBox("MySQL has been tuned for KORVA. No change is needed." + std::string(vbCrLf) + memoryLine,
+        s.ui.msgBox((shortFile ? "MySQL has been checked for KORVA. No change is needed. On this version of "
+                                 "Windows KORVA.ini is the short option file, which sets no sizes to tune."
+                               : "MySQL has been tuned for KORVA. No change is needed.") +
+                        crlf() + memoryLine,
                     MsgButtons::OK, MsgIcon::Information);
         return;
     }
-    if (!OptimizeConfig(s))
-        return;
-    s.ui.msgBox(
-        "MySQL has been tuned for KORVA. The following settings have been changed in KORVA.ini: " + list +
-            "." + std::string(vbCrLf) + memoryLine + std::string(vbCrLf) +
-            "Please restart the MySQL service (or restart your machine) for the new settings to take effect.",
-        MsgButtons::OK, MsgIcon::Information);
+
+    // The option file holds the values the server was started with; a rewrite keeps them and
+    // changes only the lines that differ from what KORVA wants. Without a file, it is written whole.
+    std::vector<std::string> changed;
+    if (!file) {
+        if (!OptimizeConfig(s))
+            return;
+        changed = differing;
+    } else if (differing.front() == "have_innodb" && !fileSkipsInnoDB) {
+        if (!addSkipInnoDB(s))
+            return;
+        changed.push_back("have_innodb");
+    }
+    std::vector<std::string> unchanged;
+    for (const std::string& name : differing)
+        if (std::find(changed.begin(), changed.end(), name) == changed.end())
+            unchanged.push_back(name);
+
+    std::string text = changed.empty() ? "KORVA.ini already holds the settings recommended for KORVA and "
+                                         "has not been changed."
+                                       : "MySQL has been tuned for KORVA. The following settings have been "
+                                         "changed in KORVA.ini: " +
+                                             joinLines(changed, ", ") + ".";
+    if (!unchanged.empty())
+        text += crlf() +
+                "MySQL runs with other values than KORVA.ini holds for: " + joinLines(unchanged, ", ") + ".";
+    s.ui.msgBox(text + crlf() + memoryLine + crlf() +
+                    "Please restart the MySQL service (or restart your machine) for " +
+                    (changed.empty() ? "the settings of KORVA.ini" : "the new settings") + " to take effect.",
+                MsgButtons::OK, MsgIcon::Information);
 }
 
 // The two query scripts: each erases both result files, then appends its queries' output to out.

@@ -12,16 +12,22 @@ namespace {
 
 constexpr int kBlinkIntervalMs = 300;
 
-// The tabs of SSTabMain in order, each defined by the folder that owns its flow.
+// The tabs of SSTabMain in order, each defined by the folder that owns its flow, which also sets
+// the captions naming the release when the window loads (none: nullptr).
 struct Tab {
     const char* caption;
     void (*define)(Suite&, Place);
+    void (*releaseCaptions)(Suite&, Place);
 };
 constexpr Tab kTabs[] = {
-    {"System Information", defineSystemInformationTab},   {"Install Java", defineInstallJavaTab},
-    {"Remove Existing MySQL 5.0", defineRemoveMySQLTab},  {"Set up MySQL", defineSetupMySQLTab},
-    {"Install KORVA Application", defineInstallKORVATab}, {"Install Query Browser", defineQueryBrowserTab},
-    {"&Install MySQL ODBC 3.51", defineODBCTab},          {"Help / Contact Info", defineHelpTab},
+    {"System Information", defineSystemInformationTab, releaseCaptionsSystemInformationTab},
+    {"Install Java", defineInstallJavaTab, releaseCaptionsInstallJavaTab},
+    {"Remove Existing MySQL 5.0", defineRemoveMySQLTab, releaseCaptionsRemoveMySQLTab},
+    {"Set up MySQL", defineSetupMySQLTab, releaseCaptionsSetupMySQLTab},
+    {"Install KORVA Application", defineInstallKORVATab, releaseCaptionsInstallKORVATab},
+    {"Install Query Browser", defineQueryBrowserTab, nullptr},
+    {"&Install MySQL ODBC 3.51", defineODBCTab, nullptr},
+    {"Help / Contact Info", defineHelpTab, releaseCaptionsHelpTab},
 };
 
 } // namespace
@@ -70,6 +76,23 @@ std::unique_ptr<Form> makeAutoLoad(Suite& s) {
     f.ctl("DrvList").onChange = [&f] { f.ctl("DirList").setCaption(f.ctl("DrvList").caption()); };
     f.ctl("DirList").onChange = [&s] { s.ui.setBusy(false); };
     return form;
+}
+
+void SetReleaseCaptions(Suite& s) {
+    Form& f = s.forms().AutoLoad();
+    const std::string release = gKORVARelease;
+    f.ctl("lblSuiteTitle").setCaption(release + " Installation Suite");
+    f.ctl("lblSPVersion").setCaption(gSPVersion);
+    f.ctl("lblSuiteReleasedate").setCaption(std::string("Release date: ") + gReleaseDate);
+    Control& tabs = f.ctl("SSTabMain");
+    int page = 0;
+    for (const Tab& tab : kTabs) {
+        if (tab.releaseCaptions)
+            tab.releaseCaptions(s, Place{f, &tabs, page});
+        ++page;
+    }
+    // The MySQL line last, so that a later version keeps "Configure" disabled.
+    setMySQLVersionLine(s);
 }
 
 void SSTabMain_GotFocus(Suite& s) {

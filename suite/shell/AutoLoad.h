@@ -11,9 +11,11 @@ namespace korva {
 
 // Tab 0; the other tabs are defined by their folders (Installers.h, MySQLSetup.h).
 void defineSystemInformationTab(Suite& s, Place page);
+void releaseCaptionsSystemInformationTab(Suite& s, Place page);
 
 // Lifecycle (AutoLoadLoad.cpp, AutoLoadUnload.cpp).
 void AutoLoad_Load(Suite& s);
+// The captions naming this release (AutoLoad.cpp): the window's, then each tab's, in order.
 void SetReleaseCaptions(Suite& s);
 // The MySQL version line from "strMySQLVersion"; a later version disables "Setup" and "Configure".
 void setMySQLVersionLine(Suite& s);

@@ -74,22 +74,6 @@ void adviseOnUac(Suite& s) {
         s.ui.msgBox(kUacAdvice + "\r\n\r\n" + kVistaAndWin7Pointer, MsgButtons::OK, MsgIcon::Information);
 }
 
-std::string programFilesForKORVA(Suite& s) {
-    switch (s.gWinVersionCode) {
-    case 5221:
-    case 6021:
-        return "C:\\Program Files (x86)";
-    case 5020:
-    case 5120:
-    case 5220:
-    case 6020:
-        return "C:\\Program Files";
-    default:
-        return CheckDirectoryExists(s, "C:\\Program Files (x86)") ? "C:\\Program Files (x86)"
-                                                                  : "C:\\Program Files";
-    }
-}
-
 } // namespace
 
 bool isLaterMySQLVersion(const std::string& v) {
@@ -102,107 +86,6 @@ bool isLaterMySQLVersion(const std::string& v) {
         return true;
     return mid(v, 1, 1) == mid(m, 1, 1) && mid(v, 3, 1) != mid(m, 3, 1) && numberOf(mid(v, 3, 1), a) &&
            numberOf(mid(m, 3, 1), b) && a > b;
-}
-
-void SetReleaseCaptions(Suite& s) {
-    Form& f = s.forms().AutoLoad();
-    auto caption = [&f](const char* name, const std::string& text) { f.ctl(name).setCaption(text); };
-    auto tip = [&f](const char* name, const std::string& text) { f.ctl(name).setToolTip(text); };
-    const std::string release = gKORVARelease;
-    const std::string java = gJavaVersion;
-    const std::string mysql = gMySQLVersion;
-
-    caption("lblSuiteTitle", release + " Installation Suite");
-    caption("lblSPVersion", gSPVersion);
-    caption("lblSuiteReleasedate", std::string("Release date: ") + gReleaseDate);
-    tip("lblKORVAVersion", "The version of " + release + " java source code.");
-    tip("lblKORVAdirectory", "The folder/directory where " + release + " java application was installed.");
-    tip("lblKORVADBVer", "The default database of " + release + ".");
-    tip("lblKORVADBdirectory", "The folder/directory where " + release + " default database was installed.");
-    tip("lblStatusKORVADB", "The install status of " + release + " default database.");
-    caption("lblStatusKORVADB", kUnknown);
-    Control& tabs = f.ctl("SSTabMain");
-    tabs.setTabCaption(1, "Install Java " + java);
-    tabs.setTabCaption(3, "Setup MySQL " + mysql);
-    caption("lbl31", "Java " + java + ":");
-    caption("Label29", "MySQL " + mysql + ":");
-    caption("Label30", "  MySQL data:");
-    caption("Label28", "KORVA Application:");
-    caption("lblKORVADB", "KORVA Database:");
-    caption("lblKORVADBVer", kUnknown);
-    caption("Label68", "MySQL 5.0:");
-    caption("FrameInstallJava", "Install Java " + java);
-    caption("Label22", "1. Java  " + java + " must be installed before installing the KORVA application.");
-    caption("Label73", "Java  " + java +
-                           " has been installed. If you want to remove it, use the following manual steps:");
-    caption("Label72", std::string("a) Select 'Java(TM) 6 Update") + gJavaUpdate +
-                           " ' from start -> Control Panel -> Add or Remove Programs, then click 'Remove'.");
-    caption("Label71", std::string("b) Select 'Java(TM) SE Development Kit 6 Update") + gJavaUpdate +
-                           " ' from start -> Control Panel -> Add or Remove Programs, then click 'Remove'.");
-    caption("Label70", "- Click the 'Install' button to reinstall Java  " + java +
-                           " if necessary (e.g., if you see a warning of missing java application).");
-    caption("FrameRemoveNewMySQL", "To Remove Newer MySQL (versions later than " + mysql + ")");
-    caption("Label54", "- " + release + " may not run with older MySQL (v 5.0.xx or earlier.)");
-    caption("Label57",
-            "- Running " + release +
-                " on a machine with multiple versions of MySQL is not recommended nor supported by TELMA.");
-    caption("Label56",
-            "- Running " + release +
-                " on a machine with a newer version of MySQL may require different configuration,");
-    caption("Label78",
-            "   Note that the newer versions of MySQL may behave differently from MySQL " + mysql + ".");
-    caption("Label86", "- To avoid potential conflict problem, install only one version of MySQL (i.e., " +
-                           mysql + ") for KORVA. See Note/Tips below.");
-    caption("FrameSetupMySQL", "Setup MySQL " + mysql + "  ");
-    caption("Label14", "4. Click 'Configure' button.");
-    caption("Label64", "- MySQL " + mysql + " is required by " + release + ".");
-    caption("Label49",
-            "- The 'Setup' button also allows you to remove MySQL " + mysql + " should it be necessary.");
-    caption("Label44", "1. Both Java " + java + " and MySQL " + mysql +
-                           " must be installed before installing the KORVA application.");
-    caption("Label45",
-            std::string("- ") + gKORVAVersion +
-                " application has been installed.  To remove it, double-click 'KORVA Uninstall' icon on "
-                "your desktop, or");
-    caption("lblchkKORVAInstalled",
-            "- To remove KORVA application, double-click 'KORVA Uninstall' icon on your desktop, or");
-    caption("Label79", "  select 'KORVA Uninstall' from  start -> Programs -> KORVA.");
-    caption("Label17", "- Select 'KORVA Uninstall' from  start -> Programs -> KORVA.");
-    caption("Label58", std::string("3. Click 'Install' button to install KORVA (") + gKORVAVersion +
-                           " code and " + gKORVADefaultDB + " database.)");
-    caption("Label96", "We strongly recommend installing KORVA on the C drive. Please wait unitl the "
-                       "installation program starts.");
-    caption("Label90",
-            "- Double-click 'KORVA Master' icon from desk top to run KORVA, or select 'KORVA Master' from "
-            "start -> Programs -> KORVA.");
-    caption("Label88", "4. You must click 'Configure KORVA' button after 'Install' is completed.");
-    caption("Label60", "1. View '" + release + " User Guide'.");
-    caption("Label61", "2. View '" + release + " Software Design and Reference Manual'.");
-    caption("Label16", "3. View " + release + " Database design.");
-    caption("FrameProblemsSolutions", "Known Problems/Solutions during " + release + " Installation");
-    caption("Label47",
-            "3. View sample code for converting older MySQL data (e.g., in version 3.23) into v  " + mysql +
-                ".");
-    caption("Label48",
-            "1. View how to resolve the problem of Vista or Windows 7 security setup, which may reject "
-            "KORVA installation.");
-    caption("Label38", "2. View Troubleshooting.");
-    caption("Label40", "3. View Errata file.");
-    caption("Label2", "4. View '" + release + " Installation Suite User Guide'.");
-    f.ctl("txtMySQLDataDir").setText("C:\\MySQL");
-
-    // Program-files folder of the KORVA application.
-    f.ctl("txtKORVAAppDir").setText(programFilesForKORVA(s) + "\\" + gKORVAVersion);
-    f.ctl("txtMySQLDataDir").setText("C:\\MySQL");
-
-    f.ctl("cmdConfigureStartMySQL").setEnabled(true);
-    f.ctl("lblTestMySQL").setVisible(true);
-    f.ctl("cmdTestMySQL").setVisible(true);
-    f.ctl("cmdTestMySQL").setEnabled(true);
-    s.mysql.gResetMySQLData = true;
-
-    // The MySQL line last, so that a later version keeps "Configure" disabled.
-    setMySQLVersionLine(s);
 }
 
 void setMySQLVersionLine(Suite& s) {

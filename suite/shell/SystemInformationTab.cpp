@@ -58,4 +58,22 @@ void defineSystemInformationTab(Suite& s, Place page) {
     };
 }
 
+void releaseCaptionsSystemInformationTab(Suite& /*s*/, Place page) {
+    const std::string release = gKORVARelease;
+    auto tip = [&page](const char* name, const std::string& text) { page.form.ctl(name).setToolTip(text); };
+    tip("lblKORVAVersion", "The version of " + release + " java source code.");
+    tip("lblKORVAdirectory", "The folder/directory where " + release + " java application was installed.");
+    tip("lblKORVADBVer", "The default database of " + release + ".");
+    tip("lblKORVADBdirectory", "The folder/directory where " + release + " default database was installed.");
+    tip("lblStatusKORVADB", "The install status of " + release + " default database.");
+    page.setCaption("lblStatusKORVADB", kUnknown);
+    page.setCaption("lbl31", std::string("Java ") + gJavaVersion + ":");
+    page.setCaption("Label29", std::string("MySQL ") + gMySQLVersion + ":");
+    page.setCaption("Label30", "  MySQL data:");
+    page.setCaption("Label28", "KORVA Application:");
+    page.setCaption("lblKORVADB", "KORVA Database:");
+    page.setCaption("lblKORVADBVer", kUnknown);
+    page.setCaption("Label68", "MySQL 5.0:");
+}
+
 } // namespace korva

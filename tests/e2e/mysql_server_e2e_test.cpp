@@ -103,7 +103,8 @@ TEST_P(MySQLTab, TestMySQLFailsOnAStoppedOrRefusedServer) {
 
 // 3. Tune MySQL reads the running server: no change while it runs what KORVA.ini says, and the
 // variables it no longer has are not applicable; when the file was changed under the running
-// server it is written anew, and after a restart of the service a second Tune finds nothing.
+// server the file's values stay and a restart is asked for, after which a second Tune finds
+// nothing.
 TEST_P(MySQLTab, TuneReadsTheRunningServer) {
     configure();
     std::string estimate;
@@ -120,9 +121,14 @@ TEST_P(MySQLTab, TuneReadsTheRunningServer) {
     // The short option file sets none of the compared variables: nothing can differ.
     const bool shortFile = GetParam() == std::string("win2000-32");
     const std::string first = suite("click cmdTuneMySQL\n");
-    EXPECT_THAT(first, HasSubstr("\"MySQL has been tuned for KORVA. No change is needed.\\r\\n" + memory +
-                                 "\\r\\nNot applicable to this server: have_innodb" +
-                                 (shortFile ? "" : ", engine_condition_pushdown") + ".\""))
+    EXPECT_THAT(
+        first,
+        HasSubstr(std::string(shortFile ? "\"MySQL has been checked for KORVA. No change is needed. On "
+                                          "this version of Windows KORVA.ini is the short option "
+                                          "file, which sets no sizes to tune.\\r\\n"
+                                        : "\"MySQL has been tuned for KORVA. No change is needed.\\r\\n") +
+                  memory + "\\r\\nNot applicable to this server: have_innodb" +
+                  (shortFile ? "" : ", engine_condition_pushdown") + ".\""))
         << first;
 
     const fs::path ini = m_run->folder() / "drives/C/MySQL/KORVA.ini";
@@ -135,9 +141,11 @@ TEST_P(MySQLTab, TuneReadsTheRunningServer) {
         m_run->setAvailableMemory(1024);
         const std::string second = suite("click cmdTuneMySQL\n");
         EXPECT_THAT(second,
-                    HasSubstr("The following settings have been changed in KORVA.ini: key_buffer_size."))
+                    HasSubstr("KORVA.ini already holds the settings recommended for KORVA and has not "
+                              "been changed.\\r\\nMySQL runs with other values than KORVA.ini holds "
+                              "for: key_buffer_size."))
             << second;
-        EXPECT_THAT(readHostFile(ini), HasSubstr("\r\nkey_buffer_size=205M\r\n"));
+        EXPECT_EQ(readHostFile(ini), text);
     }
     std::string out;
     EXPECT_EQ(m_run->net("stop MySQL", &out), 0) << out;

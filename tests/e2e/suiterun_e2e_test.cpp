@@ -184,7 +184,7 @@ TEST_F(SuiterunRun, AnnouncementClosesAtTheTickAfterContinue) {
 
 TEST_F(SuiterunRun, TitleBarCloseAfterMySQLSetupRestartsOnTab3) {
     // The package's install is not what this run shows: it is started and does nothing.
-    std::ofstream(m_dir / "machine/machine.ini", std::ios::app) << ".msi=: %1\n";
+    std::ofstream(m_dir / "machine/machine.ini", std::ios::app) << ".msi=/bin/true %1\n";
     ASSERT_TRUE(
         run(std::string(kNoUacDocument) + "click cmdExecuteInstallMySQL\nclose\ndump SSTabMain\n", "3"));
     ASSERT_TRUE(waitForEnds(2)) << read(transcriptPath());

@@ -107,8 +107,12 @@ TEST_P(WholeInstall, FromABareMachineToAConfiguredKORVA) {
     for (const char* absent :
          {"\nexit ", "\nerror ", "can't create object", "Error:", "not done successfully"})
         EXPECT_EQ(t.find(absent), std::string::npos) << absent << "\n" << t;
+    // The short option file of Windows 2000 has no sizes to tune: it is only checked.
+    const char* tuned = std::string(p.name) == "win2000-32"
+                            ? "MySQL has been checked for KORVA. No change is needed."
+                            : "MySQL has been tuned for KORVA.";
     for (const char* seen : {"MySQL configuration ended.", "\"MySQL has been installed on your machine.\"",
-                             "MySQL has been tuned for KORVA.", "\"Configuring KORVA has been completed.\""})
+                             tuned, "\"Configuring KORVA has been completed.\""})
         EXPECT_NE(t.find(seen), std::string::npos) << seen << "\n" << t;
 
     // What detection reads.
@@ -191,8 +195,7 @@ TEST_P(WholeInstall, ASecondRunFindsEverythingInstalledAndChangesNothing) {
     for (const char* seen :
          {"\"click cmdUpdateSytem if enabled\": AutoLoad.cmdUpdateSytem is disabled",
           "\"click frmSelectDataDirectory.cmdYes if enabled\": frmSelectDataDirectory is not shown",
-          "MySQL has been tuned for KORVA. No change is needed.",
-          "\"Configuring KORVA has been completed.\""})
+          "for KORVA. No change is needed", "\"Configuring KORVA has been completed.\""})
         EXPECT_NE(t.find(seen), std::string::npos) << seen << "\n" << t;
     EXPECT_EQ(t.find("x_ExtractDBJARFile.bat"), std::string::npos) << t;
 

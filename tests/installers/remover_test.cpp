@@ -3,9 +3,12 @@
 #include "tests/installers/InstallerBed.h"
 
 #include "korva/platform/Files.h"
+#include "korva/platform/ServiceRecord.h"
 #include "suite/detect/Detection.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 using namespace korva;
 using namespace korva::testing;
@@ -29,13 +32,24 @@ std::string transcript(InstallerBed& bed) {
 // A process of the machine standing for its running server, ended with the test.
 struct StandIn {
     pid_t pid = -1;
+    // A program of the machine started for it, and its service record.
     void start(const fs::path& machine) {
+        const fs::path program = machine / "service-program";
+        fs::copy_file("/bin/sleep", program, fs::copy_options::overwrite_existing);
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0)
+            return;
         pid = ::fork();
         if (pid == 0) {
             ::setenv("KORVA_MACHINE", machine.c_str(), 1);
-            ::execlp("sleep", "sleep", "60", static_cast<char*>(nullptr));
+            ::execl(program.c_str(), "sleep", "60", static_cast<char*>(nullptr));
             ::_exit(127);
         }
+        ::close(ready[1]);
+        char end;
+        (void)!::read(ready[0], &end, 1); // the pipe closes at the exec
+        ::close(ready[0]);
+        writeServiceRecord(machine / "services/MySQL.pid", pid);
     }
     ~StandIn() {
         if (pid > 0) {
@@ -100,8 +114,6 @@ TEST(MySQL50Remover, ChangesNothingWhenNotConfirmedOrNotPossible) {
         StandIn server;
         if (c.serviceRunning) {
             server.start(bed.machineDir());
-            fs::create_directories(bed.machineDir() / "services");
-            std::ofstream(bed.machineDir() / "services/MySQL.pid") << server.pid << "\n";
         }
         const auto before = snapshot(bed.machineDir() / "drives");
         const std::string registry = readHostFile(bed.machineDir() / "registry.reg");

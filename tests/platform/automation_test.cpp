@@ -5,6 +5,7 @@
 #include "korva/platform/UiFactory.h"
 #include "platform/testing/MachineBuilder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -157,13 +158,16 @@ struct HeadlessRun {
         ui.attach(std::move(a));
         return ref;
     }
-    void start(const std::string& controlFile) {
+    // The run's exit status, as the program's main returns it.
+    int start(const std::string& controlFile) {
         attach(controlFile);
-        go();
+        return go();
     }
-    void go() {
-        ui.showForm(main, false);
-        ui.run();
+    int go() {
+        return untilRunEnds([this] {
+            ui.showForm(main, false);
+            return ui.run();
+        });
     }
     std::string lines() const { return readHostFile(transcript); }
 };
@@ -199,8 +203,12 @@ end
 
 TEST(HeadlessAutomation, AnUnansweredBoxEndsTheRunWithStatus3) {
     HeadlessRun r("unanswered");
-    EXPECT_EXIT(r.start("answer Yes \"Other\"\nanswer OK \"Restart\"\nclick cmdAsk\n"),
-                ::testing::ExitedWithCode(3), "no answer for the message box question YesNo");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(r.start("answer Yes \"Other\"\nanswer OK \"Restart\"\nclick cmdAsk\n"), 3);
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+                ::testing::HasSubstr("no answer for the message box question YesNo"));
+    // The handler that asked goes no further: the run unwinds from the box.
+    EXPECT_EQ(r.dir.caption(), "C:\\MySQL");
     std::string t = r.lines();
     EXPECT_NE(
         t.find("box question YesNo \"KORVA\" \"Restart \\\"now\\\"?\\r\\nSure\" -> unanswered\nexit 3\n"),
@@ -216,7 +224,7 @@ TEST(HeadlessAutomation, ALineThatCannotRunEndsTheRunWithStatus4) {
     for (const char* line : lines) {
         SCOPED_TRACE(line);
         HeadlessRun r("bad");
-        EXPECT_EXIT(r.start(line), ::testing::ExitedWithCode(4), "error line 1");
+        EXPECT_EQ(r.start(line), 4);
         std::string t = r.lines();
         EXPECT_NE(t.find("error line 1 \"" + std::string(line).substr(0, 4)), std::string::npos) << t;
         EXPECT_NE(t.find("\nexit 4\n"), std::string::npos) << t;
@@ -244,17 +252,15 @@ end
 )");
     // A name that no shown form has is still the control file's mistake.
     HeadlessRun typo("ifenabled-typo");
-    EXPECT_EXIT(typo.start("click cmdNone if enabled"), ::testing::ExitedWithCode(4), "unknown control");
+    EXPECT_EQ(typo.start("click cmdNone if enabled"), 4);
+    EXPECT_NE(typo.lines().find("unknown control"), std::string::npos) << typo.lines();
 }
 
 TEST(HeadlessAutomation, UsedUpLinesEndAtTheNextWaitRunningNoFurtherHandler) {
     HeadlessRun r("usedup");
-    EXPECT_EXIT(
-        {
-            r.start("click cmdDialog\n");
-            std::exit(1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(r.start("click cmdDialog\n"), 0);
+    EXPECT_FALSE(r.afterDialog);
+    EXPECT_FALSE(r.main.loaded());
     EXPECT_EQ(r.lines(), "box information OK \"Hello\" \"Welcome\" -> OK\nshow AutoLoad\nshow frmDlg\nend\n");
 }
 
@@ -275,11 +281,16 @@ TEST(HeadlessAutomation, ClosingTheActiveFormAsksQueryUnload) {
 TEST(HeadlessUiTest, WithoutAutomationOnlyOkBoxesAreAnswered) {
     HeadlessUi ui;
     EXPECT_EQ(ui.msgBox("Done."), MsgResult::OK);
-    EXPECT_EXIT(ui.msgBox("Go on?", MsgButtons::YesNo), ::testing::ExitedWithCode(3),
-                "YesNo \"\" \"Go on.\"");
     Form f("AutoLoad", "");
     ui.showForm(f, false);
     EXPECT_EQ(ui.run(), 0); // nothing will ever happen: the run ends
+
+    HeadlessUi asking;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(untilRunEnds([&] { return static_cast<int>(asking.msgBox("Go on?", MsgButtons::YesNo)); }), 3);
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::HasSubstr("YesNo \"\" \"Go on?\""));
+    // Once ended, the run goes on ending at every call.
+    EXPECT_EQ(untilRunEnds([&] { return static_cast<int>(asking.msgBox("Done.")); }), 3);
 }
 
 // Sets an environment variable for one scope, restoring what was there.
@@ -484,12 +495,10 @@ protected:
     // message; the transcript.
     std::string endsWithStatus5(const std::string& lines, const std::string& parameters = "",
                                 const char* message = "") {
-        EXPECT_EXIT(
-            {
-                attach(lines, parameters);
-                r.go();
-            },
-            ::testing::ExitedWithCode(5), message);
+        attach(lines, parameters);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(r.go(), 5);
+        EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::HasSubstr(message));
         return r.lines();
     }
 };
@@ -527,7 +536,10 @@ TEST_F(ScriptWaits, AScriptStillRunningEndsTheRunWithStatus5) {
                           "running after 1 seconds: \"C:\\s\\a.bat\"\nexit 5\n"),
               std::string::npos)
         << waited;
-    fs::remove(r.transcript);
+}
+
+TEST_F(ScriptWaits, AScriptStillRunningAtTheEndEndsTheRunWithStatus5) {
+    interpreter("/usr/bin/tail");
     const std::string ended = endsWithStatus5("click cmdDialog\ndump lblDir\n", "-F");
     EXPECT_NE(
         ended.find("enabled=1\nerror scripts still running after 1 seconds: \"C:\\s\\a.bat\"\nexit 5\n"),

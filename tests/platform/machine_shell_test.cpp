@@ -1,5 +1,6 @@
 #include "korva/platform/Com.h"
 #include "korva/platform/Machine.h"
+#include "korva/platform/ServiceRecord.h"
 #include "korva/platform/Shell.h"
 #include "platform/machine/MachineProcesses.h"
 #include "platform/testing/HostProcesses.h"
@@ -12,6 +13,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <grp.h>
+#include <iostream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -325,6 +329,53 @@ TEST_F(InterpreterTest, ClosingTheConsoleEndsAScriptThatNeverEnds) {
                                               " 0001-go.bat.txt"});
 }
 
+// Waiting for one script is not waiting for another that started earlier and never ends.
+TEST_F(InterpreterTest, WaitingForOneScriptLeavesTheOthers) {
+    place("cmd.exe", "/usr/bin/tail");
+    std::shared_ptr<RunningScript> slow;
+    shell.setConsoleObserver([&](const std::shared_ptr<RunningScript>& r) {
+        if (!slow)
+            slow = r;
+    });
+    EXPECT_EQ(shell.execute("C:\\scripts\\go.bat", "-F"), shellcode::Started);
+    place("cmd.exe", "/bin/echo");
+    EXPECT_EQ(shell.execute("\"C:\\scripts\\Go Two.CMD\"", ""), shellcode::Started);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(shell.waitForScript("c:\\SCRIPTS\\go two.cmd", std::chrono::seconds(10)));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_FALSE(shell.waitForScript("\"C:\\scripts\\go.bat\"", std::chrono::milliseconds(100)));
+    ASSERT_TRUE(slow);
+    slow->terminate();
+    EXPECT_TRUE(shell.waitForScript("C:\\scripts\\go.bat", std::chrono::seconds(10)));
+}
+
+// An association is a program and its arguments: the document's path is one argument however
+// the line quotes %1 and whatever the name holds, and no host shell ever reads it.
+TEST(ShellAssociation, DocumentNamesAreNeverCommands) {
+    const std::vector<std::string> names = {"a$(touch pwned).pdf", "b'; touch pwned; '.pdf",
+                                            "c`touch pwned`.pdf", "d & touch pwned.pdf", "e %1 x.pdf"};
+    for (const char* line : {"/usr/bin/touch \"%1.seen\"", "touch %1.seen"}) {
+        SCOPED_TRACE(line);
+        MachineBuilder b;
+        for (const auto& n : names)
+            b.file("C:\\docs\\" + n, "%PDF");
+        auto m = b.build();
+        // The profile's habit: quoted or not, %1 is the document.
+        std::ofstream(m->folder() / "machine.ini", std::ios::app) << "\n[shell]\n.pdf=" << line << "\n";
+        auto machine = Machine::open(m->folder());
+        for (const auto& n : names) {
+            auto started = machine->shell().start("C:\\docs\\" + n, "");
+            ASSERT_TRUE(started.process) << n;
+            EXPECT_TRUE(started.process->wait(std::chrono::seconds(10))) << n;
+            EXPECT_TRUE(fs::exists(m->folder() / "drives/C/docs" / (n + ".seen"))) << n;
+        }
+        EXPECT_FALSE(fs::exists(m->folder() / "drives/C/docs/pwned"));
+    }
+    auto missing = MachineBuilder().file("C:\\a.pdf", "").build();
+    std::ofstream(missing->folder() / "machine.ini", std::ios::app) << "\n[shell]\n.pdf=no-such-viewer %1\n";
+    EXPECT_EQ(Machine::open(missing->folder())->shell().execute("C:\\a.pdf", ""), shellcode::FileNotFound);
+}
+
 TEST(InterpreterChoice, AShellLineForTheExtensionStillWins) {
     auto m = MachineBuilder()
                  .windowsPrograms()
@@ -399,8 +450,10 @@ TEST(ComCreation, RegisteredLibraryMakesTheObjectWhileItsFileIsThere) {
 
 namespace {
 
-// A process of the test's own, detached as the machine's programs are, with an environment.
-int startDetached(const std::vector<std::string>& env) {
+// A process of the test's own, detached as the machine's programs are, with an environment:
+// sleep, or a copy of it at program, as the host's second user when asked.
+int startDetached(const std::vector<std::string>& env, const fs::path& program = "/bin/sleep",
+                  bool asOtherUser = false) {
     int pipeFd[2];
     if (::pipe(pipeFd) != 0)
         return -1;
@@ -416,8 +469,11 @@ int startDetached(const std::vector<std::string>& env) {
             const int null = ::open("/dev/null", O_RDWR);
             for (int fd = 0; fd < 3; ++fd)
                 ::dup2(null, fd);
-            char sleep[] = "/bin/sleep", seconds[] = "300";
-            char* argv[] = {sleep, seconds, nullptr};
+            if (asOtherUser && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(126);
+            std::string path = program.string();
+            char seconds[] = "300";
+            char* argv[] = {path.data(), seconds, nullptr};
             ::execve(argv[0], argv, envp.data());
             ::_exit(127);
         }
@@ -433,7 +489,7 @@ int startDetached(const std::vector<std::string>& env) {
     // Counted as started once it runs the program, with that program's environment.
     for (int i = 0; i < 500; ++i) {
         std::error_code ec;
-        if (fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).filename() == "sleep")
+        if (fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).filename() == program.filename())
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -444,12 +500,21 @@ bool running(int pid) {
     return korva::processAlive(pid);
 }
 
+// A service of the machine as net starts one: a program of the machine, started for it, and
+// its record.
+int startService(const fs::path& machine, const std::string& name = "MySQL") {
+    const fs::path program = machine / "service-program";
+    if (!fs::exists(program))
+        fs::copy_file("/bin/sleep", program);
+    const int pid = startDetached({"KORVA_MACHINE=" + machine.string()}, program);
+    writeServiceRecord(machine / "services" / (name + ".pid"), pid);
+    return pid;
+}
+
 TEST(StopMachine, AWaitForTheMachinesProgramsLetsItsServicesRun) {
     auto m = MachineBuilder().build();
-    const int service = startDetached({});
+    const int service = startService(m->folder());
     const int script = startDetached({"KORVA_MACHINE=" + m->folder().string()});
-    fs::create_directories(m->folder() / "services");
-    std::ofstream(m->folder() / "services" / "MySQL.pid") << service << "\n";
     EXPECT_EQ(machinePrograms(m->folder()), std::vector<int>{script});
     EXPECT_FALSE(awaitMachinePrograms(m->folder(), std::chrono::milliseconds(200)));
     ::kill(script, SIGKILL);
@@ -461,17 +526,10 @@ TEST(StopMachine, AWaitForTheMachinesProgramsLetsItsServicesRun) {
 TEST(StopMachine, StopsTheServicesAndEveryOtherProcessOfTheMachine) {
     auto m = MachineBuilder().build();
     auto other = MachineBuilder().build();
-    const int service = startDetached({});
+    const int service = startService(m->folder());
     const int script = startDetached({"KORVA_MACHINE=" + m->folder().string()});
     const int elsewhere = startDetached({"KORVA_MACHINE=" + other->folder().string()});
-    const int reused = startDetached({});
-    fs::create_directories(m->folder() / "services");
-    std::ofstream(m->folder() / "services" / "MySQL.pid") << service << "\n";
-    // A pid file older than the process with its number: that number was given out again.
-    const fs::path stale = m->folder() / "services" / "Old.pid";
-    std::ofstream(stale) << reused << "\n";
-    fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(1));
-    for (int pid : {service, script, elsewhere, reused})
+    for (int pid : {service, script, elsewhere})
         ASSERT_TRUE(running(pid)) << pid;
 
     const StopReport report = stopMachine(m->folder(), std::chrono::seconds(5));
@@ -481,10 +539,63 @@ TEST(StopMachine, StopsTheServicesAndEveryOtherProcessOfTheMachine) {
     EXPECT_FALSE(running(service));
     EXPECT_FALSE(running(script));
     EXPECT_TRUE(running(elsewhere));
-    EXPECT_TRUE(running(reused));
     EXPECT_FALSE(fs::exists(m->folder() / "services" / "MySQL.pid"));
-    for (int pid : {elsewhere, reused})
-        ::kill(pid, SIGKILL);
+    ::kill(elsewhere, SIGKILL);
+}
+
+// A pid file is trusted only when it names the very process started for this machine: not a
+// host process whose id it holds (a copied machine, an id given out again), not another
+// machine's service, not another user's process that names the machine.
+TEST(StopMachine, SignalsNoProcessThatIsNotTheMachines) {
+    auto m = MachineBuilder().build();
+    auto copy = MachineBuilder().build();
+    const fs::path pidFile = m->folder() / "services" / "MySQL.pid";
+    struct Case {
+        const char* name;
+        std::function<int()> start;        // the stranger
+        std::function<void(int)> writePid; // what the machine's pid file says of it
+    };
+    const auto plainPid = [&](int pid) { std::ofstream(pidFile) << pid << "\n"; };
+    const auto record = [&](int pid) { writeServiceRecord(pidFile, pid); };
+    std::vector<Case> cases = {
+        {"a host program, its id alone", [] { return startDetached({}); }, plainPid},
+        {"a host program, its full record", [] { return startDetached({}); }, record},
+        {"the copied machine's service", [&] { return startService(copy->folder()); },
+         [&](int) {
+             fs::copy_file(copy->folder() / "services/MySQL.pid", pidFile,
+                           fs::copy_options::overwrite_existing);
+         }},
+        {"an id given out again",
+         [&] {
+             return startDetached({"KORVA_MACHINE=" + m->folder().string()}, m->folder() / "service-program");
+         },
+         [&](int pid) {
+             std::ofstream(pidFile) << pid << " 1 " << readHostFile("/proc/sys/kernel/random/boot_id");
+         }},
+    };
+    if (::geteuid() == 0)
+        cases.push_back(
+            {"another user's process naming the machine",
+             [&] { return startDetached({"KORVA_MACHINE=" + m->folder().string()}, "/bin/sleep", true); },
+             record});
+    else
+        std::cout << "left out: another host user's process (only root can start one)\n";
+    fs::copy_file("/bin/sleep", m->folder() / "service-program");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int stranger = c.start();
+        ASSERT_TRUE(running(stranger));
+        c.writePid(stranger);
+        const StopReport report = stopMachine(m->folder(), std::chrono::seconds(5));
+        EXPECT_EQ(report.services, 0);
+        EXPECT_FALSE(fs::exists(pidFile));
+        // The id given out again is a program of the machine all the same, ended as one.
+        if (std::string(c.name) != "an id given out again") {
+            EXPECT_TRUE(running(stranger));
+        }
+        ::kill(stranger, SIGKILL);
+    }
+    stopMachine(copy->folder());
 }
 
 } // namespace
@@ -495,9 +606,7 @@ namespace {
 // on the machine too, not only for scripts; a service runs on and is not waited for.
 TEST_F(InterpreterTest, MachineWideWaitCoversProgramsButNotServices) {
     place("msiexec.exe", "/usr/bin/tail"); // tail /i <file> -F waits for ever
-    const int service = startDetached({"KORVA_MACHINE=" + m->folder().string()});
-    fs::create_directories(m->folder() / "services");
-    std::ofstream(m->folder() / "services" / "MySQL.pid") << service << "\n";
+    const int service = startService(m->folder());
     EXPECT_TRUE(shell.waitForScripts(std::chrono::milliseconds(0), {}, true).empty());
 
     EXPECT_EQ(shell.execute("D:\\MySQL5132\\setup.msi", "-F"), shellcode::Started);

@@ -2,6 +2,7 @@
 // Runs a program of a machine as a script would: its own machine found from where it lies,
 // its output and error output captured apart, input from a file when given.
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,8 +21,14 @@ struct ProgramRun {
     std::string out, err;
 };
 
+// The host's second, unprivileged user, and whether this process may run programs as it.
+inline constexpr unsigned kOtherUser = 65534;
+inline bool canRunAsOtherUser() {
+    return ::geteuid() == 0;
+}
+
 inline ProgramRun runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
-                             const std::filesystem::path& input = "/dev/null") {
+                             const std::filesystem::path& input = "/dev/null", bool asOtherUser = false) {
     namespace fs = std::filesystem;
     static std::atomic<int> runs{0};
     const std::string name = "korva-run-" + std::to_string(::getpid()) + "-" + std::to_string(++runs);
@@ -36,6 +43,9 @@ inline ProgramRun runProgram(const std::filesystem::path& program, const std::ve
         ::dup2(out, 1);
         ::dup2(err, 2);
         ::unsetenv("KORVA_MACHINE");
+        if (asOtherUser &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0))
+            ::_exit(126);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));

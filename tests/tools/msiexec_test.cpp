@@ -368,3 +368,310 @@ TEST(Msiexec, RemovalAsksUnlessQuiet) {
     EXPECT_EQ(m.msiexec({"/x", kODBC, "/qb"}).status, 0);
     EXPECT_FALSE(msi::productInstalled(m.bed.machine().registry(), kODBC));
 }
+
+// Packages of the kinds WiX authors write (tests/tools/msi), on both kinds of Windows.
+namespace {
+
+const fs::path kPackages = KORVA_TEST_PACKAGES;
+constexpr const char* kSample2 = "{11111111-0000-4000-8000-000000000002}";
+constexpr const char* kSample3 = "{11111111-0000-4000-8000-000000000003}";
+constexpr const char* kCompanion = "{22222222-0000-4000-8000-000000000001}";
+
+// The bed with the test packages on drive D and the folders every Windows keeps for its user.
+void addPackages(InstallBed& m, const Profile& p) {
+    auto& files = m.bed.machine().files();
+    for (const auto& e : fs::directory_iterator(kPackages))
+        fs::copy_file(e.path(), files.hostPath("D:\\" + e.path().filename().string()));
+    const bool vista = std::string(p.name) == "win7-64";
+    const std::string user =
+        vista ? "C:\\Users\\Administrator\\" : "C:\\Documents and Settings\\Administrator\\";
+    for (const std::string& dir :
+         vista
+             ? std::vector<
+                   std::string>{user + "AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup",
+                                user + "AppData\\Roaming\\Microsoft\\Windows\\Templates",
+                                user + "AppData\\Local\\Temp", user + "Documents",
+                                "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Startup",
+                                "C:\\ProgramData\\Microsoft\\Windows\\Templates", "C:\\Windows\\Fonts"}
+             : std::vector<std::string>{
+                   user + "Application Data", user + "Local Settings\\Application Data",
+                   user + "Local Settings\\Temp", user + "My Documents",
+                   user + "Start Menu\\Programs\\Startup", user + "Templates",
+                   "C:\\Documents and Settings\\All Users\\Start Menu\\Programs\\Startup",
+                   "C:\\Documents and Settings\\All Users\\Templates", "C:\\Windows\\Fonts"})
+        files.createDirectory(dir);
+}
+
+std::string valueOf(Registry& registry, const std::string& key, const std::string& name) {
+    auto v = registry.queryValue(key, name, RegView::Native);
+    if (!v)
+        return "(none)";
+    if (v->type == regtype::REG_DWORD)
+        return "#" + std::to_string(static_cast<unsigned char>(v->data[0]));
+    std::string t = v->data;
+    while (!t.empty() && t.back() == '\0')
+        t.pop_back();
+    return t;
+}
+
+} // namespace
+
+// Every standard folder resolves as the Windows version keeps it, for all users or for the
+// user alone; the advertised shortcut starts the key file with the package's icon; the Add or
+// Remove Programs entry carries the package's properties; removal gives the machine back.
+TEST(MsiexecPackages, StandardFoldersShortcutAndEntryPerMachineAndPerUser) {
+    struct Case {
+        const char* profile;
+        const char* package;
+        std::vector<std::string> files; // where each file of the package lands
+        std::string shortcut;
+    };
+    const std::string u7 = "C:\\Users\\Administrator\\", uxp = "C:\\Documents and Settings\\Administrator\\";
+    const std::string all = "C:\\Documents and Settings\\All Users\\",
+                      pd = "C:\\ProgramData\\Microsoft\\Windows\\";
+    const std::string roam = u7 + "AppData\\Roaming\\Microsoft\\Windows\\";
+    const Case cases[] = {
+        {"win7-64",
+         "sample-0.2.msi",
+         {"C:\\Program Files (x86)\\Sample App\\app0.2.0.exe",
+          u7 + "AppData\\Roaming\\Sample App\\roaming.txt", u7 + "AppData\\Local\\Sample App\\local.txt",
+          u7 + "Documents\\Sample App\\docs.txt", "C:\\ProgramData\\Sample App\\common.txt",
+          pd + "Start Menu\\Programs\\Startup\\startup.txt", pd + "Templates\\sample.txt",
+          "C:\\Windows\\Fonts\\samplefont.txt", u7 + "AppData\\Local\\Temp\\sample.tmp"},
+         pd + "Start Menu\\Programs\\Sample App.lnk"},
+        {"win7-64",
+         "sample-user.msi",
+         {"C:\\Program Files (x86)\\Sample App\\app0.2.0.exe",
+          roam + "Start Menu\\Programs\\Startup\\startup.txt", roam + "Templates\\sample.txt",
+          u7 + "AppData\\Roaming\\Sample App\\roaming.txt"},
+         roam + "Start Menu\\Programs\\Sample App.lnk"},
+        {"xp-32",
+         "sample-0.2.msi",
+         {"C:\\Program Files\\Sample App\\app0.2.0.exe", uxp + "Application Data\\Sample App\\roaming.txt",
+          uxp + "Local Settings\\Application Data\\Sample App\\local.txt",
+          uxp + "My Documents\\Sample App\\docs.txt", all + "Application Data\\Sample App\\common.txt",
+          all + "Start Menu\\Programs\\Startup\\startup.txt", all + "Templates\\sample.txt",
+          "C:\\Windows\\Fonts\\samplefont.txt", uxp + "Local Settings\\Temp\\sample.tmp"},
+         all + "Start Menu\\Programs\\Sample App.lnk"},
+        {"xp-32",
+         "sample-user.msi",
+         {uxp + "Start Menu\\Programs\\Startup\\startup.txt", uxp + "Templates\\sample.txt"},
+         uxp + "Start Menu\\Programs\\Sample App.lnk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.profile) + " " + c.package);
+        const Profile& p = std::string(c.profile) == "win7-64" ? kProfiles[0] : kProfiles[1];
+        InstallBed m(p.builder());
+        addPackages(m, p);
+        auto& files = m.bed.machine().files();
+        const std::string before = m.snapshot();
+        auto r = m.msiexec({"/i", c.package, "/qn", "/l*v", "C:\\msi.log"});
+        ASSERT_EQ(r.status, 0) << r.output << files.readFile("C:\\msi.log");
+        for (const std::string& f : c.files)
+            EXPECT_TRUE(files.fileExists(f)) << f;
+        const std::string code =
+            std::string(c.package) == "sample-user.msi" ? "{11111111-0000-4000-8000-000000000020}" : kSample2;
+        const std::string icon = "C:\\Windows\\Installer\\" + code + "\\app.ico";
+        EXPECT_EQ(files.readFile(icon), "ICON");
+        const std::string link = files.readFile(c.shortcut);
+        EXPECT_NE(link.find(p.programFiles + "\\Sample App\\app0.2.0.exe"), std::string::npos);
+        EXPECT_EQ(link.find("Complete"), std::string::npos);
+        EXPECT_NE(link.find(icon), std::string::npos);
+        const std::string entry = std::string(msi::kUninstallKey) + code;
+        Registry& reg = m.bed.machine().registry();
+        EXPECT_EQ(valueOf(reg, entry, "HelpLink"), "http://sample.example/help");
+        EXPECT_EQ(valueOf(reg, entry, "URLInfoAbout"), "http://sample.example/");
+        EXPECT_EQ(valueOf(reg, entry, "NoModify"), "#1");
+        EXPECT_EQ(valueOf(reg, entry, "NoRepair"), "#1");
+        EXPECT_EQ(valueOf(reg, entry, "DisplayIcon"), icon);
+
+        ASSERT_EQ(m.msiexec({"/x", code, "/qn"}).status, 0);
+        files.removeFile("C:\\msi.log");
+        EXPECT_EQ(m.snapshot(), before);
+    }
+}
+
+// Versions of one upgrade line: a newer one replaces the older, an older one is refused by its
+// launch condition, and a component two products hold stays until the last of them goes.
+TEST(MsiexecPackages, UpgradesLaunchConditionsAndSharedComponents) {
+    InstallBed m(kProfiles[0].builder());
+    addPackages(m, kProfiles[0]);
+    auto& files = m.bed.machine().files();
+    Registry& reg = m.bed.machine().registry();
+    const std::string dir = "C:\\Program Files (x86)\\Sample App\\";
+    const std::string before = m.snapshot();
+    ASSERT_EQ(m.msiexec({"/i", "sample-0.2.msi", "/qn"}).status, 0);
+    ASSERT_EQ(m.msiexec({"/i", "sample-0.3.msi", "/qn", "/l*v", "C:\\msi.log"}).status, 0);
+    EXPECT_NE(files.readFile("C:\\msi.log")
+                  .find("FindRelatedProducts: Found application: " + std::string(kSample2)),
+              std::string::npos);
+    EXPECT_FALSE(msi::productInstalled(reg, kSample2)); // replaced
+    EXPECT_TRUE(msi::productInstalled(reg, kSample3));
+    EXPECT_FALSE(files.fileExists(dir + "app0.2.0.exe"));
+    EXPECT_TRUE(files.fileExists(dir + "app0.3.0.exe"));
+    EXPECT_TRUE(files.fileExists(dir + "shared.txt"));
+    EXPECT_EQ(valueOf(reg, "SOFTWARE\\Wow6432Node\\Sample Maker\\Sample App", "Version"), "0.3.0");
+
+    fs::remove(m.transcript());
+    auto older = m.msiexec({"/i", "sample-0.1.msi", "/qb"});
+    EXPECT_EQ(older.status, 1603 & kLow) << older.output;
+    EXPECT_EQ(m.transcriptText(), "box critical OK \"Sample App\" \"A newer version of Sample App is already "
+                                  "installed.\" -> OK\n");
+    EXPECT_FALSE(msi::productInstalled(reg, "{11111111-0000-4000-8000-000000000001}"));
+    EXPECT_FALSE(files.fileExists(dir + "app0.1.0.exe"));
+
+    ASSERT_EQ(m.msiexec({"/i", "companion.msi", "/qn"}).status, 0);
+    ASSERT_EQ(m.msiexec({"/x", kSample3, "/qn"}).status, 0);
+    EXPECT_TRUE(files.fileExists(dir + "shared.txt")); // the companion still holds it
+    EXPECT_FALSE(files.fileExists(dir + "app0.3.0.exe"));
+    ASSERT_EQ(m.msiexec({"/x", kCompanion, "/qn"}).status, 0);
+    files.removeFile("C:\\msi.log");
+    EXPECT_EQ(m.snapshot(), before);
+}
+
+// A row the installer cannot carry out refuses the package, with a log line saying why, before
+// anything changes; one whose result the package ignores is logged and the install goes on.
+TEST(MsiexecPackages, ActionsAndTablesItCannotCarryOutAreNeverSkippedSilently) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string logged;
+    };
+    const Case refused[] = {
+        {{"/i", "action-check.msi", "/qn"},
+         1603,
+         "Error 1721: There is a problem with this Windows Installer package. A program required for this "
+         "install to complete could not be run."},
+        {{"/i", "environment.msi", "/qn"}, 1603, "the package uses the tables Environment"},
+    };
+    InstallBed m(kProfiles[0].builder());
+    addPackages(m, kProfiles[0]);
+    auto& files = m.bed.machine().files();
+    const std::string before = m.snapshot();
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.args[1]);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"/l*v", "C:\\msi.log"});
+        EXPECT_EQ(m.msiexec(args).status, c.status & kLow);
+        EXPECT_NE(files.readFile("C:\\msi.log").find(c.logged), std::string::npos)
+            << files.readFile("C:\\msi.log");
+        files.removeFile("C:\\msi.log");
+        EXPECT_EQ(m.snapshot(), before);
+    }
+    ASSERT_EQ(m.msiexec({"/i", "action-ignore.msi", "/qn", "/l*v", "C:\\msi.log"}).status, 0);
+    EXPECT_NE(files.readFile("C:\\msi.log")
+                  .find("Action RunSetup: a custom action of type 3154, which this "
+                        "installer does not run; the package ignores its result."),
+              std::string::npos);
+    // The action that sets a property did run.
+    EXPECT_EQ(
+        valueOf(m.bed.machine().registry(), "SOFTWARE\\Wow6432Node\\Sample Maker\\Action App", "Greeting"),
+        "installed in C:\\Program Files (x86)\\Action App\\");
+    ASSERT_EQ(m.msiexec({"/x", "{C5A7E0B1-6D2F-4C3E-9A8B-0D1E2F3A4B5C}", "/qn"}).status, 0);
+    files.removeFile("C:\\msi.log");
+    EXPECT_EQ(m.snapshot(), before);
+}
+
+// Public properties of the command line: a folder named there is where the files go.
+TEST(MsiexecPackages, PublicPropertiesOfTheCommandLine) {
+    InstallBed m(kProfiles[0].builder());
+    addPackages(m, kProfiles[0]);
+    auto& files = m.bed.machine().files();
+    ASSERT_EQ(
+        m.msiexec({"/i", "MySQL5132\\mysql-5.1.32-win32.msi", "/qn", "INSTALLDIR=C:\\MyDB\\MySQL"}).status,
+        0);
+    EXPECT_TRUE(files.fileExists("C:\\MyDB\\MySQL\\bin\\mysqld.exe"));
+    EXPECT_FALSE(files.directoryExists("C:\\Program Files (x86)\\MySQL"));
+    EXPECT_EQ(
+        valueOf(m.bed.machine().registry(), "SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Server 5.1", "Location"),
+        "C:\\MyDB\\MySQL\\");
+    ASSERT_EQ(m.msiexec({"/x", kMySQL, "/qn"}).status, 0);
+    EXPECT_FALSE(files.directoryExists("C:\\MyDB\\MySQL"));
+}
+
+// Hostile packages and command lines: refused with Windows Installer's code, nothing read from
+// the host and nothing written.
+TEST(MsiexecPackages, BadPackagesAndPropertiesChangeNothing) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {{"/i", "bad-code.msi", "/qn"}, 1620},
+        {{"/i", "bad-level.msi", "/qn"}, 1620},
+        {{"/i", "cab-up.msi", "/qn"}, 1620},
+        {{"/i", "cab-host.msi", "/qn"}, 1620},
+        {{"/i", "sample-0.2.msi", "/qn", "INSTALLLEVEL=abc"}, 1639},
+        {{"/i", "sample-0.2.msi", "/qn", "INSTALLLEVEL=99999999999"}, 1639},
+        {{"/i", "sample-0.2.msi", "/qn", "lower=case"}, 1639},
+    };
+    InstallBed m(kProfiles[0].builder());
+    addPackages(m, kProfiles[0]);
+    m.bed.machine().files().createDirectory("D:\\outside"); // where ..\..\outside.cab would lead
+    const std::string before = m.snapshot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.args.back());
+        auto r = m.msiexec(c.args);
+        EXPECT_EQ(r.status, c.status & kLow) << r.output;
+        EXPECT_EQ(m.snapshot(), before);
+    }
+}
+
+// Damaged packages, mutated byte by byte: whatever the readers make of them, msiexec gives a
+// code of its own (the reader runs in a child process) and a failure changes nothing.
+TEST(MsiexecPackages, MutatedPackagesNeverCrashTheInstaller) {
+    InstallBed m(kProfiles[0].builder());
+    addPackages(m, kProfiles[0]);
+    auto& files = m.bed.machine().files();
+    const std::string good = files.readFile("D:\\action-ignore.msi");
+    const std::string before = m.snapshot();
+    std::uint32_t seed = 22;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (int i = 0; i < 60; ++i) {
+        std::string bad = good;
+        for (int k = 0; k < 8; ++k)
+            bad[next() % bad.size()] = static_cast<char>(next() >> 16);
+        files.writeFileAtomic("D:\\mutated.msi", bad);
+        auto r = m.msiexec({"/i", "mutated.msi", "/qn"});
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(r.status == 0 || r.status == (1619 & kLow) || r.status == (1620 & kLow) ||
+                    r.status == (1603 & kLow))
+            << r.status << r.output;
+        if (r.status == 0) {
+            ASSERT_EQ(m.msiexec({"/x", "{C5A7E0B1-6D2F-4C3E-9A8B-0D1E2F3A4B5C}", "/qn"}).status, 0);
+        }
+        ASSERT_EQ(m.snapshot(), before);
+    }
+}
+
+// An install killed at any point: the next start of msiexec undoes what it did, so the product
+// is either whole or not there, and removing it gives the machine back. The kills are spread
+// over the time a whole install takes here, until several have cut one off mid-way.
+TEST(MsiexecPackages, InstallKilledIsRolledBackAtTheNextStart) {
+    InstallBed m(kProfiles[0].builder());
+    auto& files = m.bed.machine().files();
+    const std::string before = m.snapshot();
+    const fs::path msiexec = files.hostPath("C:\\Windows\\system32\\msiexec.exe");
+    const std::vector<std::string> install = {"/i", "MySQL5132\\mysql-5.1.32-win32.msi", "/qn"};
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(m.msiexec(install).status, 0);
+    const double whole = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(m.msiexec({"/x", kMySQL, "/qn"}).status, 0);
+    int cutOff = 0;
+    for (int i = 0; i < 40 && cutOff < 3; ++i) {
+        const double delay = whole * (0.4 + 0.6 * ((i * 7) % 20) / 20.0);
+        SCOPED_TRACE(delay);
+        std::vector<std::string> args = {"-c",
+                                         "\"$@\" & pid=$!; sleep " + std::to_string(delay) +
+                                             "; kill -9 $pid 2>/dev/null; wait $pid; exit 0",
+                                         "sh", msiexec.string()};
+        args.insert(args.end(), install.begin(), install.end());
+        m.run("/bin/sh", args);
+        if (files.fileExists("C:\\Config.Msi\\rollback.rbs"))
+            ++cutOff;
+        const int status = m.msiexec({"/x", kMySQL, "/qn"}).status;
+        EXPECT_TRUE(status == 0 || status == (1605 & kLow)) << status;
+        ASSERT_EQ(m.snapshot(), before);
+    }
+    EXPECT_GT(cutOff, 0) << "no kill landed inside an install of " << whole << " s";
+}

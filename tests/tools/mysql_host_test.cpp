@@ -20,12 +20,15 @@ using ::testing::Not;
 
 namespace {
 
-const ServerPlacement kPlacement{"/m/services/mysql.sock", "/m/services/MySQL.pid", "PC.err",
-                                 "C:\\Program Files\\MySQL\\MySQL Server 5.1\\data", false};
+const ServerPlacement kPlacement{"/m/services/mysql/mysql.sock", "/m/services/mysql/MySQL.pid", "PC.err",
+                                 "C:\\Program Files\\MySQL\\MySQL Server 5.1\\data",
+                                 "/m/services/MySQL.files"};
 
-// Drive C of a machine in /m.
+// Drive C of a machine in /m, also its current drive.
 std::filesystem::path toHost(std::string_view win) {
     std::string p(win);
+    if (!p.empty() && (p[0] == '/' || p[0] == '\\'))
+        p = "C:" + p;
     if (p.size() < 2 || (p[0] != 'C' && p[0] != 'c') || p[1] != ':')
         throw std::runtime_error("Path not found");
     for (char& c : p)
@@ -61,9 +64,10 @@ TEST(HostOptionFile, SuiteFileGetsHostPathsOwnPlacementAndLooseRetiredOptions) {
     auto has = [&](const std::string& line) { return std::find(l.begin(), l.end(), line) != l.end(); };
     for (const char* expected :
          {"[mysqld]", "datadir=\"/m/drives/C/MySQL/data\"", "tmpdir=\"/m/drives/C/MySQL/temp\"",
-          "basedir=/usr", "socket=\"/m/services/mysql.sock\"", "pid-file=\"/m/services/MySQL.pid\"",
-          "log-error=\"/m/drives/C/MySQL/data/PC.err\"", "skip-networking", "skip-innodb",
-          "loose-default-character-set=latin1", "loose-engine_condition_pushdown=1",
+          "basedir=/usr", "socket=\"/m/services/mysql/mysql.sock\"",
+          "pid-file=\"/m/services/mysql/MySQL.pid\"", "secure-file-priv=\"/m/services/MySQL.files\"",
+          "skip-symbolic-links", "log-error=\"/m/drives/C/MySQL/data/PC.err\"", "skip-networking",
+          "skip-innodb", "loose-default-character-set=latin1", "loose-engine_condition_pushdown=1",
           "loose-innodb_additional_mem_pool_size=1M", "key_buffer_size=410M", "connect_timeout=28800",
           "sql-mode=\"STRICT_TRANS_TABLES,NO_AUTO_CREATE_USER,NO_ENGINE_SUBSTITUTION\""})
         EXPECT_TRUE(has(expected)) << expected << "\n" << host.text;
@@ -71,7 +75,7 @@ TEST(HostOptionFile, SuiteFileGetsHostPathsOwnPlacementAndLooseRetiredOptions) {
     EXPECT_THAT(host.text, Not(HasSubstr("open-files-limit")));
     EXPECT_EQ(std::count(l.begin(), l.end(), "[mysqld]"), 1);
     EXPECT_THAT(host.text, Not(HasSubstr("C:/")));
-    EXPECT_THAT(host.text, Not(HasSubstr("user=root")));
+    EXPECT_THAT(host.text, Not(HasSubstr("user=")));
     EXPECT_EQ(host.dataDir, "/m/drives/C/MySQL/data");
     EXPECT_EQ(host.errorLog, "/m/drives/C/MySQL/data/PC.err");
 }
@@ -83,9 +87,11 @@ TEST(HostOptionFile, PlacementAndDefaultsWinOverWhatTheFileCannotMean) {
         const char* absent;
     };
     const Case cases[] = {
-        {"[mysqld]\nsocket=C:/tmp/mysql.sock\nport=3307\n", "socket=\"/m/services/mysql.sock\"", "C:/tmp"},
+        {"[mysqld]\nsocket=C:/tmp/mysql.sock\nport=3307\n", "socket=\"/m/services/mysql/mysql.sock\"",
+         "C:/tmp"},
         {"[mysqld]\nbind-address=0.0.0.0\nenable-named-pipe\n", "skip-networking", "0.0.0.0"},
-        {"[mysqld]\npid-file=x.pid\nbasedir=C:/mysql/\n", "pid-file=\"/m/services/MySQL.pid\"", "x.pid"},
+        {"[mysqld]\npid-file=x.pid\nbasedir=C:/mysql/\n", "pid-file=\"/m/services/mysql/MySQL.pid\"",
+         "x.pid"},
         {"[mysqld]\nport=3306\n", "datadir=\"/m/drives/C/Program Files/MySQL/MySQL Server 5.1/data\"", "C:"},
         {"[mysqld]\nlog-error=server.log\n",
          "log-error=\"/m/drives/C/Program Files/MySQL/MySQL Server 5.1/data/server.log\"", "PC.err"},
@@ -105,10 +111,53 @@ TEST(HostOptionFile, PlacementAndDefaultsWinOverWhatTheFileCannotMean) {
     // switches InnoDB off without naming an engine still gives a server that starts.
     const std::string shortFile = translateOptionFile(suiteOptionFile(true), kPlacement, toHost).text;
     EXPECT_THAT(shortFile, HasSubstr("default-storage-engine=MyISAM"));
-    EXPECT_THAT(
-        translateOptionFile("", {kPlacement.socket, kPlacement.pidFile, "PC.err", "C:\\d", true}, toHost)
-            .text,
-        HasSubstr("\nuser=root\n"));
+}
+
+// Every path the server is given, from the file or from the service's command line, and under
+// any start of its name the server takes, lies in the machine; what cannot is refused.
+TEST(HostOptionFile, PathsFromFileAndCommandLineStayInTheMachine) {
+    struct Case {
+        const char* file;
+        std::vector<std::string> commandLine;
+        const char* present; // nullptr: refused
+        const char* absent;
+    };
+    const Case cases[] = {
+        {"",
+         {"--general-log=1", "--general-log-file=/etc/x.log"},
+         "general-log-file=\"/m/drives/C/etc/x.log\"",
+         "=/etc"},
+        {"[mysqld]\nlog_slow_query_file=/etc/slow.log\n", {}, "=\"/m/drives/C/etc/slow.log\"", "=/etc"},
+        {"[mysqld]\ngeneral-log-fi=C:/g.log\n", {}, "general-log-fi=\"/m/drives/C/g.log\"", "=C:"},
+        {"", {"--datadir=/var/lib/mysql"}, "datadir=\"/m/drives/C/var/lib/mysql\"", "=/var"},
+        {"[mysqld]\ndatad=/var/lib/mysql\n", {}, "datad=\"/m/drives/C/var/lib/mysql\"", "=/var"},
+        {"",
+         {"--socket=/run/mysqld/mysqld.sock", "--sock=/run/mysqld/mysqld.sock"},
+         "mysql/mysql.sock",
+         "/run"},
+        {"[mysqld]\nplugin-d=/tmp\nsymbolic-links=1\n", {}, "skip-symbolic-links", "/tmp"},
+        {"[mysqld]\nsecure_file_priv=\n",
+         {},
+         "secure-file-priv=\"/m/services/MySQL.files\"",
+         "secure_file_priv="},
+        {"[mysqld]\ngeneral_log_file=pc.log\n", {}, "general_log_file=\"pc.log\"", "C:"},
+        {"[mysqld]\ngeneral_log_file=../../../../etc/x\n", {}, nullptr, ""},
+        {"[mysqld]\nlog-error=..\\..\\x.err\n", {}, nullptr, ""},
+        {"[mysqld]\ninnodb_data_file_path=/etc/ibdata:10M\n", {}, nullptr, ""},
+        {"[mysqld]\nwsrep_notify_cmd=/bin/sh\n", {}, nullptr, ""},
+        {"", {"--defaults-extra-file=/etc/mysql/my.cnf"}, nullptr, ""},
+        {"", {"-h/var/lib/mysql"}, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        if (!c.present) {
+            EXPECT_THROW(translateOptionFile(c.file, kPlacement, toHost, c.commandLine), OptionRefused)
+                << c.file;
+            continue;
+        }
+        const std::string text = translateOptionFile(c.file, kPlacement, toHost, c.commandLine).text;
+        EXPECT_THAT(text, HasSubstr(c.present)) << c.file;
+        EXPECT_THAT(text, Not(HasSubstr(c.absent))) << c.file;
+    }
 }
 
 TEST(HostOptionFile, FolderOffTheMachineIsAnError) {
@@ -126,8 +175,10 @@ int hostServerTakes(const std::string& options) {
 TEST(HostOptionFile, HostServerTakesTranslatedSuiteFilesAndRefusesRetiredOptions) {
     const auto file =
         std::filesystem::temp_directory_path() / ("korva-host-" + std::to_string(::getpid()) + ".cnf");
+    ServerPlacement placement = kPlacement;
+    placement.filesFolder = std::filesystem::temp_directory_path(); // the server wants it to exist
     for (bool shortFile : {false, true}) {
-        std::ofstream(file) << translateOptionFile(suiteOptionFile(shortFile), kPlacement, toHost).text;
+        std::ofstream(file) << translateOptionFile(suiteOptionFile(shortFile), placement, toHost).text;
         EXPECT_EQ(hostServerTakes("--defaults-file=" + file.string()), 0) << (shortFile ? "short" : "full");
     }
     std::filesystem::remove(file);
@@ -136,14 +187,34 @@ TEST(HostOptionFile, HostServerTakesTranslatedSuiteFilesAndRefusesRetiredOptions
 }
 
 TEST(MachineSocket, UsualPlaceOrAShortOneThatFits) {
-    EXPECT_EQ(socketPath("/work/m1"), "/work/m1/services/mysql.sock");
-    EXPECT_EQ(socketPath("/work/./m1/"), "/work/m1/services/mysql.sock");
-    const std::string deep = "/tmp/" + std::string(120, 'd');
-    const auto a = socketPath(deep), b = socketPath(deep + "x");
-    EXPECT_LT(a.native().size(), sizeof(sockaddr_un{}.sun_path));
-    EXPECT_TRUE(startsWith(a.string(), "/tmp/korva-mysql-")) << a;
-    EXPECT_EQ(a, socketPath(deep)) << "every program of the machine computes the same";
-    EXPECT_NE(a, b) << "two machines never share one";
+    EXPECT_EQ(socketPath("/work/m1"), "/work/m1/services/mysql/mysql.sock");
+    EXPECT_EQ(socketPath("/work/./m1/"), "/work/m1/services/mysql/mysql.sock");
+}
+
+// A machine too deep for its socket gets a private folder in /tmp whose name nobody can
+// foresee; one that others may enter or that another user made is never taken, by the server
+// nor by the clients.
+TEST(MachineSocket, DeepMachineGetsAPrivateFolderOthersCannotSquat) {
+    const auto deep = std::filesystem::temp_directory_path() / ("korva-deep-" + std::to_string(::getpid())) /
+                      std::string(100, 'd');
+    std::filesystem::create_directories(deep);
+    const ServerAccount me{::geteuid(), ::getegid()};
+    const auto folder = prepareSocketFolder(deep, me);
+    EXPECT_TRUE(startsWith(folder.string(), "/tmp/korva-mysql-")) << folder;
+    EXPECT_EQ(socketPath(deep), folder / "mysql.sock");
+    EXPECT_LT(socketPath(deep).native().size(), sizeof(sockaddr_un{}.sun_path));
+    EXPECT_EQ(untrustedSocketFolder(folder, me), "");
+    EXPECT_EQ(prepareSocketFolder(deep, me), folder) << "the machine's own folder is taken again";
+
+    std::filesystem::permissions(folder, std::filesystem::perms::others_all,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(untrustedSocketFolder(folder, me), "other users may enter it");
+    const auto fresh = prepareSocketFolder(deep, me);
+    EXPECT_NE(fresh, folder);
+    EXPECT_EQ(socketPath(deep), fresh / "mysql.sock");
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(fresh);
+    std::filesystem::remove_all(deep.parent_path());
 }
 
 TEST(ClientArguments, WindowsDefaultUserUnlessOneIsGiven) {

@@ -2,12 +2,17 @@
 // the texts and exit codes the scripts see, and the bad inputs that must leave nothing behind.
 #include "tests/tools/ServerBed.h"
 
+#include "korva/platform/ServiceRecord.h"
+#include "tools/shared/service/Services.h"
+
 #include <gmock/gmock.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 using namespace korva;
@@ -110,6 +115,153 @@ TEST(MySQLService, StartsAnswersAndStops) {
               "3521.\r\n\r\n");
 }
 
+// The server's owner, from /proc: the "Uid:" line's effective id.
+unsigned processUser(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("Uid:")) {
+            std::istringstream ids(line.substr(4));
+            unsigned real = 0, effective = 0;
+            ids >> real >> effective;
+            return effective;
+        }
+    return 0;
+}
+
+int serverPid(ServerBed& bed) {
+    for (int pid : machineProcesses(bed.test().folder()))
+        if (readHostFile("/proc/" + std::to_string(pid) + "/comm").rfind("mariadbd", 0) == 0)
+            return pid;
+    return -1;
+}
+
+// Another host user reaches nothing of the machine's server, even with the machine's folder
+// open to all: its socket lies in a folder only the server's account may enter, the server is
+// not root, and even the machine's own clients write files only into the machine's folder.
+TEST(MySQLService, OtherUsersCannotReachTheServer) {
+    if (!canRunAsOtherUser())
+        GTEST_SKIP() << "only root can run a program as a second host user";
+    ServerBed bed;
+    namespace fs = std::filesystem;
+    fs::permissions(bed.test().folder(), fs::perms(0755));
+    ASSERT_EQ(bed.net({"start", "MySQL"}).status, 0) << bed.errorLog();
+    const int server = serverPid(bed);
+    ASSERT_GT(server, 0);
+    EXPECT_NE(processUser(server), 0u);
+
+    const fs::path rootOnly = fs::temp_directory_path() / ("korva-root-only-" + std::to_string(::getpid()));
+    fs::create_directory(rootOnly);
+    fs::permissions(rootOnly, fs::perms(0700));
+    const std::string outfile = "select 'x' into outfile '" + (rootOnly / "proof.txt").string() + "'";
+    const fs::path socket = bed.test().folder() / "services/mysql/mysql.sock";
+    ASSERT_TRUE(fs::exists(socket));
+    auto other =
+        runProgram("/usr/bin/mariadb", {"--no-defaults", "-S", socket.string(), "-u", "root", "-e", outfile},
+                   "/dev/null", true);
+    EXPECT_EQ(other.status, 1);
+    EXPECT_THAT(other.err, HasSubstr("Can't connect to local server through socket"));
+    auto own = bed.mysql({"-u", "root", "-e", outfile});
+    EXPECT_EQ(own.status, 1);
+    EXPECT_THAT(own.err, HasSubstr("--secure-file-priv"));
+    EXPECT_FALSE(fs::exists(rootOnly / "proof.txt"));
+    fs::remove_all(rootOnly);
+    auto allowed = bed.mysql({"-u", "root", "-N", "-e", "select @@secure_file_priv;"});
+    EXPECT_EQ(allowed.out, (bed.test().folder() / "services/MySQL.files/").string() + "\r\n");
+}
+
+// Whether this process may raise a hard limit (CAP_SYS_RESOURCE, which a container may withhold
+// even from root).
+bool mayRaiseHardLimits() {
+    std::istringstream status(readHostFile("/proc/self/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("CapEff:"))
+            return (std::stoull(line.substr(7), nullptr, 16) >> 24) & 1;
+    return false;
+}
+
+// A service gets the system's limits and the machine's environment, not its starter's: with
+// an 8 KB file size limit and a Windows environment of the caller's, the server still writes
+// larger files and sees neither. A hard limit that cannot be raised is refused at the start,
+// not met by the server at its first larger write.
+TEST(MySQLService, StartsWithoutItsStartersLimitsAndEnvironment) {
+    for (const std::string fsize : {"--fsize=8192:", "--fsize=8192"}) {
+        SCOPED_TRACE(fsize);
+        ServerBed bed;
+        const std::string net = bed.host(bed.machine().system().systemDirectory() + "\\net.exe").string();
+        auto start = runProgram("/usr/bin/env",
+                                {"STARTERS_OWN=1", "KORVA_WINDOWS_ENV=1", "KORVA_ENV_Path=C:\\elsewhere",
+                                 "/usr/bin/prlimit", fsize, net, "start", "MySQL"});
+        if (fsize == "--fsize=8192" && !mayRaiseHardLimits()) {
+            EXPECT_EQ(start.status, 2);
+            EXPECT_EQ(start.err,
+                      "System error 1450 has occurred.\r\n\r\nInsufficient system resources exist to "
+                      "complete the requested service.\r\n\r\n");
+            EXPECT_FALSE(std::filesystem::exists(bed.pidFile()));
+            EXPECT_TRUE(machineProcesses(bed.test().folder()).empty());
+            continue;
+        }
+        ASSERT_EQ(start.status, 0) << start.err << bed.errorLog();
+        const int server = serverPid(bed);
+        ASSERT_GT(server, 0);
+        const std::string environment = readHostFile("/proc/" + std::to_string(server) + "/environ");
+        for (const char* inherited : {"STARTERS_OWN", "KORVA_WINDOWS_ENV", "KORVA_ENV_Path"})
+            EXPECT_THAT(environment, Not(HasSubstr(inherited)));
+        auto limitOf = [](int pid) {
+            std::istringstream in(readHostFile("/proc/" + std::to_string(pid) + "/limits"));
+            for (std::string line; std::getline(in, line);)
+                if (line.starts_with("Max file size"))
+                    return line.substr(0, 46); // the soft limit
+            return std::string();
+        };
+        EXPECT_EQ(limitOf(server), limitOf(1));
+        auto big =
+            bed.mysql({"-u", "root", "-e",
+                       "create table test.big (t longtext) engine=MyISAM; "
+                       "insert into test.big values (repeat('x', 100000)); select length(t) from test.big;"});
+        EXPECT_EQ(big.status, 0) << big.err << bed.errorLog();
+        EXPECT_THAT(big.out, HasSubstr("100000"));
+    }
+}
+
+// A small file system mounted over a folder, gone again with the guard.
+struct SmallFileSystem {
+    std::filesystem::path folder;
+    bool mounted = false;
+    explicit SmallFileSystem(const std::filesystem::path& f) : folder(f) {
+        std::filesystem::create_directories(folder);
+        mounted = std::system(
+                      ("mount -t tmpfs -o size=4k tmpfs '" + folder.string() + "' 2>/dev/null").c_str()) == 0;
+    }
+    ~SmallFileSystem() {
+        if (mounted)
+            (void)!std::system(("umount '" + folder.string() + "'").c_str());
+    }
+};
+
+// A record that cannot be written leaves no service running and no pid file, and says so as
+// Windows does.
+TEST(NetCommand, FullStateFolderGivesWindowsMessageAndLeavesNothing) {
+    ServerBed bed;
+    // A service that never reports: its record is written while it runs.
+    const std::string program = "C:\\Services\\idle.exe";
+    bed.machine().files().createDirectory("C:\\Services");
+    std::filesystem::copy_file("/bin/sleep", bed.host(program));
+    bed.machine().registry().setValue(services::serviceKey("MySQL"), "ImagePath",
+                                      RegValue::text("\"" + program + "\" 30", regtype::REG_EXPAND_SZ),
+                                      RegView::Native);
+    const SmallFileSystem full(bed.test().folder() / "services");
+    if (!full.mounted)
+        GTEST_SKIP() << "this host cannot mount a small file system for the machine's service folder";
+    { std::ofstream(full.folder / "filler") << std::string(4096, 'x'); }
+    auto start = bed.net({"start", "MySQL"});
+    EXPECT_EQ(start.status, 2);
+    EXPECT_EQ(start.err,
+              "System error 112 has occurred.\r\n\r\nThere is not enough space on the disk.\r\n\r\n");
+    for (const auto& entry : std::filesystem::directory_iterator(full.folder))
+        EXPECT_EQ(entry.path().string().find(".pid"), std::string::npos) << entry.path();
+    EXPECT_TRUE(machineProcesses(bed.test().folder()).empty());
+}
+
 // The grant scripts as Configure writes them: on the fresh tables the first stops at its second
 // line, the second gives the anonymous account every right.
 TEST(MySQLService, GrantScriptsOnFreshSystemTables) {
@@ -191,18 +343,41 @@ TEST(MySQLService, RefusedStartLeavesNothingBehind) {
     }
 }
 
-// A pid file whose server died, or whose process id now belongs to a stranger, is no running
-// service: the list leaves it out, stop says so, start starts.
+// A pid file whose server died, or whose process id now belongs to a stranger (even one whose
+// environment names the machine, with a record of its own), is no running service: the list
+// leaves it out, stop says so and signals nothing, start starts.
 TEST(MySQLService, StalePidFile) {
     const pid_t dead = ::fork();
     if (dead == 0)
         ::_exit(0);
     ::waitpid(dead, nullptr, 0);
-    for (const int pid : {static_cast<int>(dead), static_cast<int>(::getpid())}) {
+    struct Case {
+        const char* name;
+        bool namesTheMachine; // a sleep started with KORVA_MACHINE of the bed
+        bool fullRecord;
+    };
+    const Case cases[] = {{"ended process", false, false},
+                          {"the test itself", false, false},
+                          {"a stranger naming the machine", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         ServerBed bed;
+        pid_t pid = std::string(c.name) == "ended process" ? dead : ::getpid();
+        if (c.namesTheMachine) {
+            pid = ::fork();
+            if (pid == 0) {
+                ::setenv("KORVA_MACHINE", bed.test().folder().c_str(), 1);
+                ::execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50)); // past its exec
+        }
         auto writeStale = [&] {
             std::filesystem::create_directories(bed.pidFile().parent_path());
-            std::ofstream(bed.pidFile()) << pid << "\n";
+            if (c.fullRecord && ::waitpid(pid, nullptr, WNOHANG) == 0)
+                writeServiceRecord(bed.pidFile(), pid);
+            else
+                std::ofstream(bed.pidFile()) << pid << "\n";
         };
         writeStale();
         EXPECT_EQ(bed.net({"start"}).out,
@@ -210,6 +385,11 @@ TEST(MySQLService, StalePidFile) {
                   "successfully.\r\n\r\n");
         EXPECT_EQ(bed.net({"stop", "MySQL"}).status, 2);
         EXPECT_FALSE(std::filesystem::exists(bed.pidFile()));
+        if (c.namesTheMachine) {
+            EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "the stranger was signalled";
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
         writeStale();
         auto start = bed.net({"start", "MySQL"});
         EXPECT_EQ(start.status, 0) << start.err << bed.errorLog();
@@ -254,6 +434,15 @@ TEST(MySQLService, TwoMachinesSideBySideOneWithAShortSocket) {
     auto deepDatabases = runProgram(bin("mysql.exe"), {"-u", "root", "-e", "show databases;"});
     EXPECT_EQ(deepDatabases.status, 0) << deepDatabases.err;
     EXPECT_THAT(deepDatabases.out, Not(HasSubstr("only_near")));
+
+    // A machine copied with its server's record names the other machine's server: no stop of
+    // the copy reaches it.
+    const auto deepRecord = deepFolder / "services/MySQL.pid";
+    std::filesystem::rename(deepRecord, deepRecord.string() + ".own");
+    std::filesystem::copy_file(near.pidFile(), deepRecord);
+    EXPECT_EQ(runProgram(deepNet, {"stop", "MySQL"}).status, 2);
+    EXPECT_EQ(near.mysql({"-e", "select 1;"}).status, 0) << "the near machine's server was stopped";
+    std::filesystem::rename(deepRecord.string() + ".own", deepRecord);
 
     EXPECT_EQ(runProgram(deepNet, {"stop", "MySQL"}).status, 0);
     stopMachine(deepFolder);

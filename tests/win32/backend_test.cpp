@@ -63,6 +63,12 @@ std::string environmentValue(const char* name) {
     return n ? std::string(value, n) : "<unset>";
 }
 
+// The Windows under the test: a 32-bit program on 64-bit Windows runs under WoW64, which tells
+// it the machine's own processor in this variable.
+bool on64BitWindows() {
+    return environmentValue("PROCESSOR_ARCHITEW6432") != "<unset>";
+}
+
 TEST_F(Win32Machine, RegistryValuesRoundTripWithTheirTypesInThe32BitView) {
     Registry& reg = m->registry();
     reg.deleteKey(kKey);
@@ -84,11 +90,20 @@ TEST_F(Win32Machine, RegistryValuesRoundTripWithTheirTypesInThe32BitView) {
         auto read = reg.queryValue(kKey, name);
         ASSERT_TRUE(read) << name;
         EXPECT_EQ(*read, value) << name;
-        // 64-bit Windows keeps what a 32-bit program writes under Wow6432Node.
-        EXPECT_EQ(reg.queryValue("SOFTWARE\\Wow6432Node\\KorvaBackendTest", name, RegView::Native), value);
+        // 64-bit Windows keeps what a 32-bit program writes under Wow6432Node; a 32-bit Windows
+        // has one view, and no such key.
+        if (on64BitWindows())
+            EXPECT_EQ(reg.queryValue("SOFTWARE\\Wow6432Node\\KorvaBackendTest", name, RegView::Native),
+                      value);
+        else
+            EXPECT_EQ(reg.queryValue(kKey, name, RegView::Native), value);
     }
     EXPECT_FALSE(reg.queryValue(kKey, "Missing"));
-    EXPECT_FALSE(reg.queryValue(kKey, "Sz", RegView::Native)) << "the 64-bit view must not see it";
+    if (on64BitWindows())
+        EXPECT_FALSE(reg.queryValue(kKey, "Sz", RegView::Native)) << "the 64-bit view must not see it";
+    else
+        EXPECT_FALSE(
+            reg.openKey("SOFTWARE\\Wow6432Node\\KorvaBackendTest", RegAccess::Read, RegView::Native));
     EXPECT_EQ(reg.subKeys(kKey), std::vector<std::string>{"Sub"});
     EXPECT_EQ(reg.valueNames(kKey).size(), values.size());
     EXPECT_TRUE(reg.openKey(kKey, RegAccess::ReadWrite));
@@ -320,7 +335,7 @@ TEST_F(Win32Machine, QueriesGiveTheRecordsOfThisWindows) {
     ASSERT_TRUE(mem);
     EXPECT_GT(mem->totalPhys, 64ull << 20);
     EXPECT_LE(mem->availPhys, mem->totalPhys);
-    EXPECT_TRUE(q.is64Bit());
+    EXPECT_EQ(q.is64Bit(), on64BitWindows());
 
     char windows[MAX_PATH] = {};
     GetWindowsDirectoryA(windows, MAX_PATH);

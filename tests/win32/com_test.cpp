@@ -23,10 +23,16 @@ std::string libraryPath() {
 }
 
 std::optional<std::string> classesText(const std::string& key, const char* name = nullptr) {
+    // The calls Windows 2000 has, as the programs use.
+    HKEY h = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, ("SOFTWARE\\Classes\\" + key).c_str(), 0, KEY_QUERY_VALUE, &h) !=
+        ERROR_SUCCESS)
+        return std::nullopt;
     char data[1024] = {};
-    DWORD size = sizeof data;
-    if (RegGetValueA(HKEY_LOCAL_MACHINE, ("SOFTWARE\\Classes\\" + key).c_str(), name, RRF_RT_REG_SZ, nullptr,
-                     data, &size) != ERROR_SUCCESS)
+    DWORD size = sizeof data - 1, type = 0;
+    const LONG r = RegQueryValueExA(h, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(h);
+    if (r != ERROR_SUCCESS || type != REG_SZ)
         return std::nullopt;
     return std::string(data);
 }

@@ -112,7 +112,7 @@ void press(Win32Ui& ui, UINT down, WPARAM key, LPARAM flags = 0) {
     HWND focus = GetFocus();
     PostMessageA(focus, down, key, flags | 1);
     if (down == WM_KEYDOWN)
-        PostMessageA(focus, WM_KEYUP, key, flags | 0xC0000001);
+        PostMessageA(focus, WM_KEYUP, key, static_cast<LPARAM>(static_cast<DWORD>(flags) | 0xC0000001u));
     for (int i = 0; i < 3; ++i)
         ui.doEvents();
 }

@@ -6,7 +6,7 @@
 # (folders, processor): every control it dumps must read as on Windows, and so must every control
 # of every form forms.ctl shows (each tab of the main window, the splash, the announcement, the
 # KORVA search dialog) and every box on the way (its icon, buttons and answer).
-# Exit 77 (skipped) when the Windows build is not there.
+# Exit 77 (skipped) when the Windows build is not there, or 32-bit programs cannot run.
 set -euo pipefail
 prefix=$1 build=$2 work=$3 linux=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,6 +14,7 @@ if [ ! -e "$build/dist/Support_Files/suiterun.exe" ]; then
   echo "$build/dist is not built: run scripts/build-windows.sh (scripts/test.sh does)"
   exit 77
 fi
+bash "$here/../../scripts/wine-prefix.sh" --32-bit
 export WINEDEBUG=-all WINEDLLOVERRIDES="winebrowser.exe,winemenubuilder.exe,winedbg.exe=d"
 WINEPREFIX=$(bash "$here/../../scripts/wine-prefix.sh" "$prefix")
 export WINEPREFIX

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # wine-run.sh [--ui] PREFIX PROGRAM.exe [ARGS...]: runs a test program of the Windows build under
 # Wine in the test run's private prefix; --ui: with windows on a virtual screen (wine-ui.sh).
-# Exit 77 (skipped) when the Windows build is not there.
+# Exit 77 (skipped) when the Windows build is not there, or 32-bit programs cannot run.
 set -euo pipefail
 launcher=(wine)
 if [ "$1" = --ui ]; then
@@ -14,6 +14,7 @@ if [ ! -e "$exe" ]; then
   echo "$exe is not built: run scripts/build-windows.sh (scripts/test.sh does)"
   exit 77
 fi
+bash "$(dirname "$0")/../../scripts/wine-prefix.sh" --32-bit
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="winebrowser.exe,winemenubuilder.exe,winedbg.exe=d"
 here=$(cd "$(dirname "$0")" && pwd)
 WINEPREFIX=$(bash "$here/../../scripts/wine-prefix.sh" "$prefix")

@@ -20,3 +20,35 @@ set_tests_properties(${wine_tests} PROPERTIES FIXTURES_REQUIRED WinePrefix LABEL
 # They register and unregister the one KORVALib of the prefix.
 set_tests_properties(win32_com_test win32_setup_e2e win32_forms_test win32_ui_e2e PROPERTIES
                      RESOURCE_LOCK KORVALibRegistration)
+
+# The same back end, library and Setup on the 32-bit Windows the suite knows, each on a prefix
+# of its own made once per run (that prefix above is Windows 7 64-bit). scripts/wine-prefix.sh
+# reads the Windows from the folder's name.
+foreach(profile win2k winxp win7-32)
+  string(REPLACE "-" "_" p ${profile})
+  set(prefix ${KORVA_WINEPREFIX}-${profile})
+  add_test(NAME WinePrefix_${p} COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/wine-prefix.sh ${prefix} --fresh)
+  set_tests_properties(WinePrefix_${p} PROPERTIES FIXTURES_SETUP WinePrefix_${p} LABELS wine)
+  foreach(t backend_test com_test)
+    add_test(NAME win32_${p}_${t} COMMAND bash ${win32_tests}/wine-run.sh ${prefix} ${KORVA_WINDOWS_BUILD}/bin/${t}.exe)
+  endforeach()
+  add_test(NAME win32_${p}_setup_e2e COMMAND bash ${win32_tests}/setup-e2e.sh ${prefix} ${KORVA_WINDOWS_BUILD}
+                                             ${CMAKE_BINARY_DIR}/wine/setup-e2e-${profile})
+  set_tests_properties(win32_${p}_backend_test win32_${p}_com_test win32_${p}_setup_e2e PROPERTIES
+                       FIXTURES_REQUIRED WinePrefix_${p} LABELS wine SKIP_RETURN_CODE 77 TIMEOUT 240)
+  set_tests_properties(win32_${p}_com_test win32_${p}_setup_e2e PROPERTIES RESOURCE_LOCK KORVALibRegistration_${p})
+endforeach()
+
+# Every shipped program and library loads on Windows 2000 SP4: no import it lacks. The planted
+# program shows the check fails on one.
+add_test(NAME win32_imports COMMAND bash ${win32_tests}/check-imports.sh ${win32_tests}/windows2000-exports.txt
+                                    ${KORVA_WINDOWS_BUILD}/dist)
+add_test(NAME win32_imports_planted COMMAND bash ${win32_tests}/check-imports.sh
+                                            ${win32_tests}/windows2000-exports.txt
+                                            ${KORVA_WINDOWS_BUILD}/bin/planted_import.exe)
+# The rights, icon and version each ships with.
+add_test(NAME win32_resources COMMAND bash ${win32_tests}/check-resources.sh ${KORVA_WINDOWS_BUILD}/dist)
+set_tests_properties(win32_imports win32_imports_planted win32_resources PROPERTIES LABELS windows
+                     SKIP_RETURN_CODE 77)
+set_tests_properties(win32_imports_planted PROPERTIES PASS_REGULAR_EXPRESSION
+                     "planted_import.exe: KERNEL32.DLL GetTickCount64: not exported by Windows 2000 SP4")

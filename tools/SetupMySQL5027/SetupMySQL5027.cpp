@@ -4,6 +4,7 @@
 // Exit status 0 when removed, 1 when not (the last box says why: not installed, cancelled, a
 // running service, a failure part-way, after which a second run finishes the removal), 2 without
 // a machine.
+#include "korva/platform/ChildProcess.h"
 #include "korva/platform/ProgramStart.h"
 #include "korva/platform/Text.h"
 #include "korva/platform/VbError.h"
@@ -155,11 +156,16 @@ int removeReporting(Machine& m, Ui& ui) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int programMain(int argc, char** argv) {
     auto machine = korva::openProgramMachine("SetupMySQL5027");
     if (!machine)
         return 2;
     // Its boxes are answered by the leading answer lines of the run that started it.
     auto ui = korva::createInstallerUi(argc, argv, kTitle, korva::runBoxRules());
-    return removeReporting(*machine, *ui);
+    return korva::untilRunEnds([&] { return removeReporting(*machine, *ui); });
+}
+
+// The whole exit code goes to the program of the machine that waits for this one.
+int main(int argc, char** argv) {
+    return korva::reportExitCode(programMain(argc, argv));
 }

@@ -6,6 +6,9 @@
 
 #include "korva/platform/Text.h"
 
+#include <cstring>
+#include <fstream>
+
 namespace korva::cmd {
 
 namespace {
@@ -13,19 +16,21 @@ namespace {
 // Windows gives up on nested CALLs long before its stack runs out; ours stops earlier still,
 // with Windows' message.
 constexpr int kMaxCallDepth = 400;
-// Windows reads at most this many characters of a line.
-constexpr std::size_t kMaxLine = 8191;
 
-// The name of a label line (":name rest"), or nullopt for another line.
+// The name of a label line (":name rest", also "@ : name"), or nullopt for another line. The
+// name ends where a command's word would (":end&&echo" is the label end).
 std::optional<std::string> labelOf(std::string_view line) {
     std::size_t i = 0;
-    while (i < line.size() && isDelimiter(line[i]))
+    while (i < line.size() && (isDelimiter(line[i]) || line[i] == '@'))
         ++i;
     if (i >= line.size() || line[i] != ':')
         return std::nullopt;
     ++i;
+    while (i < line.size() && isBlank(line[i]))
+        ++i;
     const std::size_t start = i;
-    while (i < line.size() && !isDelimiter(line[i]) && line[i] != ':' && line[i] != '+')
+    while (i < line.size() && !isDelimiter(line[i]) &&
+           std::string_view(":+&|<>").find(line[i]) == std::string_view::npos)
         ++i;
     return std::string(line.substr(start, i - start));
 }
@@ -35,27 +40,41 @@ std::optional<std::string> labelOf(std::string_view line) {
 std::optional<std::string> Interpreter::nextLine(bool& missing) {
     Batch& b = m_batches.back();
     missing = false;
-    std::string content;
+    // Opened again for every line and read on from where the last one ended, as Windows
+    // does: a file that changes while it runs is read as it is now, at linear cost.
+    std::ifstream in;
     try {
-        if (!m_files.fileExists(b.path)) {
-            missing = true;
-            return std::nullopt;
-        }
-        content = m_files.readFile(b.path);
+        if (m_files.fileExists(b.path))
+            in.open(m_files.hostPath(b.path), std::ios::binary);
     } catch (const std::exception&) {
+    }
+    if (!in.is_open()) {
         missing = true;
         return std::nullopt;
     }
-    if (b.offset >= content.size())
-        return std::nullopt;
-    std::size_t end = content.find('\n', b.offset);
-    if (end == std::string::npos)
-        end = content.size();
+    in.seekg(static_cast<std::streamoff>(b.offset));
     std::string line;
-    for (std::size_t i = b.offset; i < end; ++i)
-        if (content[i] != '\r')
-            line += content[i];
-    b.offset = end + 1;
+    char buffer[8192];
+    bool any = false;
+    for (;;) {
+        in.read(buffer, sizeof buffer);
+        const std::streamsize got = in.gcount();
+        if (got <= 0)
+            break;
+        any = true;
+        const char* end = static_cast<const char*>(std::memchr(buffer, '\n', static_cast<std::size_t>(got)));
+        const std::size_t take = end ? static_cast<std::size_t>(end - buffer) : static_cast<std::size_t>(got);
+        b.offset += take + (end ? 1 : 0);
+        // A line longer than Windows reads is refused whole; what is kept of it only has to
+        // show that it is too long.
+        if (line.size() <= kMaxLine)
+            line.append(buffer, take);
+        if (end)
+            break;
+    }
+    if (!any)
+        return std::nullopt;
+    std::erase(line, '\r');
     return line;
 }
 
@@ -83,24 +102,21 @@ void Interpreter::runBatchLines(Io io) {
         }
         if (labelOf(*raw))
             continue;
-        if (raw->size() > kMaxLine) {
-            // As a line that cannot be parsed: the batch files end.
-            line(io.err, "The input line is too long.");
-            m_errorLevel = 1;
-            while (!m_batches.empty()) {
-                endBatchScopes();
-                m_batches.pop_back();
-            }
-            continue;
-        }
         MoreLines more = [this]() -> std::optional<std::string> {
             bool gone = false;
             if (m_batches.empty())
                 return std::nullopt;
             auto next = nextLine(gone);
-            return next ? std::optional<std::string>(expandPercent(*next)) : std::nullopt;
+            return next ? std::optional<std::string>(readableLine(*next)) : std::nullopt;
         };
-        runParsed(expandPercent(*raw), more, io, true);
+        std::string text;
+        try {
+            text = readableLine(*raw);
+        } catch (const SyntaxError& e) {
+            reportSyntaxError(e.what(), io);
+            continue;
+        }
+        runParsed(text, more, io, true);
         if (m_flow == Flow::Goto) {
             m_flow = Flow::Next;
             gotoLabel(m_gotoLabel, io);
@@ -150,11 +166,9 @@ void Interpreter::gotoLabel(const std::string& label, Io io) {
     }
     line(io.err, "The system cannot find the batch label specified - " + label);
     m_errorLevel = 1;
-    // Windows abandons the batch file and the files that called it.
-    while (!m_batches.empty()) {
-        endBatchScopes();
-        m_batches.pop_back();
-    }
+    // Only the file (or CALLed label) that jumped ends; its caller goes on.
+    endBatchScopes();
+    m_batches.pop_back();
 }
 
 int Interpreter::runBatch(const std::string& path, const std::string& invokedAs, const std::string& argsText,

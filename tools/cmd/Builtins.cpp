@@ -7,6 +7,9 @@
 #include "korva/platform/Text.h"
 
 #include "korva/platform/Handles.h"
+#include "korva/platform/Shell.h"
+
+#include <algorithm>
 #include <cctype>
 
 namespace korva::cmd {
@@ -47,8 +50,10 @@ int Interpreter::builtin(const std::string& name, const std::string& args, Io io
         return keeping(cmdEcho(args, io));
     if (is("rem"))
         return 0;
+    // In a .cmd file SET, PATH and PROMPT also clear ERRORLEVEL when they succeed.
+    const bool cmdFile = !m_batches.empty() && endsWith(vbLCase(m_batches.back().path), ".cmd");
     if (is("set"))
-        return keeping(cmdSet(args, io));
+        return cmdFile ? clearing(cmdSet(args, io)) : keeping(cmdSet(args, io));
     if (is("call"))
         return cmdCall(args, io);
     if (is("goto"))
@@ -56,7 +61,7 @@ int Interpreter::builtin(const std::string& name, const std::string& args, Io io
     if (is("exit"))
         return cmdExit(args);
     if (is("setlocal"))
-        return clearing(cmdSetlocal(args));
+        return clearing(cmdSetlocal(args, io));
     if (is("endlocal"))
         return cmdEndlocal();
     if (is("shift"))
@@ -76,7 +81,11 @@ int Interpreter::builtin(const std::string& name, const std::string& args, Io io
         return clearing(0);
     }
     if (is("path")) {
-        std::string value = trimmed(args);
+        // PATH=value and PATH value alike; ; is the value that clears it, no separator.
+        std::size_t from = 0;
+        while (from < args.size() && (isBlank(args[from]) || args[from] == '='))
+            ++from;
+        std::string value = trimmed(std::string_view(args).substr(from));
         if (value.empty()) {
             const auto path = variable("PATH");
             line(io.out, path ? "PATH=" + *path : "PATH=(null)");
@@ -86,11 +95,11 @@ int Interpreter::builtin(const std::string& name, const std::string& args, Io io
             m_env.erase("PATH");
         else
             m_env["PATH"] = value;
-        return 0;
+        return cmdFile ? clearing(0) : 0;
     }
     if (is("prompt")) {
         m_env["PROMPT"] = trimmed(args).empty() ? "$P$G" : leftTrimmed(args);
-        return 0;
+        return cmdFile ? clearing(0) : 0;
     }
     // The file commands, by name and other name; RD alone keeps ERRORLEVEL when it succeeds.
     struct FileCommand {
@@ -128,31 +137,118 @@ int Interpreter::builtin(const std::string& name, const std::string& args, Io io
         }
         return 0;
     }
-    if (is("start")) {
-        // A program started on its own: the machine's shell runs it without waiting.
-        std::string rest = leftTrimmed(args);
-        if (!rest.empty() && rest[0] == '"') { // the window title
-            const std::size_t close = rest.find('"', 1);
-            rest = leftTrimmed(close == std::string::npos ? "" : rest.substr(close + 1));
-        }
-        while (takeSwitch(rest, "/b") || takeSwitch(rest, "/wait") || takeSwitch(rest, "/min")) {
-        }
-        rest = leftTrimmed(rest);
-        std::size_t end = 0;
-        bool quoted = false;
-        while (end < rest.size() && (quoted || !isBlank(rest[end])))
-            quoted ^= rest[end++] == '"';
-        const std::string file = rest.substr(0, end);
-        std::string found = findProgram(file).value_or(fullPath(file));
-        const int code = m_machine.shell().execute("\"" + found + "\"", leftTrimmed(rest.substr(end)));
-        if (code <= 32) {
-            line(io.err, "The system cannot find the file " + file + ".");
-            return keeping(9009);
-        }
-        return clearing(0);
-    }
+    if (is("start"))
+        return cmdStart(args, io);
     handled = false;
     return 0;
+}
+
+// START ["title"] [/D folder] [/B] [/MIN | /MAX] [/WAIT] [priority] program [parameters].
+int Interpreter::cmdStart(const std::string& args, Io io) {
+    std::string rest = leftTrimmed(args);
+    if (!rest.empty() && rest[0] == '"') { // the window title
+        const std::size_t close = rest.find('"', 1);
+        rest = leftTrimmed(close == std::string::npos ? "" : rest.substr(close + 1));
+    }
+    bool wait = false;
+    std::string folder;
+    static const char* const kIgnored[] = {"/b",        "/i",        "/min",         "/max",
+                                           "/separate", "/shared",   "/low",         "/normal",
+                                           "/high",     "/realtime", "/abovenormal", "/belownormal"};
+    while (!rest.empty() && rest[0] == '/') {
+        std::size_t end = 1;
+        while (end < rest.size() && !isBlank(rest[end]) && rest[end] != '/')
+            ++end;
+        const std::string word = vbLCase(rest.substr(0, end));
+        std::string after = rest.substr(end);
+        if (word == "/wait" || word == "/w") {
+            wait = true;
+        } else if (word.size() >= 2 && word[1] == 'd') { // /D folder, or /Dfolder
+            if (word.size() > 2) {
+                folder = unquote(rest.substr(2, end - 2));
+            } else {
+                after = leftTrimmed(after);
+                std::size_t stop = 0;
+                bool quoted = false;
+                while (stop < after.size() && (quoted || !isBlank(after[stop])))
+                    quoted ^= after[stop++] == '"';
+                folder = unquote(after.substr(0, stop));
+                after = after.substr(stop);
+            }
+        } else if (word == "/affinity" || word == "/node") {
+            after = leftTrimmed(after);
+            after = after.substr(std::min(after.size(), after.find_first_of(" \t")));
+        } else if (std::none_of(std::begin(kIgnored), std::end(kIgnored),
+                                [&](const char* w) { return word == w; })) {
+            line(io.err, "The system cannot accept the START command parameter " + rest.substr(0, end) + ".");
+            return m_errorLevel = 1;
+        }
+        rest = leftTrimmed(after);
+    }
+    std::size_t end = 0;
+    bool quoted = false;
+    while (end < rest.size() && (quoted || !isBlank(rest[end])))
+        quoted ^= rest[end++] == '"';
+    const std::string file = rest.substr(0, end);
+    const std::string parameters = leftTrimmed(rest.substr(end));
+    if (file.empty())
+        return m_errorLevel = 0; // a new console window: the machine shows none
+    const std::optional<std::string> program = findProgram(file);
+    const std::string found = program.value_or(fullPath(unquote(file)));
+    std::string directory = m_cwd;
+    if (!folder.empty()) {
+        directory = fullPath(folder);
+        if (!m_files.directoryExists(directory)) {
+            line(io.err, "The system cannot find the path specified.");
+            return m_errorLevel = 3;
+        }
+    }
+    if (!wait) {
+        // Started on its own: the machine's shell runs it without waiting.
+        const int code = m_machine.shell().execute("\"" + found + "\"", parameters);
+        if (code <= 32) {
+            line(io.err, "The system cannot find the file " + file + ".");
+            return m_errorLevel = 9009;
+        }
+        return m_errorLevel = 0;
+    }
+    // /WAIT: the program (a batch file in an interpreter of its own) runs to its end, and its
+    // exit code is the new ERRORLEVEL.
+    const std::string ext = vbLCase(found.substr(std::min(found.size(), found.find_last_of('.'))));
+    std::filesystem::path host;
+    ChildStart start;
+    if (program && (ext == ".bat" || ext == ".cmd")) {
+        host = m_files.hostPath(m_machine.system().systemDirectory() + "\\cmd.exe");
+        start.args = {"/c", "\"" + found + "\" " + parameters};
+        start.commandLine = "cmd /c \"\"" + found + "\" " + parameters + "\"";
+    } else if (program) {
+        host = m_files.hostPath(found);
+        start.args = Shell::splitCommandLine(parameters);
+        start.commandLine = "\"" + found + "\" " + parameters;
+    }
+    if (!program || !isHostExecutable(host)) {
+        ShellStart started = m_machine.shell().start("\"" + found + "\"", parameters);
+        if (started.code <= 32) {
+            line(io.err, "The system cannot find the file " + file + ".");
+            return m_errorLevel = 9009;
+        }
+        int code = 0;
+        if (started.process && started.process->wait(std::chrono::hours(24 * 365)))
+            code = started.process->exitCode().value_or(0);
+        m_errorLevel = code;
+        return code;
+    }
+    for (const auto& [name, value] : m_env)
+        start.environment.emplace_back(name, value);
+    start.program = host;
+    start.directory = m_files.hostPath(directory);
+    start.machine = m_machine.folder();
+    start.input = io.in;
+    start.output = io.out;
+    start.error = io.err;
+    const std::optional<int> code = runChild(start);
+    m_errorLevel = code.value_or(1);
+    return m_errorLevel;
 }
 
 int Interpreter::cmdEcho(const std::string& args, Io io) {
@@ -189,10 +285,12 @@ int Interpreter::cmdSet(const std::string& argsIn, Io io) {
         if (eq == std::string::npos || eq == 0)
             return syntaxError(io);
         write(io.out, args.substr(eq + 1));
-        const std::optional<std::string> input = readHandleLine(io.in);
+        std::optional<std::string> input = readHandleLine(io.in);
         if (!input)
             return 1; // nothing to read: the variable keeps its value
         const std::string name = args.substr(0, eq);
+        if (input->size() > kMaxLine)
+            input->resize(kMaxLine); // no longer than a line Windows reads
         if (input->empty())
             m_env.erase(name);
         else
@@ -325,9 +423,13 @@ int Interpreter::cmdExit(const std::string& argsIn) {
     return m_errorLevel;
 }
 
-int Interpreter::cmdSetlocal(const std::string& args) {
+int Interpreter::cmdSetlocal(const std::string& args, Io io) {
     if (m_batches.empty())
         return 0; // no effect at the prompt
+    if (m_scopes.size() - m_batches.back().scopes >= kMaxSetlocal) {
+        line(io.err, "Maximum setlocal recursion level reached.");
+        return 1;
+    }
     m_scopes.push_back({m_env, m_cwd, m_driveDirs, m_delayed});
     const std::string words = vbLCase(args);
     if (words.find("enabledelayedexpansion") != std::string::npos)

@@ -135,6 +135,8 @@ std::string Interpreter::expandPercent(const std::string& line) const {
     std::string out;
     out.reserve(line.size());
     for (std::size_t i = 0; i < line.size();) {
+        if (out.size() > kMaxLine)
+            return out; // too long to be read: the caller refuses it
         const char c = line[i];
         if (c != '%') {
             out += c;
@@ -291,11 +293,23 @@ std::string Interpreter::withModifiers(std::string_view modifiers, const std::st
     } catch (const std::exception&) {
         return plain;
     }
-    // The real case of the names that exist.
-    if (auto host = m_files.existingHostPath(full))
-        if (auto win = m_files.windowsPath(*host))
-            full = *win;
-    const bool all = mods.find('f') != std::string::npos;
+    // The real case of the names that exist; a name the machine cannot hold (x<y) stays as
+    // written, as Windows composes the path without looking.
+    std::optional<DirEntry> entry;
+    try {
+        if (auto host = m_files.existingHostPath(full)) {
+            if (auto win = m_files.windowsPath(*host))
+                full = *win;
+            if (mods.find_first_of("azt") != std::string::npos)
+                for (const DirEntry& e : m_files.list(parentOf(full)))
+                    if (equalsIgnoreCase(e.name, nameOf(full)))
+                        entry = e;
+        }
+    } catch (const std::exception&) {
+    }
+    // The machine has no short names: s alone is the whole long path, as f.
+    const bool all =
+        mods.find('f') != std::string::npos || mods.find_first_of("dpnxazt") == std::string::npos;
     const bool d = all || mods.find('d') != std::string::npos;
     const bool p = all || mods.find('p') != std::string::npos;
     const bool n = all || mods.find('n') != std::string::npos;
@@ -303,11 +317,6 @@ std::string Interpreter::withModifiers(std::string_view modifiers, const std::st
     std::string out;
     if (mods.find('a') != std::string::npos || mods.find('z') != std::string::npos ||
         mods.find('t') != std::string::npos) {
-        std::optional<DirEntry> entry;
-        if (m_files.exists(full))
-            for (const DirEntry& e : m_files.list(parentOf(full)))
-                if (equalsIgnoreCase(e.name, nameOf(full)))
-                    entry = e;
         if (entry && mods.find('a') != std::string::npos) {
             std::string a = "---------";
             if (entry->isDirectory)

@@ -107,6 +107,7 @@ std::string join(const std::string& folder, const std::string& name) {
 const char* const kNoFile = "The system cannot find the file specified.";
 const char* const kNoPath = "The system cannot find the path specified.";
 const char* const kDenied = "Access is denied.";
+const char* const kBadName = "The filename, directory name, or volume label syntax is incorrect.";
 
 } // namespace
 
@@ -208,6 +209,17 @@ int Interpreter::cmdMd(const std::string& args, Io io) {
             m_files.createDirectory(full);
             return 0;
         } catch (const VbError& e) {
+            if (e.number() == vberr::BadFileName || e.number() == vberr::BadFileNameOrNumber) {
+                // The folders before the name that cannot be are made all the same.
+                try {
+                    const std::string parent = parentOf(fullPath(unquote(name)));
+                    if (!m_files.exists(parent))
+                        m_files.createDirectory(parent);
+                } catch (const VbError&) {
+                }
+                line(io.err, kBadName);
+                return 1;
+            }
             line(io.err, e.number() == vberr::DiskNotReady ? "The device is not ready." : kNoPath);
             return 1;
         }
@@ -273,8 +285,8 @@ int Interpreter::cmdDel(const std::string& args, Io io) {
         std::string full;
         try {
             full = fullPath(unquote(name));
-        } catch (const std::exception&) {
-            line(io.err, kNoPath);
+        } catch (const VbError&) {
+            line(io.err, kBadName);
             continue;
         }
         std::string folder = parentOf(full);
@@ -329,80 +341,152 @@ int Interpreter::cmdDel(const std::string& args, Io io) {
     return 0;
 }
 
+// COPY source[+source...] [destination]: one file, a wildcard or a folder's files to a file,
+// a folder or a mask; several sources (a+b, or a wildcard to one file) are joined, as text
+// unless /B: each read up to its first Ctrl-Z, and one Ctrl-Z at the end.
 int Interpreter::cmdCopy(const std::string& args, Io io) {
     Words w = words(args);
-    if (w.names.empty() || w.names.size() > 2 || w.names[0].find('+') != std::string::npos)
+    // "a + b", "a+ b" and "a +b" are one list of sources.
+    std::vector<std::string> groups;
+    for (const std::string& name : w.names) {
+        if (!groups.empty() && (groups.back().back() == '+' || name.front() == '+'))
+            groups.back() += name;
+        else
+            groups.push_back(name);
+    }
+    if (groups.empty() || groups.size() > 2)
+        return syntaxError(io);
+    std::vector<std::string> sources;
+    {
+        std::string part;
+        bool quoted = false;
+        for (char c : groups[0] + "+") {
+            if (c == '"')
+                quoted = !quoted;
+            if (c == '+' && !quoted) {
+                if (!part.empty())
+                    sources.push_back(unquote(part));
+                part.clear();
+            } else {
+                part += c;
+            }
+        }
+    }
+    if (sources.empty())
         return syntaxError(io);
     // Inside a batch file COPY overwrites without asking, as Windows does; /-Y asks.
     const bool ask = w.switches.find("-y") != std::string::npos || (m_batches.empty() && !w.has('y'));
-    const std::string source = unquote(w.names[0]);
-    const std::string sourceFull = fullPath(source);
-    std::string sourceFolder = parentOf(sourceFull);
-    std::string mask = nameOf(sourceFull);
-    std::string shownPrefix = source.substr(0, source.find_last_of("\\:") + 1);
-    bool many = hasWildcard(mask);
-    if (!many && m_files.directoryExists(sourceFull)) {
-        sourceFolder = sourceFull;
-        mask = "*";
-        many = true;
-        shownPrefix = source + (source.empty() || source.back() == '\\' ? "" : "\\");
-    }
-    std::vector<std::string> files;
-    if (m_files.directoryExists(sourceFolder))
+    auto failed = [&](const char* message) {
+        line(io.err, message);
+        line(io.out, "        0 file(s) copied.");
+        return 1;
+    };
+
+    // The files each source names, with the name shown for it.
+    struct Source {
+        std::string path, shown;
+        bool device = false; // NUL: no bytes
+    };
+    std::vector<Source> files;
+    bool many = sources.size() > 1;
+    for (const std::string& source : sources) {
+        if (equalsIgnoreCase(source, "nul")) {
+            files.push_back({"", source, true});
+            continue;
+        }
+        const std::string sourceFull = fullPath(source);
+        std::string sourceFolder = parentOf(sourceFull);
+        std::string mask = nameOf(sourceFull);
+        std::string shownPrefix = source.substr(0, source.find_last_of("\\:") + 1);
+        bool wildcard = hasWildcard(mask);
+        if (!wildcard && m_files.directoryExists(sourceFull)) {
+            sourceFolder = sourceFull;
+            mask = "*";
+            wildcard = true;
+            shownPrefix = source + (source.back() == '\\' ? "" : "\\");
+        }
+        many = many || wildcard;
+        if (!m_files.directoryExists(sourceFolder))
+            continue;
         for (const DirEntry& e : m_files.list(sourceFolder))
             if (!e.isDirectory && !(e.attributes & (fileattr::Hidden | fileattr::System)) &&
-                (many ? wildcardMatch(mask, e.name) : equalsIgnoreCase(mask, e.name)))
-                files.push_back(e.name);
-    if (files.empty()) {
-        line(io.err, kNoFile);
-        line(io.out, "        0 file(s) copied.");
-        return 1;
+                (wildcard ? wildcardMatch(mask, e.name) : equalsIgnoreCase(mask, e.name)))
+                files.push_back({join(sourceFolder, e.name), shownPrefix + e.name});
     }
-    const std::string dest = w.names.size() > 1 ? unquote(w.names[1]) : std::string();
+    if (files.empty())
+        return failed(kNoFile);
+
+    const std::string dest = groups.size() > 1 ? unquote(groups[1]) : std::string();
     const std::string destFull = dest.empty() ? m_cwd : fullPath(dest);
     const bool destIsFolder = m_files.directoryExists(destFull);
+    // A name ending in a backslash is a folder, which must exist.
+    if (!destIsFolder && !dest.empty() && (dest.back() == '\\' || dest.back() == '/'))
+        return failed(kNoPath);
     const bool destMask = !destIsFolder && hasWildcard(nameOf(destFull));
-    if (!m_files.directoryExists(destIsFolder ? destFull : parentOf(destFull))) {
-        line(io.err, kNoPath);
-        line(io.out, "        0 file(s) copied.");
-        return 1;
+    if (!m_files.directoryExists(destIsFolder ? destFull : parentOf(destFull)))
+        return failed(kNoPath);
+
+    const bool joined = (sources.size() > 1 || many) && !destIsFolder && !destMask;
+    if (joined) {
+        const bool text = !w.has('b');
+        std::string bytes;
+        for (const Source& f : files) {
+            if (many)
+                line(io.out, f.shown);
+            if (f.device)
+                continue;
+            if (equalsIgnoreCase(f.path, destFull) && f.path != files.front().path) {
+                line(io.err, "The file cannot be copied onto itself.");
+                continue;
+            }
+            std::string content = m_files.readFile(f.path);
+            if (text)
+                content.resize(std::min(content.size(), content.find('\x1A')));
+            bytes += content;
+        }
+        if (text)
+            bytes += '\x1A';
+        if (ask && m_files.fileExists(destFull) && !equalsIgnoreCase(files.front().path, destFull) &&
+            !confirm(io, "Overwrite " + destFull + "? (Yes/No/All): ")) {
+            line(io.out, "        0 file(s) copied.");
+            return 0;
+        }
+        try {
+            if (m_files.fileExists(destFull) && (m_files.attributes(destFull) & fileattr::ReadOnly))
+                throw VbError(vberr::PathFileAccessError);
+            m_files.writeFileAtomic(destFull, bytes);
+        } catch (const std::exception&) {
+            return failed(kDenied);
+        }
+        line(io.out, "        1 file(s) copied.");
+        return 0;
     }
-    // Several files into one named file are joined into it.
-    const bool join_ = many && !destIsFolder && !destMask;
+
     int copied = 0;
-    std::string joined;
-    for (const std::string& name : files) {
-        const std::string from = join(sourceFolder, name);
+    for (const Source& f : files) {
+        const std::string name = f.device ? nameOf(destFull) : nameOf(f.path);
         const std::string to = destIsFolder ? join(destFull, name)
                                : destMask   ? join(parentOf(destFull), applyMask(nameOf(destFull), name))
                                             : destFull;
         if (many)
-            line(io.out, shownPrefix + name);
-        if (join_) {
-            joined += m_files.readFile(from);
-            continue;
-        }
-        if (equalsIgnoreCase(from, to)) {
+            line(io.out, f.shown);
+        if (!f.device && equalsIgnoreCase(f.path, to)) {
             line(io.err, "The file cannot be copied onto itself.");
             continue;
         }
         if (ask && m_files.fileExists(to) && !confirm(io, "Overwrite " + to + "? (Yes/No/All): "))
             continue;
         try {
-            m_files.copyFile(from, to);
+            if (f.device) {
+                if (m_files.fileExists(to) && (m_files.attributes(to) & fileattr::ReadOnly))
+                    throw VbError(vberr::PathFileAccessError);
+                m_files.writeFileAtomic(to, "");
+            } else {
+                m_files.copyFile(f.path, to);
+            }
             ++copied;
         } catch (const VbError& e) {
             line(io.err, e.number() == vberr::PathNotFound ? kNoPath : kDenied);
-        }
-    }
-    if (join_) {
-        try {
-            if (m_files.fileExists(destFull) && (m_files.attributes(destFull) & fileattr::ReadOnly))
-                throw VbError(vberr::PathFileAccessError);
-            m_files.writeFileAtomic(destFull, joined);
-            copied = 1;
-        } catch (const std::exception&) {
-            line(io.err, kDenied);
         }
     }
     line(io.out, "        " + std::to_string(copied) + " file(s) copied.");
@@ -493,11 +577,14 @@ int Interpreter::cmdType(const std::string& args, Io io) {
             line(io.err, m_files.directoryExists(full) ? kDenied : kNoFile);
             return 1;
         }
+        // Each file named, as it was written, when there may be more than one.
         const bool named = w.names.size() > 1 || hasWildcard(nameOf(full));
+        const std::string written = unquote(name);
+        const std::string shownPrefix = written.substr(0, written.find_last_of("\\:/") + 1);
         for (const DirEntry& e : files) {
             const std::string path = join(parentOf(full), e.name);
             if (named)
-                write(io.err, "\r\n" + path + "\r\n\r\n\r\n");
+                write(io.err, "\r\n" + shownPrefix + e.name + "\r\n\r\n\r\n");
             write(io.out, m_files.readFile(path));
         }
         return 0;

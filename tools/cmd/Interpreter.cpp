@@ -64,8 +64,10 @@ void Interpreter::echoCommand(const std::string& text, Io io) const {
     std::string shown = text;
     while (!shown.empty() && (shown.front() == ' ' || shown.front() == '\t'))
         shown.erase(0, 1);
-    // Windows shows the command it rebuilt from the line, which ends in a blank.
-    write(io.out, "\r\n" + prompt() + shown + " \r\n");
+    // Windows shows the command it rebuilt from the line, which ends in a blank after
+    // arguments (echo shown ) but not after a lone word (echo.).
+    const bool arguments = shown.find_first_of(" \t") != std::string::npos;
+    write(io.out, "\r\n" + prompt() + shown + (arguments ? " \r\n" : "\r\n"));
 }
 
 void Interpreter::runParsed(const std::string& line, const MoreLines& more, Io io, bool echoLine) {
@@ -73,14 +75,7 @@ void Interpreter::runParsed(const std::string& line, const MoreLines& more, Io i
     try {
         node = parseLine(line, more);
     } catch (const SyntaxError& e) {
-        if (*e.what())
-            Interpreter::line(io.err, e.what());
-        m_errorLevel = 255;
-        // A line that cannot be parsed ends every batch file that is running.
-        if (!m_batches.empty()) {
-            endBatchScopes();
-            m_batches.clear();
-        }
+        reportSyntaxError(e.what(), io);
         return;
     }
     if (!node)
@@ -90,8 +85,32 @@ void Interpreter::runParsed(const std::string& line, const MoreLines& more, Io i
     execute(*node, io);
 }
 
-int Interpreter::runLine(const std::string& line, Io io) {
-    runParsed(expandPercent(line), nullptr, io, false);
+void Interpreter::reportSyntaxError(const std::string& message, Io io) {
+    if (!message.empty())
+        line(io.err, message);
+    m_errorLevel = message == kLineTooLong ? 1 : 255;
+    // A line that cannot be parsed ends every batch file that is running.
+    while (!m_batches.empty()) {
+        endBatchScopes();
+        m_batches.pop_back();
+    }
+}
+
+std::string Interpreter::readableLine(const std::string& text) const {
+    if (text.size() > kMaxLine)
+        throw SyntaxError(kLineTooLong);
+    std::string out = expandPercent(text);
+    if (out.size() > kMaxLine)
+        throw SyntaxError(kLineTooLong);
+    return out;
+}
+
+int Interpreter::runLine(const std::string& text, Io io) {
+    try {
+        runParsed(readableLine(text), nullptr, io, false);
+    } catch (const SyntaxError& e) {
+        reportSyntaxError(e.what(), io);
+    }
     return m_errorLevel;
 }
 
@@ -106,9 +125,13 @@ void Interpreter::interactive(Io io) {
         MoreLines more = [&]() -> std::optional<std::string> {
             write(io.out, "More? ");
             auto next = readLine();
-            return next ? std::optional<std::string>(expandPercent(*next)) : std::nullopt;
+            return next ? std::optional<std::string>(readableLine(*next)) : std::nullopt;
         };
-        runParsed(expandPercent(*text), more, io, false);
+        try {
+            runParsed(readableLine(*text), more, io, false);
+        } catch (const SyntaxError& e) {
+            reportSyntaxError(e.what(), io);
+        }
     }
 }
 
@@ -125,11 +148,15 @@ int Interpreter::execute(const Node& node, Io io) {
             closeHandle(fd);
         return result;
     }
-    case Node::Sequence:
-        execute(*node.children[0], io);
-        if (m_flow != Flow::Next)
-            return m_errorLevel;
-        return execute(*node.children[1], io);
+    case Node::Sequence: {
+        int result = 0;
+        for (const NodePtr& child : node.children) {
+            if (m_flow != Flow::Next)
+                return m_errorLevel;
+            result = execute(*child, io);
+        }
+        return result;
+    }
     case Node::And:
     case Node::Or: {
         const int result = execute(*node.children[0], io);
@@ -142,7 +169,7 @@ int Interpreter::execute(const Node& node, Io io) {
     case Node::If:
         return executeIf(node, io);
     case Node::For:
-        return executeFor(node, io);
+        return guarded(io, [&] { return executeFor(node, io); });
     }
     return 0;
 }
@@ -249,10 +276,46 @@ int Interpreter::executeCommand(const Node& node, Io io) {
         m_errorLevel = 1;
         return 1;
     }
-    const int result = executeText(expandDelayed(node.text), io, false);
+    const int result = guarded(io, [&] { return executeText(expandDelayed(node.text), io, false); });
     for (int fd : opened)
         closeHandle(fd);
     return result;
+}
+
+int Interpreter::guarded(Io io, const std::function<int()>& command) {
+    try {
+        return command();
+    } catch (const VbError& e) {
+        // A name the machine cannot take (x<y, C:\*\x), a drive it lacks: Windows' message, and
+        // the script goes on.
+        switch (e.number()) {
+        case vberr::BadFileName:
+        case vberr::BadFileNameOrNumber:
+            line(io.err, "The filename, directory name, or volume label syntax is incorrect.");
+            m_errorLevel = 1;
+            return 1;
+        case vberr::DiskNotReady:
+            line(io.err, "The device is not ready.");
+            break;
+        case vberr::FileNotFound:
+            line(io.err, "The system cannot find the file specified.");
+            break;
+        case vberr::PathNotFound:
+            line(io.err, "The system cannot find the path specified.");
+            break;
+        default:
+            line(io.err, "Access is denied.");
+            break;
+        }
+    } catch (const std::length_error&) {
+        line(io.err, "Not enough memory resources are available to process this command.");
+    } catch (const std::bad_alloc&) {
+        line(io.err, "Not enough memory resources are available to process this command.");
+    } catch (const std::exception&) {
+        line(io.err, "Access is denied.");
+    }
+    m_errorLevel = 1;
+    return 1;
 }
 
 int Interpreter::executeText(std::string text, Io io, bool viaCall) {
@@ -263,14 +326,10 @@ int Interpreter::executeText(std::string text, Io io, bool viaCall) {
     if (text.empty())
         return 0;
 
-    // A drive switch: "C:" alone.
-    if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) {
-        std::size_t i = 2;
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-            ++i;
-        if (i == text.size())
-            return switchDrive(text[0], io) ? 0 : 1;
-    }
+    // A drive switch: "C:", whatever follows it after a blank.
+    if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0])) &&
+        (text.size() == 2 || isDelimiter(text[2])))
+        return switchDrive(text[0], io) ? 0 : 1;
 
     // The command word: quoted, or up to a delimiter. An internal command may be followed
     // directly by . / \ ( : + and the like (echo. cd\ md\x).

@@ -9,6 +9,7 @@
 #include "korva/platform/ChildProcess.h"
 #include "korva/platform/Machine.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -44,6 +45,12 @@ struct Scope {
     bool delayed = false;
 };
 
+// Windows reads no line longer than this, before or after expansion.
+inline constexpr std::size_t kMaxLine = 8191;
+inline constexpr const char* kLineTooLong = "The input line is too long.";
+// SETLOCAL levels one batch file may hold.
+inline constexpr std::size_t kMaxSetlocal = 32;
+
 // What the command that just ran asks of the commands after it.
 enum class Flow { Next, Goto, EndBatch, ExitProcess };
 
@@ -75,10 +82,17 @@ private:
     // --- Interpreter.cpp: running the parsed form
     int execute(const Node& node, Io io);
     int executeCommand(const Node& node, Io io);
+    // Runs a command; a failure of the machine's files it did not handle is reported as
+    // Windows reports it, with ERRORLEVEL 1.
+    int guarded(Io io, const std::function<int()>& command);
     int executeText(std::string text, Io io, bool viaCall);
     int executePipe(const Node& node, Io io);
     bool openRedirections(const std::vector<Redirection>& redirections, Io& io, std::vector<int>& opened);
     void runParsed(const std::string& line, const MoreLines& more, Io io, bool echoLine);
+    // The message of a line that cannot be read; the batch files end.
+    void reportSyntaxError(const std::string& message, Io io);
+    // The line after percent expansion; a SyntaxError when it is too long, raw or expanded.
+    std::string readableLine(const std::string& text) const;
     void echoCommand(const std::string& line, Io io) const;
     std::string prompt() const;
 
@@ -100,10 +114,11 @@ private:
     int cmdCall(const std::string& args, Io io);
     int cmdGoto(const std::string& args, Io io);
     int cmdExit(const std::string& args);
-    int cmdSetlocal(const std::string& args);
+    int cmdSetlocal(const std::string& args, Io io);
     int cmdEndlocal();
     int cmdShift(const std::string& args);
     int cmdPause(Io io);
+    int cmdStart(const std::string& args, Io io);
     int executeIf(const Node& node, Io io);
     int executeFor(const Node& node, Io io);
 

@@ -7,6 +7,9 @@
 #include "korva/platform/Text.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <set>
 
 namespace korva::cmd {
 
@@ -23,7 +26,7 @@ public:
     Parser(std::string line, const MoreLines& more) : m_s(std::move(line)), m_more(more) {}
 
     NodePtr parseAll() {
-        NodePtr node = parseSequence(nullptr);
+        NodePtr node = parseSequence(nullptr, false);
         skipBlanks();
         if (!atEnd() && peek() == ')')
             throw SyntaxError(") was unexpected at this time."); // stray ) inside an IF or FOR
@@ -71,17 +74,20 @@ private:
         throw SyntaxError(what + " was unexpected at this time.");
     }
 
-    NodePtr parseSequence(NodePtr first) {
+    // Commands joined by & (and, inside a block, by new lines), kept flat: a block of many
+    // lines is one node with many children, not a chain as deep as the block is long. The
+    // command of an IF or FOR (lineOnly) ends with its line.
+    NodePtr parseSequence(NodePtr first, bool lineOnly) {
         NodePtr left = parseAndOr(std::move(first));
         for (;;) {
             skipBlanks();
             if (atEnd()) {
-                if (m_depth == 0 || !fetch())
+                if (m_depth == 0 || lineOnly || !fetch())
                     return left;
                 continue;
             }
             const char c = peek();
-            if (c == '\n' && m_depth > 0) {
+            if (c == '\n' && m_depth > 0 && !lineOnly) {
                 ++m_i;
             } else if (c == '&' && peek(1) != '&') {
                 ++m_i;
@@ -91,8 +97,15 @@ private:
                 return left;
             }
             NodePtr right = parseAndOr(nullptr);
-            if (right)
-                left = left ? binary(Node::Sequence, std::move(left), std::move(right)) : std::move(right);
+            if (!right)
+                continue;
+            if (!left) {
+                left = std::move(right);
+            } else if (left->kind == Node::Sequence) {
+                left->children.push_back(std::move(right));
+            } else {
+                left = binary(Node::Sequence, std::move(left), std::move(right));
+            }
         }
     }
 
@@ -181,6 +194,7 @@ private:
             node = parseCommand();
         }
         node->quiet = quiet;
+        m_lastWasBlock = node->kind == Node::Block;
         return node;
     }
 
@@ -190,7 +204,7 @@ private:
             throw SyntaxError(kSyntax);
         auto block = std::make_unique<Node>();
         block->kind = Node::Block;
-        NodePtr body = parseSequence(nullptr);
+        NodePtr body = parseSequence(nullptr, false);
         if (body)
             block->children.push_back(std::move(body));
         for (;;) {
@@ -299,21 +313,18 @@ private:
         NodePtr then = parsePrimary();
         if (!then)
             throw SyntaxError(kSyntax);
-        if (then->kind == Node::Block) {
-            skipBlanks();
-            // ELSE belongs to an IF only after its parenthesised command.
-            if (keyword("else")) {
-                m_i += 4;
-                node->children.push_back(std::move(then));
-                skipDelimiters();
-                NodePtr otherwise = parseSequence(nullptr);
-                if (!otherwise)
-                    throw SyntaxError(kSyntax);
-                node->children.push_back(std::move(otherwise));
-                return node;
-            }
+        node->children.push_back(parseSequence(std::move(then), true));
+        skipBlanks();
+        // ELSE belongs to the IF when it follows a parenthesised command: the whole command
+        // (if 1==0 echo a&&(echo b) else echo c) or its last part.
+        if (m_lastWasBlock && keyword("else")) {
+            m_i += 4;
+            skipDelimiters();
+            NodePtr otherwise = parsePrimary();
+            if (!otherwise)
+                throw SyntaxError(kSyntax);
+            node->children.push_back(parseSequence(std::move(otherwise), true));
         }
-        node->children.push_back(parseSequence(std::move(then)));
         return node;
     }
 
@@ -330,6 +341,8 @@ private:
             skipBlanks();
             if ((sw == 'f' && peek() == '"') || (sw == 'r' && peek() != '%'))
                 node->forOptions = word(false);
+            if (sw == 'f')
+                (void)parseForOptions(node->forOptions);
             skipBlanks();
         }
         if (peek() != '%' || atEnd())
@@ -375,7 +388,7 @@ private:
         NodePtr body = parsePrimary();
         if (!body)
             throw SyntaxError(kSyntax);
-        node->children.push_back(parseSequence(std::move(body)));
+        node->children.push_back(parseSequence(std::move(body), true));
         return node;
     }
 
@@ -438,6 +451,17 @@ private:
                     auto next = m_more();
                     if (!next)
                         break;
+                    // An empty line there is an escaped line feed, kept in the text, and the
+                    // line goes on with the one after it.
+                    if (next->empty()) {
+                        text += '\n';
+                        next = m_more();
+                        if (!next)
+                            break;
+                        m_s += *next;
+                        lastEscaped = true;
+                        continue;
+                    }
                     m_s += *next;
                     if (m_i < m_s.size())
                         text += m_s[m_i++];
@@ -460,8 +484,11 @@ private:
                 continue;
             }
             if (c == '<' || c == '>') {
+                // A digit is a handle only as a word of its own (2> 1>>), not the end of one
+                // (port=3306>> file).
                 int handle = -1;
-                if (!text.empty() && !lastEscaped && std::isdigit(static_cast<unsigned char>(text.back()))) {
+                if (!text.empty() && !lastEscaped && std::isdigit(static_cast<unsigned char>(text.back())) &&
+                    (text.size() == 1 || isDelimiter(text[text.size() - 2]))) {
                     handle = text.back() - '0';
                     text.pop_back();
                 }
@@ -479,6 +506,7 @@ private:
     std::string m_s;
     std::size_t m_i = 0;
     int m_depth = 0;
+    bool m_lastWasBlock = false; // the command parsed last was a parenthesised block
     const MoreLines& m_more;
 };
 
@@ -503,6 +531,85 @@ NodePtr Node::clone(const std::function<std::string(const std::string&)>& substi
     n->variable = variable;
     n->set = substitute(set);
     return n;
+}
+
+ForFOptions parseForOptions(const std::string& text) {
+    ForFOptions o;
+    const std::string s = unquote(text);
+    auto refuse = [&]() -> void { throw SyntaxError(text + " was unexpected at this time."); };
+    // A whole number at i (decimal, 0x hex, 0 octal), or a refusal.
+    auto number = [&](std::size_t& i, int base) {
+        char* end = nullptr;
+        errno = 0;
+        const long v = std::strtol(s.c_str() + i, &end, base);
+        if (end == s.c_str() + i || errno == ERANGE || v < 0 || v > 0x7FFFFFFF)
+            refuse();
+        i = static_cast<std::size_t>(end - s.c_str());
+        return static_cast<int>(v);
+    };
+    std::set<int> tokens{1};
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] == ' ') {
+            ++i;
+            continue;
+        }
+        auto starts = [&](const char* key) {
+            const std::size_t n = std::char_traits<char>::length(key);
+            return s.size() - i >= n && equalsIgnoreCase(s.substr(i, n), key);
+        };
+        if (starts("usebackq")) {
+            o.usebackq = true;
+            i += 8;
+        } else if (starts("skip=")) {
+            i += 5;
+            o.skip = number(i, 0);
+        } else if (starts("eol=")) {
+            i += 4;
+            o.eol = i < s.size() ? s[i++] : '\0';
+        } else if (starts("delims=")) {
+            i += 7;
+            o.delims.clear();
+            // Delimiters run to the end of the options, or to a blank followed by more.
+            while (i < s.size() &&
+                   !(s[i] == ' ' && i + 1 < s.size() && std::isalpha(static_cast<unsigned char>(s[i + 1]))))
+                o.delims += s[i++];
+            if (i < s.size() && s[i] == ' ' && i + 1 == s.size())
+                o.delims += ' ';
+        } else if (starts("tokens=")) {
+            i += 7;
+            tokens.clear();
+            while (i < s.size() && s[i] != ' ') {
+                if (s[i] == '*') {
+                    o.rest = true;
+                    ++i;
+                    if (i < s.size() && s[i] != ' ')
+                        refuse();
+                    break;
+                }
+                if (!std::isdigit(static_cast<unsigned char>(s[i])))
+                    refuse();
+                const int a = number(i, 10);
+                int b = a;
+                if (i < s.size() && s[i] == '-') {
+                    ++i;
+                    if (i >= s.size() || !std::isdigit(static_cast<unsigned char>(s[i])))
+                        refuse();
+                    b = number(i, 10);
+                }
+                if (a < 1 || b < a || b > 31)
+                    refuse();
+                for (int t = a; t <= b; ++t)
+                    tokens.insert(t);
+                if (i < s.size() && s[i] == ',')
+                    ++i;
+            }
+        } else {
+            refuse();
+        }
+    }
+    o.tokens.assign(tokens.begin(), tokens.end());
+    return o;
 }
 
 NodePtr parseLine(const std::string& line, const MoreLines& more) {

@@ -3,6 +3,7 @@
 #include "Interpreter.h"
 
 #include "korva/platform/Text.h"
+#include "korva/platform/VbError.h"
 
 #include "korva/platform/Handles.h"
 
@@ -98,6 +99,10 @@ std::string Interpreter::driveDir(char letter) const {
 }
 
 std::string Interpreter::fullPath(std::string_view path) const {
+    // The host would cut such a name short at the NUL: a folder walk would see the same
+    // folder again and again.
+    if (path.find('\0') != std::string_view::npos)
+        throw VbError(vberr::BadFileName);
     std::string p;
     for (char c : path)
         if (c != '"')

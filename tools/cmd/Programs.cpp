@@ -106,6 +106,10 @@ int Interpreter::runProgram(const std::string& word, const std::string& args, Io
         ChildStart start;
         start.program = host;
         start.args = Shell::splitCommandLine(args);
+        // As Windows passes it: the redirections taken out leave no blanks at the end.
+        start.commandLine = word + args;
+        while (!start.commandLine.empty() && isBlank(start.commandLine.back()))
+            start.commandLine.pop_back();
         for (const auto& [name, value] : m_env)
             start.environment.emplace_back(name, value);
         try {

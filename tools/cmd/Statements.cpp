@@ -6,7 +6,10 @@
 #include "korva/platform/Text.h"
 
 #include "korva/platform/Handles.h"
+#include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 namespace korva::cmd {
@@ -22,81 +25,6 @@ std::optional<long long> number(const std::string& s) {
     if (*end != '\0')
         return std::nullopt;
     return v;
-}
-
-struct ForFOptions {
-    int skip = 0;
-    char eol = ';';
-    std::string delims = " \t";
-    std::vector<int> tokens{1}; // 1-based; a trailing * takes the rest of the line
-    bool rest = false;
-    bool usebackq = false;
-};
-
-ForFOptions parseForF(const std::string& text) {
-    ForFOptions o;
-    const std::string s = unquote(text);
-    std::size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && s[i] == ' ')
-            ++i;
-        auto starts = [&](const char* key) {
-            const std::size_t n = std::char_traits<char>::length(key);
-            return s.size() - i >= n && equalsIgnoreCase(s.substr(i, n), key);
-        };
-        if (starts("usebackq")) {
-            o.usebackq = true;
-            i += 8;
-        } else if (starts("skip=")) {
-            i += 5;
-            o.skip = std::atoi(s.c_str() + i);
-            while (i < s.size() && s[i] != ' ')
-                ++i;
-        } else if (starts("eol=")) {
-            i += 4;
-            o.eol = i < s.size() ? s[i++] : '\0';
-        } else if (starts("delims=")) {
-            i += 7;
-            o.delims.clear();
-            // Delimiters run to the end of the options, or to a blank followed by more.
-            while (i < s.size() &&
-                   !(s[i] == ' ' && i + 1 < s.size() && std::isalpha(static_cast<unsigned char>(s[i + 1]))))
-                o.delims += s[i++];
-            if (i < s.size() && s[i] == ' ' && i + 1 == s.size())
-                o.delims += ' ';
-        } else if (starts("tokens=")) {
-            i += 7;
-            o.tokens.clear();
-            while (i < s.size() && s[i] != ' ') {
-                if (s[i] == '*') {
-                    o.rest = true;
-                    ++i;
-                    continue;
-                }
-                if (s[i] == ',') {
-                    ++i;
-                    continue;
-                }
-                char* end = nullptr;
-                const long a = std::strtol(s.c_str() + i, &end, 10);
-                i = static_cast<std::size_t>(end - s.c_str());
-                long b = a;
-                if (i < s.size() && s[i] == '-') {
-                    b = std::strtol(s.c_str() + i + 1, &end, 10);
-                    i = static_cast<std::size_t>(end - s.c_str());
-                }
-                if (a <= 0 && b <= 0) {
-                    ++i;
-                    continue;
-                }
-                for (long t = a; t <= b; ++t)
-                    o.tokens.push_back(static_cast<int>(t));
-            }
-        } else {
-            ++i;
-        }
-    }
-    return o;
 }
 
 } // namespace
@@ -172,9 +100,10 @@ int Interpreter::executeFor(const Node& node, Io io) {
     const std::vector<std::string> items = splitArguments(node.set);
 
     if (node.forSwitch == 'l') {
+        // 32-bit numbers, as Windows has them; counted in 64 bits, the loop cannot overflow.
         long long v[3] = {0, 0, 0};
         for (std::size_t k = 0; k < 3 && k < items.size(); ++k)
-            v[k] = number(items[k]).value_or(0);
+            v[k] = std::clamp<long long>(number(items[k]).value_or(0), INT32_MIN, INT32_MAX);
         if (v[1] == 0) // a zero step would never end
             return result;
         for (long long i = v[0]; v[1] > 0 ? i <= v[2] : i >= v[2]; i += v[1])
@@ -184,7 +113,7 @@ int Interpreter::executeFor(const Node& node, Io io) {
     }
 
     if (node.forSwitch == 'f') {
-        const ForFOptions o = parseForF(node.forOptions);
+        const ForFOptions o = parseForOptions(node.forOptions);
         std::string text;
         const std::string set = [&] {
             std::size_t a = 0, b = node.set.size();
@@ -299,8 +228,6 @@ int Interpreter::executeFor(const Node& node, Io io) {
                         return result;
                     continue;
                 }
-                if (node.forSwitch == 'd')
-                    continue;
                 if (!run({folder.empty() ? item : written}))
                     return result;
                 continue;

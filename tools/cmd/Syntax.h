@@ -28,7 +28,8 @@ struct Node {
     // Command: the command text with escapes resolved and quotes kept, redirections taken out.
     std::string text;
     std::vector<Redirection> redirections; // Command and Block
-    std::vector<NodePtr> children;         // Block: items; binary: two; If: then [, else]; For: body
+    std::vector<NodePtr> children;         // Block: body; Sequence: two or more; other binary: two;
+                                           // If: then [, else]; For: body
 
     // If: /i, not, and the condition: a keyword (exist, defined, errorlevel, cmdextversion) with
     // one operand, or a comparison (==, EQU, NEQ, LSS, LEQ, GTR, GEQ) of two.
@@ -57,6 +58,20 @@ public:
 // Supplies the next line (already expanded) when a block or a trailing caret continues the
 // line; nullopt at the end of the file.
 using MoreLines = std::function<std::optional<std::string>()>;
+
+// The options of FOR /F. Tokens are sorted and unique (tokens=3,2,1* is tokens=1-3*): the
+// variables take them in that order.
+struct ForFOptions {
+    int skip = 0;
+    char eol = ';';
+    std::string delims = " \t";
+    std::vector<int> tokens{1}; // 1 to 31; a trailing * takes the rest of the line
+    bool rest = false;
+    bool usebackq = false;
+};
+
+// Reads the options as written (quotes kept); options Windows does not take are a SyntaxError.
+ForFOptions parseForOptions(const std::string& text);
 
 // Parses one logical line. Returns null for an empty line (blank, or only a label).
 NodePtr parseLine(const std::string& line, const MoreLines& more);

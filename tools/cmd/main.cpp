@@ -8,6 +8,8 @@
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
 
+#include <algorithm>
+#include <cctype>
 #include <iostream>
 
 namespace {
@@ -89,63 +91,157 @@ std::string startFolder(korva::Machine& machine) {
     return machine.system().windowsDirectory().substr(0, 2) + "\\";
 }
 
-// The command line after /c or /k, put together again from its words; the parent's quotes
-// are gone. A first word that names a program or batch file was quoted as a name and stays
-// so; any other first word was a whole quoted command line, whose quotes Windows strips too.
-// Later words with blanks were quoted.
-std::string commandLine(int argc, char** argv, int from, const korva::cmd::Interpreter& interpreter) {
+bool isSpecial(char c) {
+    return std::string_view("&<>()@^|").find(c) != std::string_view::npos;
+}
+
+// The words of argv put together again, when no command line came with them: a word with
+// blanks (or none at all) was quoted. A first word that names
+// a program or batch file was quoted as a name and stays so; any other first word was a whole
+// quoted command line, whose quotes Windows strips too.
+std::string joinedWords(int argc, char** argv, int from, bool firstIsCommand,
+                        const korva::cmd::Interpreter& interpreter) {
     std::string line;
     for (int i = from; i < argc; ++i) {
         const std::string arg = korva::cp1252FromUtf8(argv[i]);
-        if (!line.empty())
+        if (i > from)
             line += ' ';
-        const bool quote = arg.find('"') == std::string::npos &&
-                           (arg.empty() || (i == from ? interpreter.namesProgram(arg)
-                                                      : arg.find_first_of(" \t") != std::string::npos));
+        bool quote = arg.find('"') == std::string::npos;
+        if (quote && i == from && firstIsCommand)
+            quote = arg.empty() || interpreter.namesProgram(arg);
+        else if (quote)
+            quote = arg.empty() || arg.find_first_of(" \t") != std::string::npos;
         line += quote ? "\"" + arg + "\"" : arg;
     }
     return line;
 }
 
+// The text after /c or /k, read as Windows documents it: the quotes stay when there are
+// exactly two, around a program's name that holds a blank and nothing special (and no /s);
+// otherwise a first quote is taken off with the last one, and the rest stays as given.
+std::string commandAfterSwitch(std::string rest, bool keepLiteral,
+                               const korva::cmd::Interpreter& interpreter) {
+    std::size_t a = 0;
+    while (a < rest.size() && (rest[a] == ' ' || rest[a] == '\t'))
+        ++a;
+    rest.erase(0, a);
+    if (rest.empty() || rest[0] != '"')
+        return rest;
+    const std::size_t second = rest.find('"', 1);
+    if (!keepLiteral && second != std::string::npos && rest.find('"', second + 1) == std::string::npos) {
+        const std::string inside = rest.substr(1, second - 1);
+        if (std::none_of(inside.begin(), inside.end(), isSpecial) &&
+            inside.find_first_of(" \t") != std::string::npos && interpreter.namesProgram(inside))
+            return rest;
+    }
+    const std::size_t last = rest.rfind('"');
+    return last == 0 ? rest.substr(1) : rest.substr(1, last - 1) + rest.substr(last + 1);
+}
+
+// The switches of a command line before /c, /k or the command: what they ask for, and where
+// the command starts (npos: none).
+struct Switches {
+    bool run = false, keep = false, quiet = false, delayed = false, literal = false;
+    std::size_t command = std::string::npos;
+};
+
+// Reads a whole command line as given (its first word the program's own).
+Switches readSwitches(const std::string& line) {
+    Switches s;
+    std::size_t i = 0;
+    if (i < line.size() && line[i] == '"') {
+        const std::size_t close = line.find('"', 1);
+        i = close == std::string::npos ? line.size() : close + 1;
+    }
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+        ++i;
+    for (;;) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
+        if (i >= line.size())
+            return s;
+        if (line[i] != '/') {
+            s.run = true; // a command without /c runs as with it
+            s.command = i;
+            return s;
+        }
+        const char sw = static_cast<char>(
+            std::tolower(static_cast<unsigned char>(i + 1 < line.size() ? line[i + 1] : ' ')));
+        if (sw == 'c' || sw == 'k') {
+            // /c may be glued to its command (cmd /ctmp.cmd).
+            s.run = sw == 'c';
+            s.keep = sw == 'k';
+            s.command = i + 2;
+            return s;
+        }
+        std::size_t end = i + 1;
+        while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '/')
+            ++end;
+        const std::string word = korva::vbLCase(line.substr(i, end - i));
+        if (word == "/q")
+            s.quiet = true;
+        else if (word == "/v:on")
+            s.delayed = true;
+        else if (word == "/v:off")
+            s.delayed = false;
+        else if (word == "/s")
+            s.literal = true;
+        i = end;
+    }
+}
+
 } // namespace
 
-int main(int argc, char** argv) {
+static int programMain(int argc, char** argv) {
     const auto machine = korva::Machine::openCurrentOrSay("cmd: no machine: ");
     if (!machine)
         return 2;
-    bool run = false, keep = false, quiet = false, delayed = false;
-    int first = argc;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = korva::vbLCase(argv[i]);
-        if (a == "/c" || a == "/k") {
-            run = a == "/c";
-            keep = a == "/k";
-            first = i + 1;
-            break;
-        }
-        if (a == "/q")
-            quiet = true;
-        else if (a == "/v:on")
-            delayed = true;
-        else if (a == "/d" || a == "/s" || a == "/a" || a == "/u" || a.rfind("/e:", 0) == 0 ||
-                 a.rfind("/f:", 0) == 0 || a == "/v:off")
-            continue;
-        else {
-            first = i;
-            run = true; // a command without /c runs as with it
-            break;
+    korva::cmd::Interpreter interpreter(*machine, machineEnvironment(*machine), startFolder(*machine));
+    Switches sw;
+    std::string command;
+    if (const std::optional<std::string> given = korva::givenCommandLine()) {
+        // The line as typed in the parent's interpreter.
+        sw = readSwitches(*given);
+        if (sw.command != std::string::npos)
+            command = commandAfterSwitch(given->substr(sw.command), sw.literal, interpreter);
+    } else {
+        // Only the words: the switches, then the command put together again.
+        auto isRunSwitch = [](const std::string& a) {
+            return a.size() >= 2 && a[0] == '/' &&
+                   (std::tolower(static_cast<unsigned char>(a[1])) == 'c' ||
+                    std::tolower(static_cast<unsigned char>(a[1])) == 'k');
+        };
+        std::string switches = "cmd";
+        int i = 1;
+        while (i < argc && argv[i][0] == '/' && !isRunSwitch(argv[i]))
+            switches += std::string(" ") + argv[i++];
+        if (i < argc) {
+            const std::string first = korva::cp1252FromUtf8(argv[i]);
+            const bool runSwitch = isRunSwitch(first);
+            sw = readSwitches(switches + (runSwitch ? " " + first.substr(0, 2) : " /c"));
+            const std::string glued = runSwitch ? first.substr(2) : std::string();
+            if (runSwitch)
+                ++i;
+            command = glued.empty()
+                          ? joinedWords(argc, argv, i, true, interpreter)
+                          : glued + (i < argc ? " " + joinedWords(argc, argv, i, false, interpreter) : "");
+        } else {
+            sw = readSwitches(switches);
         }
     }
-    korva::cmd::Interpreter interpreter(*machine, machineEnvironment(*machine), startFolder(*machine));
-    interpreter.setEcho(!quiet);
-    interpreter.setDelayed(delayed);
+    interpreter.setEcho(!sw.quiet);
+    interpreter.setDelayed(sw.delayed);
     const korva::cmd::Io io;
-    if (first < argc) {
-        const int code = interpreter.runLine(commandLine(argc, argv, first, interpreter), io);
-        if (run || interpreter.exitRequested())
+    if (sw.command != std::string::npos) {
+        const int code = interpreter.runLine(command, io);
+        if (sw.run || interpreter.exitRequested())
             return code;
     }
-    (void)keep;
     interpreter.interactive(io);
     return interpreter.errorLevel();
+}
+
+// The whole exit code goes to the program of the machine that waits for this one.
+int main(int argc, char** argv) {
+    return korva::reportExitCode(programMain(argc, argv));
 }

@@ -1,5 +1,6 @@
 // find [/v] [/c] [/n] [/i] "string" [file ...]: the lines of the files (or of standard input)
 // that hold the string. Exit status 0 when a line matched, 1 when none did, 2 on an error.
+#include "korva/platform/ChildProcess.h"
 #include "korva/platform/Handles.h"
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
@@ -37,7 +38,7 @@ long scan(const Options& o, const std::string& text, bool print) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int programMain(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string a = korva::cp1252FromUtf8(argv[i]);
@@ -109,4 +110,9 @@ int main(int argc, char** argv) {
     if (status)
         return status;
     return matched > 0 ? 0 : 1;
+}
+
+// The whole exit code goes to the program of the machine that waits for this one.
+int main(int argc, char** argv) {
+    return korva::reportExitCode(programMain(argc, argv));
 }

@@ -4,6 +4,7 @@
 // package and installs it; msiexec /x {ProductCode} removes it again. Run again, it repairs.
 // /s: no box. Its only box has OK alone: it reads no control file, so the run that started it
 // keeps its control lines. Exit codes: 0 done, 1603 failed (with a critical box unless /s).
+#include "korva/platform/ChildProcess.h"
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
 #include "tools/shared/boxanswers/BoxAnswers.h"
@@ -35,7 +36,7 @@ std::optional<std::string> payload() {
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int install(int argc, char** argv) {
     bool silent = false;
     for (int i = 1; i < argc; ++i)
         silent = silent || korva::equalsIgnoreCase(argv[i], "/s") || korva::equalsIgnoreCase(argv[i], "/qn");
@@ -78,4 +79,9 @@ int main(int argc, char** argv) {
             korva::MsgIcon::Critical);
         return 1603;
     }
+}
+
+// The whole exit code goes to the program of the machine that waits for this one.
+int main(int argc, char** argv) {
+    return korva::reportExitCode(korva::untilRunEnds([&] { return install(argc, argv); }));
 }

@@ -2,19 +2,23 @@
 //   msiexec /i <package> [/qn | /qb] [/l*v <log>]     install; an installed product asks
 //                                                    Repair (Yes) / Remove (No) / Cancel
 //   msiexec /x <package | {ProductCode}> [/qn | /qb]  remove; asks first unless quiet
+//   PROPERTY=value                                   a public property (upper case) for the run
 // /qn shows no box at all; /qb shows errors but asks nothing (an installed product is left as
 // it is). Boxes are answered by the run's control file like any other box (see BoxAnswers.h).
 // Exit codes are Windows Installer's (0, 1602 cancelled, 1603 failed, 1605 not installed,
-// 1619 package not opened, 1639 bad command line); as a host process only the low byte of
-// the code is the exit status (1619 -> 83): the log holds the full code.
+// 1619 package not opened, 1620 not a valid package, 1639 bad command line); the host's status
+// keeps the low byte (1619 -> 83), the program that waits gets the whole code (reportExitCode).
+#include "korva/platform/ChildProcess.h"
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
 #include "tools/shared/boxanswers/BoxAnswers.h"
 #include "tools/shared/msi/MsiInstall.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +32,9 @@ constexpr const char* kTitle = "Windows Installer";
 constexpr const char* kNotOpened = "This installation package could not be opened. Verify that the package "
                                    "exists and that you can access it, or contact the application vendor to "
                                    "verify that this is a valid Windows Installer package.";
+constexpr const char* kInvalid =
+    "This installation package could not be opened. Contact the application vendor "
+    "to verify that this is a valid Windows Installer package.";
 constexpr const char* kFatal = "Fatal error during installation.";
 constexpr const char* kNotInstalled = "This action is only valid for products that are currently installed.";
 constexpr const char* kBadCommandLine =
@@ -43,7 +50,19 @@ struct Options {
     std::string log;
     bool verbose = false;
     bool valid = true;
+    std::map<std::string, std::string> properties; // public ones of the command line
 };
+
+// A public property's name: upper-case letters, digits, '_' and '.', not starting with a digit.
+bool publicProperty(const std::string& name) {
+    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])))
+        return false;
+    for (char c : name)
+        if (!(std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
+              c == '_' || c == '.'))
+            return false;
+    return true;
+}
 
 Options parse(int argc, char** argv) {
     Options o;
@@ -58,8 +77,15 @@ Options parse(int argc, char** argv) {
             return cp1252FromUtf8(argv[++i]);
         };
         if (word.empty() || (word[0] != '/' && word[0] != '-')) {
-            if (arg.find('=') == std::string::npos) // PROPERTY=value is accepted and not used
+            const std::size_t eq = arg.find('=');
+            if (eq == std::string::npos || !publicProperty(arg.substr(0, eq))) {
                 o.valid = false;
+                continue;
+            }
+            std::string value = arg.substr(eq + 1);
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                value = value.substr(1, value.size() - 2);
+            o.properties[arg.substr(0, eq)] = value;
         } else if (word == "/i" || word == "/package" || word == "/x" || word == "/uninstall") {
             o.action = word == "/i" || word == "/package" ? Action::Install : Action::Remove;
             o.target = next();
@@ -79,6 +105,12 @@ Options parse(int argc, char** argv) {
     }
     if (o.action == Action::None || o.target.empty())
         o.valid = false;
+    if (auto level = o.properties.find("INSTALLLEVEL"); level != o.properties.end()) {
+        const std::string& t = level->second;
+        if (t.empty() || t.size() > 5 || t.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(t) < 1 || std::stoi(t) > 32767)
+            o.valid = false;
+    }
     return o;
 }
 
@@ -112,6 +144,11 @@ public:
 
     int run() {
         log("=== Logging started: " + generalDateTime(m_machine.clock().now()) + " ===");
+        try {
+            msi::recoverInterruptedInstall(m_machine, [this](const std::string& l) { log(l); });
+        } catch (const std::exception& e) {
+            log("Error: the cut-off installation could not be undone: " + cp1252FromUtf8(e.what()));
+        }
         const int code = m_options.action == Action::Install ? install() : remove();
         log("MainEngineThread is returning " + std::to_string(code));
         log("=== Logging stopped: " + generalDateTime(m_machine.clock().now()) + " ===");
@@ -130,7 +167,9 @@ private:
         return (cwd->back() == '\\' ? *cwd : *cwd + "\\") + arg;
     }
 
-    std::optional<msi::Package> open(const std::string& arg, std::string& winPath) {
+    // The package, opened; nullopt (its failure in code) when it cannot be.
+    std::optional<msi::Package> open(const std::string& arg, std::string& winPath, int& code) {
+        code = 1619;
         auto path = windowsPath(arg);
         std::optional<std::filesystem::path> host;
         try {
@@ -142,19 +181,26 @@ private:
             log("Error: the package " + arg + " is missing");
             return std::nullopt;
         }
+        std::optional<int> level;
+        if (auto l = m_options.properties.find("INSTALLLEVEL"); l != m_options.properties.end())
+            level = std::stoi(l->second);
         try {
             winPath = *path;
-            return msi::readPackage(*host);
+            return msi::readPackage(*host, level);
+        } catch (const msi::InvalidPackage& e) {
+            log("Error: " + cp1252FromUtf8(e.what()));
+            code = 1620;
         } catch (const msi::PackageError& e) {
             log("Error: " + cp1252FromUtf8(e.what()));
-            return std::nullopt;
         }
+        return std::nullopt;
     }
 
     int execute(const msi::Package& package, const std::string& winPath, bool install) {
         const std::string product = package.property("ProductName");
         try {
-            msi::Installation installation(m_machine, package, [this](const std::string& l) { log(l); });
+            msi::Installation installation(
+                m_machine, package, [this](const std::string& l) { log(l); }, m_options.properties);
             if (install)
                 installation.install(winPath);
             else
@@ -186,8 +232,9 @@ private:
         const std::string target = packageOf(m_options.target);
         if (target.empty())
             return fail(1605, kNotInstalled);
-        package = open(target, winPath);
-        return package ? 0 : fail(1619, kNotOpened);
+        int code = 0;
+        package = open(target, winPath, code);
+        return package ? 0 : fail(code, code == 1620 ? kInvalid : kNotOpened);
     }
 
     int install() {
@@ -252,13 +299,16 @@ private:
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int programMain(int argc, char** argv) {
     const auto machine = Machine::openCurrentOrSay("msiexec: ");
     if (!machine)
         return 1603;
     const Options options = parse(argc, argv);
     Run run(*machine, options, argc, argv);
-    if (!options.valid)
-        return run.fail(1639, kBadCommandLine);
-    return run.run();
+    return untilRunEnds([&] { return options.valid ? run.run() : run.fail(1639, kBadCommandLine); });
+}
+
+// The whole exit code goes to the program of the machine that waits for this one.
+int main(int argc, char** argv) {
+    return korva::reportExitCode(programMain(argc, argv));
 }

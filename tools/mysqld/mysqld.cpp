@@ -12,11 +12,16 @@
 #include "tools/shared/service/Services.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -24,6 +29,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -118,13 +124,28 @@ std::string installFolder(const Machine& machine) {
     return slash == std::string::npos ? bin : bin.substr(0, slash);
 }
 
+std::string stamp() {
+    char text[32];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
+    return text;
+}
+
+void logError(std::ostream& out, const std::vector<std::string>& lines) {
+    const std::string at = stamp();
+    for (const auto& line : lines)
+        out << at << " 0 [ERROR] " << line << '\n';
+}
+
 void logError(const fs::path& log, const std::vector<std::string>& lines) {
     std::ofstream out(log, std::ios::app);
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
-    for (const auto& line : lines)
-        out << stamp << " 0 [ERROR] " << line << '\n';
+    logError(out, lines);
+}
+
+// What fails before the error log is known goes where the server's early messages go.
+int aborted(const std::string& message) {
+    logError(std::cerr, {"mysqld: " + message, "Aborting"});
+    return 1;
 }
 
 // A server that answers on the socket already runs on this machine; a socket file nobody
@@ -146,6 +167,100 @@ bool socketInUse(const fs::path& socket) {
     return answers;
 }
 
+bool inside(const fs::path& path, const fs::path& folder) {
+    const auto [f, p] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return f == folder.end();
+}
+
+// Adds the account to one of a file's access lists ("system.posix_acl_access" or, for a
+// folder, "system.posix_acl_default", which what is made in it inherits), or widens its entry.
+void grantInList(const fs::path& path, const char* list, mode_t mode, unsigned uid, std::uint16_t perm) {
+    enum : std::uint16_t {
+        UserObj = 0x01,
+        User = 0x02,
+        GroupObj = 0x04,
+        Group = 0x08,
+        Mask = 0x10,
+        Other = 0x20
+    };
+    struct Entry {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    };
+    constexpr std::uint32_t kNoId = 0xffffffff;
+    std::vector<Entry> entries;
+    char stored[4096];
+    const ssize_t n = ::getxattr(path.c_str(), list, stored, sizeof stored);
+    for (ssize_t at = 4; n >= 4 && at + 8 <= n; at += 8) {
+        Entry e{};
+        std::memcpy(&e, stored + at, sizeof e);
+        entries.push_back(e);
+    }
+    if (entries.empty())
+        entries = {{UserObj, static_cast<std::uint16_t>((mode >> 6) & 7), kNoId},
+                   {GroupObj, static_cast<std::uint16_t>((mode >> 3) & 7), kNoId},
+                   {Other, static_cast<std::uint16_t>(mode & 7), kNoId}};
+    auto mine = std::find_if(entries.begin(), entries.end(),
+                             [&](const Entry& e) { return e.tag == User && e.id == uid; });
+    if (mine != entries.end() && (mine->perm & perm) == perm) {
+        const auto mask =
+            std::find_if(entries.begin(), entries.end(), [](const Entry& e) { return e.tag == Mask; });
+        if (mask != entries.end() && (mask->perm & perm) == perm)
+            return;
+    }
+    if (mine != entries.end())
+        mine->perm |= perm;
+    else
+        entries.push_back({User, perm, uid});
+    std::uint16_t groupClass = 0;
+    for (const auto& e : entries)
+        if (e.tag == GroupObj || e.tag == User || e.tag == Group)
+            groupClass |= e.perm;
+    auto mask = std::find_if(entries.begin(), entries.end(), [](const Entry& e) { return e.tag == Mask; });
+    if (mask != entries.end())
+        mask->perm |= perm;
+    else
+        entries.push_back({Mask, groupClass, kNoId});
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& x, const Entry& y) { return x.tag != y.tag ? x.tag < y.tag : x.id < y.id; });
+    std::string acl(4, '\0');
+    acl[0] = 2; // the format's version
+    for (const auto& e : entries)
+        acl.append(reinterpret_cast<const char*>(&e), sizeof e);
+    if (::setxattr(path.c_str(), list, acl.data(), acl.size(), 0) != 0)
+        throw std::system_error(errno, std::generic_category(),
+                                "cannot let the server's account into " + path.string());
+}
+
+// Gives the machine's files the server writes to its account, and lets it into what the
+// machine's programs make in those folders later (the default database's tables); links are
+// changed, never followed.
+void handOver(const fs::path& path, const mysqlhost::ServerAccount& account) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return;
+    if (st.st_uid != account.uid || st.st_gid != account.gid)
+        if (::lchown(path.c_str(), account.uid, account.gid) != 0)
+            throw std::system_error(errno, std::generic_category(),
+                                    "cannot hand " + path.string() + " to the server");
+    if (!S_ISDIR(st.st_mode))
+        return;
+    grantInList(path, "system.posix_acl_default", st.st_mode, account.uid, 7);
+    for (const auto& entry : fs::directory_iterator(path))
+        handOver(entry.path(), account);
+}
+
+// Lets the account look names up in folder (search only: it still cannot list it), where the
+// folder's mode keeps it out.
+void grantSearch(const fs::path& folder, const mysqlhost::ServerAccount& account) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0)
+        return;
+    const mode_t bit = account.uid == st.st_uid ? S_IXUSR : account.gid == st.st_gid ? S_IXGRP : S_IXOTH;
+    if (!(st.st_mode & bit))
+        grantInList(folder, "system.posix_acl_access", st.st_mode, account.uid, 1);
+}
+
 int run(Machine& machine, const Options& o) {
     std::string windowsFile;
     if (!o.defaultsFile.empty()) {
@@ -157,24 +272,36 @@ int run(Machine& machine, const Options& o) {
             return 1;
         }
     }
-    const fs::path folder = machine.folder();
+    const fs::path folder = fs::absolute(machine.folder()).lexically_normal();
+    mysqlhost::ServerAccount account;
+    fs::path socketFolder;
+    try {
+        account = mysqlhost::serverAccount(folder);
+        socketFolder = mysqlhost::prepareSocketFolder(folder, account);
+    } catch (const std::exception& e) {
+        return aborted(e.what());
+    }
+    const fs::path state = services::stateFolder(folder);
     mysqlhost::ServerPlacement placement;
-    placement.socket = mysqlhost::socketPath(folder);
-    placement.pidFile = services::pidFile(folder, o.service);
+    placement.socket = socketFolder / "mysql.sock";
+    placement.pidFile = socketFolder / (utf8FromCp1252(o.service) + ".pid");
     placement.errorLogName = computerName(machine.registry()) + ".err";
     placement.defaultDataDir = installFolder(machine) + "\\data";
-    placement.runAsRoot = ::geteuid() == 0;
+    placement.filesFolder = state / (utf8FromCp1252(o.service) + ".files");
 
     mysqlhost::HostOptions host;
     try {
         host = mysqlhost::translateOptionFile(
-            windowsFile, placement, [&](std::string_view p) { return machine.files().hostPath(p); });
+            windowsFile, placement, [&](std::string_view p) { return machine.files().hostPath(p); },
+            o.serverArgs);
+    } catch (const mysqlhost::OptionRefused& e) {
+        return aborted(e.what());
     } catch (const std::exception& e) {
         std::cerr << "mysqld: a folder of " << utf8FromCp1252(o.defaultsFile)
                   << " is not on this machine: " << e.what() << '\n';
         return 1;
     }
-    const fs::path cnf = services::stateFolder(folder) / (utf8FromCp1252(o.service) + ".cnf");
+    const fs::path cnf = state / (utf8FromCp1252(o.service) + ".cnf");
     std::error_code ec;
     fs::create_directories(cnf.parent_path(), ec);
     {
@@ -192,17 +319,38 @@ int run(Machine& machine, const Options& o) {
                   "Aborting"});
         return 1;
     }
-    // As on Windows, what the server says goes to its error log unless it runs on a console;
-    // that holds also for what it says before it opens the log.
-    if (!o.console) {
-        const int log = ::open(host.errorLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0660);
-        if (log >= 0) {
-            ::dup2(log, 1);
-            ::dup2(log, 2);
+    fs::create_directory(placement.filesFolder, ec);
+    ::chmod(placement.filesFolder.c_str(), 0700);
+    const int log = ::open(host.errorLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0660);
+    // The server never runs as root: what it writes becomes its account's, and it gets no more.
+    if (::geteuid() == 0) {
+        try {
+            for (const fs::path& p : host.written)
+                if (inside(p, folder))
+                    handOver(p, account);
+            for (fs::path p : host.written)
+                while (inside(p.parent_path(), folder) && p != folder) {
+                    p = p.parent_path();
+                    grantSearch(p, account);
+                }
+            for (fs::path p = state; inside(p, folder); p = p.parent_path())
+                grantSearch(p, account);
+        } catch (const std::exception& e) {
+            logError(host.errorLog, {std::string("mysqld: ") + e.what(), "Aborting"});
+            return 1;
+        }
+        if (::setgroups(0, nullptr) != 0 || ::setgid(account.gid) != 0 || ::setuid(account.uid) != 0) {
+            logError(host.errorLog, {"mysqld: cannot change to the server's account", "Aborting"});
+            return 1;
         }
     }
+    // As on Windows, what the server says goes to its error log unless it runs on a console;
+    // that holds also for what it says before it opens the log.
+    if (!o.console && log >= 0) {
+        ::dup2(log, 1);
+        ::dup2(log, 2);
+    }
     std::vector<std::string> args{mysqlhost::kServer, "--defaults-file=" + cnf.string()};
-    args.insert(args.end(), o.serverArgs.begin(), o.serverArgs.end());
     std::vector<char*> argv = execList(args);
     ::execv(mysqlhost::kServer, argv.data());
     std::cerr << "mysqld: " << mysqlhost::kServer << ": " << std::strerror(errno) << '\n';
@@ -211,7 +359,7 @@ int run(Machine& machine, const Options& o) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int programMain(int argc, char** argv) {
     const Options o = parse(argc, argv);
     const auto machine = Machine::openCurrentOrSay("mysqld: ");
     if (!machine)
@@ -230,4 +378,9 @@ int main(int argc, char** argv) {
         std::cerr << "mysqld: " << e.what() << '\n';
     }
     return 1;
+}
+
+// The whole exit code goes to the program of the machine that waits for this one.
+int main(int argc, char** argv) {
+    return korva::reportExitCode(programMain(argc, argv));
 }

@@ -8,12 +8,16 @@
 #include "korva/platform/Shell.h"
 #include "korva/platform/Text.h"
 #include "tools/shared/service/HostProcess.h"
+#include "tools/shared/service/MySQLHost.h"
 #include "tools/shared/service/Services.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,9 +28,12 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -52,6 +59,22 @@ int fail(const std::string& text) {
 int helpMessage(const std::string& text, int number) {
     return fail(text + "\r\n\r\nMore help is available by typing NET HELPMSG " + std::to_string(number) +
                 ".\r\n\r\n");
+}
+
+// Windows' text for a failure of the host.
+std::string systemError(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return "System error 112 has occurred.\r\n\r\nThere is not enough space on the disk.\r\n\r\n";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return "System error 5 has occurred.\r\n\r\nAccess is denied.\r\n\r\n";
+    default:
+        return "System error 1066 has occurred.\r\n\r\nThe service has returned a service-specific error "
+               "code.\r\n\r\n";
+    }
 }
 
 int syntax(const std::string& verb) {
@@ -126,10 +149,81 @@ int notificationSocket(std::string& address) {
     return fd;
 }
 
-// Starts the service program detached from us: a session of its own, no console, no handle of
-// ours. Returns its pid, or -errno when it could not be started.
+// The limits of the host's first process: what a service gets from the system, whatever its
+// starter had lowered (a small file size ends a server at its first larger write).
+std::vector<std::pair<int, rlimit>> systemLimits() {
+    static const std::pair<const char*, int> names[] = {{"Max cpu time", RLIMIT_CPU},
+                                                        {"Max file size", RLIMIT_FSIZE},
+                                                        {"Max data size", RLIMIT_DATA},
+                                                        {"Max stack size", RLIMIT_STACK},
+                                                        {"Max core file size", RLIMIT_CORE},
+                                                        {"Max resident set", RLIMIT_RSS},
+                                                        {"Max processes", RLIMIT_NPROC},
+                                                        {"Max open files", RLIMIT_NOFILE},
+                                                        {"Max locked memory", RLIMIT_MEMLOCK},
+                                                        {"Max address space", RLIMIT_AS},
+                                                        {"Max file locks", RLIMIT_LOCKS},
+                                                        {"Max pending signals", RLIMIT_SIGPENDING},
+                                                        {"Max msgqueue size", RLIMIT_MSGQUEUE},
+                                                        {"Max nice priority", RLIMIT_NICE},
+                                                        {"Max realtime priority", RLIMIT_RTPRIO},
+                                                        {"Max realtime timeout", RLIMIT_RTTIME}};
+    std::vector<std::pair<int, rlimit>> limits;
+    std::ifstream in("/proc/1/limits");
+    auto value = [](const std::string& word) {
+        return word == "unlimited" ? RLIM_INFINITY : static_cast<rlim_t>(std::stoull(word));
+    };
+    for (std::string line; std::getline(in, line);)
+        for (const auto& [name, resource] : names)
+            if (line.starts_with(name) && line.size() > 26) {
+                std::istringstream words(line.substr(26));
+                std::string soft, hard;
+                if (words >> soft >> hard)
+                    try {
+                        limits.push_back({resource, {value(soft), value(hard)}});
+                    } catch (const std::exception&) {
+                    }
+            }
+    return limits;
+}
+
+// The host environment of a service: the machine and the service manager's socket, a plain
+// PATH, nothing of its starter's (neither its Windows variables nor a control file's).
+std::vector<std::string> serviceEnvironment(const fs::path& machineFolder, const std::string& notifyAddress) {
+    return {"PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin", "LANG=C.UTF-8", "HOME=/",
+            "KORVA_MACHINE=" + machineFolder.string(), "NOTIFY_SOCKET=" + notifyAddress};
+}
+
+// Takes the system's limits for this process and so for the service it starts; where a hard
+// limit of our starter's cannot be raised (only root may, and not in every container), the
+// soft one goes as high as it allows. False when a limit whose signal would end a server at
+// work stays below the system's.
+bool takeSystemLimits() {
+    bool enough = true;
+    for (const auto& [resource, limit] : systemLimits()) {
+        if (::setrlimit(resource, &limit) == 0)
+            continue;
+        rlimit own{};
+        ::getrlimit(resource, &own);
+        own.rlim_cur = own.rlim_max;
+        ::setrlimit(resource, &own);
+        const bool vital = resource == RLIMIT_FSIZE || resource == RLIMIT_CPU; // their signals end it
+        if (vital && own.rlim_cur < limit.rlim_cur) // unlimited is the largest figure
+            enough = false;
+    }
+    return enough;
+}
+
+// Starts the service program detached from us: a session of its own, no console, no handle,
+// environment, signal setting or mask of ours. Returns its pid, or -errno when it could
+// not be started.
 int spawnService(const fs::path& program, const std::vector<std::string>& args, const fs::path& machineFolder,
                  const std::string& notifyAddress, const fs::path& outputFile, const fs::path& workFolder) {
+    std::vector<std::string> all{program.string()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv = execList(all);
+    std::vector<std::string> environment = serviceEnvironment(machineFolder, notifyAddress);
+    std::vector<char*> envp = execList(environment);
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
         return -errno;
@@ -138,7 +232,13 @@ int spawnService(const fs::path& program, const std::vector<std::string>& args, 
         return -errno;
     if (pid == 0) {
         ::setsid();
-        ::signal(SIGPIPE, SIG_DFL);
+        for (int signal = 1; signal < NSIG; ++signal)
+            if (signal != SIGKILL && signal != SIGSTOP)
+                ::signal(signal, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::umask(022);
         const int null = ::open("/dev/null", O_RDONLY);
         const int log = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         ::dup2(null, 0);
@@ -147,12 +247,7 @@ int spawnService(const fs::path& program, const std::vector<std::string>& args, 
         ::close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
         if (::chdir(workFolder.c_str()) != 0)
             (void)!::chdir("/");
-        ::setenv("KORVA_MACHINE", machineFolder.c_str(), 1);
-        ::setenv("NOTIFY_SOCKET", notifyAddress.c_str(), 1);
-        std::vector<std::string> all{program.string()};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv = execList(all);
-        ::execv(program.c_str(), argv.data());
+        ::execve(program.c_str(), argv.data(), envp.data());
         const int error = errno;
         (void)!::write(report[1], &error, sizeof error);
         ::_exit(127);
@@ -235,6 +330,10 @@ int start(Machine& machine, const std::string& name) {
     std::vector<std::string> args;
     for (std::size_t i = 1; i < words.size(); ++i)
         args.push_back(utf8FromCp1252(words[i]));
+    if (!takeSystemLimits())
+        return fail(
+            "System error 1450 has occurred.\r\n\r\nInsufficient system resources exist to complete the "
+            "requested service.\r\n\r\n");
     std::string notifyAddress;
     const int notify = notificationSocket(notifyAddress);
     if (notify < 0)
@@ -254,7 +353,15 @@ int start(Machine& machine, const std::string& name) {
         return fail("System error 193 has occurred.\r\n\r\n" + file +
                     " is not a valid Win32 application.\r\n\r\n");
     }
-    services::writePidFile(folder, name, pid);
+    try {
+        services::writePidFile(folder, name, pid);
+    } catch (const std::system_error& e) {
+        // A service without its record could be neither listed nor stopped: it does not run.
+        ::close(notify);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        return fail(systemError(e.code().value()));
+    }
     const int process = services::openProcessHandle(pid);
     out("The " + shown + " service is starting.");
     const StartOutcome outcome = awaitStart(notify, process);
@@ -287,9 +394,17 @@ int stop(Machine& machine, const std::string& name) {
         services::removePidFile(folder, name);
         return helpMessage("The " + shown + " service is not started.", 3521);
     }
+    // The signal goes through a handle taken before the record is checked again, so that it
+    // reaches the checked process even if that ended and its id was given out meanwhile.
     const int process = services::openProcessHandle(*pid);
+    if (process < 0 || services::runningPid(folder, name) != pid) {
+        if (process >= 0)
+            ::close(process);
+        services::removePidFile(folder, name);
+        return helpMessage("The " + shown + " service is not started.", 3521);
+    }
     out("The " + shown + " service is stopping");
-    ::kill(*pid, SIGTERM);
+    ::syscall(SYS_pidfd_send_signal, process, SIGTERM, nullptr, 0);
     bool ended = false;
     for (auto waited = 0s; !ended && waited < kStopLimit; waited += kDotEvery) {
         ended = services::waitProcessEnd(process, kDotEvery);
@@ -301,13 +416,15 @@ int stop(Machine& machine, const std::string& name) {
     if (!ended)
         return helpMessage("The " + shown + " service could not be stopped.", 3523);
     services::removePidFile(folder, name);
+    if (services::runningServices(folder).empty())
+        mysqlhost::releaseSocketFolder(folder);
     out("The " + shown + " service was stopped successfully.\r\n\r\n");
     return 0;
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int programMain(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.push_back(cp1252FromUtf8(argv[i]));
@@ -332,4 +449,9 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         return fail(std::string("net: ") + e.what() + "\r\n");
     }
+}
+
+// The whole exit code goes to the program of the machine that waits for this one.
+int main(int argc, char** argv) {
+    return korva::reportExitCode(programMain(argc, argv));
 }

@@ -2,6 +2,7 @@
 // its DllRegisterServer / DllUnregisterServer. The library is named by its Windows path.
 // Exit status as on Windows: 0 done, 1 bad arguments, 2 no machine, 3 the library cannot be
 // loaded, 4 it has no such entry point, 5 the entry point failed.
+#include "korva/platform/ChildProcess.h"
 #include "korva/platform/Com.h"
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
@@ -42,7 +43,7 @@ bool parse(int argc, char** argv, Options& options) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int programMain(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) {
         std::cerr << "Usage: regsvr32 [/s] [/u] <library>\n";
@@ -93,4 +94,9 @@ int main(int argc, char** argv) {
     if (!options.silent)
         std::cout << entry << " in " << shown << " succeeded.\n";
     return 0;
+}
+
+// The whole exit code goes to the program of the machine that waits for this one.
+int main(int argc, char** argv) {
+    return korva::reportExitCode(programMain(argc, argv));
 }

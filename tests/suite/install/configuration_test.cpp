@@ -193,8 +193,10 @@ TEST(ConfigureKORVA, UnwritableScriptIsAFailureAndKeepsThePendingFlag) {
     EXPECT_TRUE(starts(bed).empty());
 }
 
-TEST(ConfigureKORVA, ConfigureButtonWithUnwritableScriptReportsFailureAndStaysPending) {
-    // The script's name is taken by a folder, so it cannot be written.
+// Without MySQL there is no default database: the configuration is not tried, and the box
+// says why.
+TEST(ConfigureKORVA, ConfigureButtonWithoutTheDatabaseSaysSoAndStaysPending) {
+    // The script's name is taken by a folder, so it could not be written either.
     MachineBuilder b = MachineBuilder().win7x64().dir(std::string(kK) + "\\xConfigureKORVA.bat");
     b.file(std::string(kK) + "\\setenv.bat", "set ANT_HOME=C:\\KORVA20100826\\Ant\r\n")
         .file(std::string(kK) + "\\gov\\telma\\vask\\korva\\master\\gui\\KORVAWindow.java")
@@ -206,9 +208,8 @@ TEST(ConfigureKORVA, ConfigureButtonWithUnwritableScriptReportsFailureAndStaysPe
     cmdTestKORVA_Click(bed.suite);
     EXPECT_TRUE(bed.suite.bKORVAConfigPending);
     ASSERT_FALSE(bed.ui.boxes().empty());
-    EXPECT_EQ(
-        bed.boxTexts().back().rfind("KORVA configuration was not done successfully. Please try again.", 0),
-        0u);
+    EXPECT_EQ(bed.boxTexts().back(), "KORVA configuration was not done, because the KORVA default database "
+                                     "'korvadb20100830' is not installed.");
     const auto texts = bed.boxTexts();
     EXPECT_EQ(std::find(texts.begin(), texts.end(), "Configuring KORVA has been completed."), texts.end());
     EXPECT_TRUE(starts(bed).empty());

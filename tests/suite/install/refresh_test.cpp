@@ -1,7 +1,12 @@
 // Re-running the checks: which ones may speak, what the help line says, the "Refresh" button.
 #include "tests/suite/SuiteFixture.h"
 
+#include "korva/platform/Shell.h"
 #include "suite/detect/Detection.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 
 using namespace korva;
 using namespace korva::testing;
@@ -32,6 +37,39 @@ MachineBuilder korvaWithoutConfiguration() {
         .file(root + "\\ant\\bin\\ant.bat", "")
         .file(root + "\\KORVAMaster.bat", "");
 }
+
+// KORVA found by the quick search with its configuration file, MySQL 5.1 with its data folder,
+// and the default database, without its first table unless complete.
+MachineBuilder korvaWithDatabase(bool complete) {
+    const std::string root = "C:\\Program Files\\KORVA20100826";
+    MachineBuilder b = korvaWithoutConfiguration();
+    b.file(root + "\\KORVAConfiguration.txt",
+           "masterFolderPath = " + root + "\r\nsharedDistributedFolderPath = " + root + "\\shared\r\n");
+    b.file("C:\\MySQL\\bin\\mysql.exe", "").file("C:\\MySQL\\bin\\mysqld.exe", "");
+    b.regString("SOFTWARE\\MySQL AB\\MySQL Server 5.1", "Location", "C:\\MySQL")
+        .regString("SOFTWARE\\MySQL AB\\MySQL Server 5.1", "Version", "5.1.32")
+        .regString("SOFTWARE\\MySQL AB\\MySQL Server 5.1", "DataLocation", "C:\\MySQLData");
+    std::ifstream in(std::string(KORVA_SOURCE_DIR) + "/tests/suite/detect/db_tables.txt");
+    bool first = true;
+    for (std::string table; std::getline(in, table);) {
+        if (table.empty())
+            continue;
+        if (complete || !first)
+            for (const char* ext : {".frm", ".MYD"})
+                b.file("C:\\MySQLData\\data\\korvadb20100830\\" + table + ext, "");
+        first = false;
+    }
+    return b;
+}
+
+struct RefreshBed : SuiteBed {
+    explicit RefreshBed(MachineBuilder b) : SuiteBed(std::move(b)) {
+        suite.gPathProgramFiles = "C:\\Program Files";
+        suite.gWinVersionCode = 5120;
+        suite.gHomeDir = "D:";
+        suite.bKORVAConfigPending = true;
+    }
+};
 
 } // namespace
 
@@ -87,4 +125,50 @@ TEST(Refresh, AKnownApplicationWithoutItsConfigurationFileIsReported) {
     EXPECT_EQ(bed.ui.boxes()[0].text, "Unable to check/update KORVAConfiguration.txt.");
     EXPECT_EQ(bed.ui.boxes()[0].icon, MsgIcon::Information);
     EXPECT_TRUE(bed.win().ctl("cmdFresh").enabled());
+}
+
+// The pending configuration waits for the default database, not for a slow script of its own
+// started before (the machine's cmd.exe runs both).
+TEST(Refresh, PendingConfigurationDoesNotWaitForOtherScripts) {
+    MachineBuilder b = korvaWithDatabase(true);
+    b.windowsPrograms().file("C:\\scripts\\slow.bat", "\"C:\\tools\\sleep.exe\" 5\r\n");
+    RefreshBed bed(std::move(b));
+    std::filesystem::create_directories(bed.machine().files().hostPath("C:\\tools"));
+    std::filesystem::copy_file("/bin/sleep", bed.machine().files().hostPath("C:\\tools\\sleep.exe"));
+    bed.suite.settings.scriptWaitSeconds = 4;
+    ASSERT_EQ(bed.machine().shell().execute("C:\\scripts\\slow.bat", ""), shellcode::Started);
+    ASSERT_FALSE(
+        bed.machine().shell().waitForScript("C:\\scripts\\slow.bat", std::chrono::milliseconds(300)));
+    const auto started = std::chrono::steady_clock::now();
+    bed.win().ctl("cmdFresh").click();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_FALSE(bed.suite.bKORVAConfigPending);
+    EXPECT_EQ(bed.boxTexts(), (std::vector<std::string>{"Starting to configure KORVA. Click 'OK' to continue",
+                                                        "Configuring KORVA has been completed."}));
+}
+
+// Declining the reinstall: the missing table is said once, and then that the database is why.
+TEST(Refresh, ADeclinedDatabaseIsNamedAsTheReason) {
+    RefreshBed bed(korvaWithDatabase(false));
+    bed.ui.answer("Would you like to reinstall it?", MsgResult::No);
+    bed.win().ctl("cmdFresh").click();
+    EXPECT_TRUE(bed.suite.bKORVAConfigPending);
+    const auto texts = bed.boxTexts();
+    ASSERT_EQ(texts.size(), 3u) << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts[0], "Error: Table 'agecategory' was not found in the KORVA default database.");
+    EXPECT_NE(texts[1].find("Would you like to reinstall it?"), std::string::npos);
+    EXPECT_EQ(texts[2], "KORVA configuration was not done, because the KORVA default database "
+                        "'korvadb20100830' is not installed.");
+}
+
+// With the database in place, a configuration that fails is reported as such.
+TEST(Refresh, AFailedConfigurationStaysPending) {
+    RefreshBed bed(korvaWithDatabase(true).dir("C:\\Program Files\\KORVA20100826\\xConfigureKORVA.bat"));
+    bed.win().ctl("cmdFresh").click();
+    EXPECT_TRUE(bed.suite.bKORVAConfigPending);
+    ASSERT_FALSE(bed.ui.boxes().empty());
+    EXPECT_EQ(
+        bed.boxTexts().back().rfind("KORVA configuration was not done successfully. Please try again.", 0),
+        0u);
+    EXPECT_TRUE(bed.test().starts().empty());
 }

@@ -109,6 +109,22 @@ TEST(Configure, WorkingServerIsLeftAlone) {
     EXPECT_EQ(bed.suite.gRestartCode, 0);
 }
 
+// A server slow to list its databases is not a missing one: its data folder stays where it is.
+TEST(Configure, ATestThatDidNotEndMovesNothing) {
+    Bed bed(installed("C:\\MySQL", std::string(kWorking) + "; sleep 2"));
+    bed.suite.settings.scriptWaitSeconds = 1;
+    bed.suite.mysql.gResetMySQLData = false;
+    cmdConfigureStartMySQL_Click(bed.suite);
+    EXPECT_EQ(bed.boxTexts(),
+              std::vector<std::string>{
+                  "The MySQL test did not end in time, so MySQL is not configured now. Please click 'Test "
+                  "MySQL' and configure MySQL only when the test says so."});
+    EXPECT_FALSE(bed.win().ctl("cmdConfigureStartMySQL").enabled());
+    EXPECT_EQ(bed.journal().find("x_ControlFile.bat"), std::string::npos);
+    EXPECT_FALSE(bed.machine().files().exists(std::string(kMySQLDir) + "\\x_ControlFile.bat"));
+    EXPECT_EQ(bed.suite.gRestartCode, 0);
+}
+
 // A folder typed into the box that the dialog leaves in place must not reach the registry.
 TEST(Configure, RefusedDataFolderStopsBeforeTheRegistry) {
     Bed bed(installed("D:\\Data"));

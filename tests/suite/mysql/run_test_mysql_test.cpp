@@ -136,18 +136,21 @@ TEST(RunTestMySQL, GivesUpAfterTheConfiguredWait) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(RunTestMySQL(bed.suite, true));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
-    EXPECT_EQ(bed.suite.status.gMySQLTestMessage.substr(0, 7), "Fail 4:");
+    EXPECT_EQ(bed.suite.status.gMySQLTestMessage, "Fail 5: The MySQL test did not end within 1 seconds.");
 }
 
-// The list is complete, but the script never ends: nothing it wrote counts.
+// The list is complete, but the script never ends: nothing it wrote counts, and a test without
+// an end is no reading that the databases are missing.
 TEST(RunTestMySQL, AScriptThatHasNotEndedFails) {
     Bed bed(answering("printf 'information_schema\\nmysql\\ntest\\n' > xtestMySQL.txt; sleep 2"));
     bed.suite.settings.scriptWaitSeconds = 1;
     EXPECT_FALSE(RunTestMySQL(bed.suite, false));
     EXPECT_FALSE(bed.suite.status.gMySQLWorks);
-    EXPECT_EQ(bed.suite.status.gMySQLTestMessage,
-              kFail4 + "information_schema: not found.; mysql: not found.; test: not found.");
+    EXPECT_EQ(bed.suite.status.gMySQLTestMessage, "Fail 5: The MySQL test did not end within 1 seconds.");
     ASSERT_EQ(bed.ui.boxes().size(), 1u);
+    EXPECT_EQ(bed.ui.boxes()[0].text,
+              "The MySQL test did not end within 1 seconds, so it is not known whether MySQL works.\r\n"
+              "Please wait a moment and click 'Test MySQL' again.");
     EXPECT_EQ(bed.ui.boxes()[0].icon, MsgWarning);
 }
 

@@ -181,6 +181,11 @@ TEST(TuneMySQL, OnlyACheckThatWasMadeCounts) {
          "Warning: Unable to tune MySQL. None of the settings KORVA checks could be read from file "
          "'C:\\MySQL\\MyVariables.txt'. KORVA.ini has not been changed.",
          true},
+        // Only a variable that is not compared: nothing was checked.
+        {"Variable_name\\tValue\\nopen_files_limit\\t2048\\nend\\nend\\n", MsgResult::No,
+         "Warning: Unable to tune MySQL. None of the settings KORVA checks could be read from file "
+         "'C:\\MySQL\\MyVariables.txt'. KORVA.ini has not been changed.",
+         true},
         {variables("", "429916160"), MsgResult::No,
          "MySQL has been tuned for KORVA. No change is needed.\r\n" + memory +
              "\r\nNot applicable to this server: have_innodb, engine_condition_pushdown.",
@@ -231,16 +236,83 @@ TEST(TuneMySQL, TheOptionFileIsTheReference) {
               std::vector<std::string>{"MySQL has been tuned for KORVA. No change is needed.\r\n"
                                        "Maximum memory MySQL may use: 979 MB."});
     EXPECT_EQ(bed.machine().files().readFile("C:\\MySQL\\KORVA.ini"), written);
+}
 
-    // A server that runs other values than the file's gets the file rewritten.
-    MachineBuilder other = server(variables("DISABLED", "8388608"));
-    other.memory(4294967296ULL, 1500000000ULL).file("C:\\MySQL\\KORVA.ini", written);
-    Bed differs(other);
-    cmdTuneMySQL_Click(differs.suite);
-    ASSERT_FALSE(differs.ui.boxes().empty());
-    EXPECT_NE(differs.ui.boxes().back().text.find("changed in KORVA.ini: key_buffer_size."),
-              std::string::npos);
-    EXPECT_NE(differs.machine().files().readFile("C:\\MySQL\\KORVA.ini"), written);
+// The server runs other values than the file holds (changed at run time, or the file edited
+// under it): the file already says what KORVA wants, so it stays byte for byte, and the box
+// names the settings a restart of the service brings back.
+TEST(TuneMySQL, ARewriteChangesOnlyWhatDiffers) {
+    std::string written;
+    {
+        MySQLBed first;
+        ASSERT_TRUE(CreateSelectedTextFile(first.suite, "KORVA.ini"));
+        written = first.read("C:\\MySQL\\KORVA.ini");
+    }
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const std::string matching = variables("DISABLED", "429916160");
+    const std::string restart =
+        "\r\nMaximum memory MySQL may use: 979 MB.\r\nPlease restart the MySQL service (or restart your "
+        "machine) for ";
+    struct Case {
+        std::string reported, file, box, after; // after: the option file afterwards
+    };
+    const std::string noSkip = replaced(written, "\r\nskip-innodb\r\n", "\r\n");
+    const Case cases[] = {
+        {replaced(matching, "\\tSTRICT_TRANS_TABLES,NO_AUTO_CREATE_USER,NO_ENGINE_SUBSTITUTION", "\\tANSI"),
+         written,
+         "KORVA.ini already holds the settings recommended for KORVA and has not been changed.\r\nMySQL runs "
+         "with other values than KORVA.ini holds for: sql_mode." +
+             restart + "the settings of KORVA.ini to take effect.",
+         written},
+        {variables("DISABLED", "8388608"), written,
+         "KORVA.ini already holds the settings recommended for KORVA and has not been changed.\r\nMySQL runs "
+         "with other values than KORVA.ini holds for: key_buffer_size." +
+             restart + "the settings of KORVA.ini to take effect.",
+         written},
+        // InnoDB on although the file switches it off: nothing to ask, nothing to write.
+        {variables("YES", "429916160"), written,
+         "KORVA.ini already holds the settings recommended for KORVA and has not been changed.\r\nMySQL runs "
+         "with other values than KORVA.ini holds for: have_innodb." +
+             restart + "the settings of KORVA.ini to take effect.",
+         written},
+        // A file without skip-innodb gets that one line; its sizes stay.
+        {variables("YES", "8388608"), noSkip,
+         "MySQL has been tuned for KORVA. The following settings have been changed in KORVA.ini: "
+         "have_innodb.\r\nMySQL runs with other values than KORVA.ini holds for: key_buffer_size." +
+             restart + "the new settings to take effect.",
+         replaced(noSkip, "\r\n[mysqld]\r\n", "\r\n[mysqld]\r\nskip-innodb\r\n")},
+    };
+    for (const auto& c : cases) {
+        MachineBuilder b = server(c.reported);
+        b.memory(4294967296ULL, 1500000000ULL).file("C:\\MySQL\\KORVA.ini", c.file);
+        Bed bed(b);
+        bed.ui.answer("Would you like to switch InnoDB off?", MsgResult::Yes);
+        cmdTuneMySQL_Click(bed.suite);
+        ASSERT_FALSE(bed.ui.boxes().empty());
+        EXPECT_EQ(bed.ui.boxes().back().text, c.box);
+        EXPECT_EQ(bed.machine().files().readFile("C:\\MySQL\\KORVA.ini"), c.after) << c.box;
+        EXPECT_FALSE(bed.suite.bTuningPending);
+    }
+}
+
+// On Windows 2000 the short option file sets none of the compared variables: checked, not tuned.
+TEST(TuneMySQL, TheShortFileIsCheckedNotTuned) {
+    MachineBuilder b = server(variables("", "429916160"));
+    b.windows(5, 0);
+    Bed bed(b);
+    bed.suite.gWinMajorVersion = 5;
+    bed.suite.gWinMinorVersion = 0;
+    cmdTuneMySQL_Click(bed.suite);
+    EXPECT_EQ(bed.boxTexts(), std::vector<std::string>{
+                                  "MySQL has been checked for KORVA. No change is needed. On this version "
+                                  "of Windows KORVA.ini is the short option file, which sets no sizes to "
+                                  "tune.\r\nMaximum memory MySQL may use: 979 MB.\r\nNot applicable to "
+                                  "this server: have_innodb."});
+    EXPECT_FALSE(bed.suite.bTuningPending);
 }
 
 } // namespace

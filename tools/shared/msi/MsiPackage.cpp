@@ -6,11 +6,20 @@
 #include <archive_entry.h>
 #include <libmsi.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace korva::msi {
 
@@ -48,23 +57,10 @@ private:
     GLogFunc m_old;
 };
 
-std::string text(LibmsiRecord* record, guint field) {
-    if (libmsi_record_is_null(record, field))
-        return {};
-    gchar* s = libmsi_record_get_string(record, field);
-    std::string value = s ? cp1252FromUtf8(s) : std::string();
+std::string utf8Text(gchar* s) {
+    std::string value = s ? s : "";
     g_free(s);
     return value;
-}
-
-std::optional<std::string> optionalText(LibmsiRecord* record, guint field) {
-    if (libmsi_record_is_null(record, field))
-        return std::nullopt;
-    return text(record, field);
-}
-
-int number(LibmsiRecord* record, guint field) {
-    return libmsi_record_is_null(record, field) ? 0 : libmsi_record_get_int(record, field);
 }
 
 class Database {
@@ -76,68 +72,82 @@ public:
             throw PackageError(e.message());
     }
 
-    bool hasTable(const char* table) {
-        ErrorFree e;
-        return libmsi_database_is_table_persistent(m_db.get(), table, &e.error) && !e.error;
-    }
-
-    // Calls each for every row; a missing optional table has no rows.
-    void rows(const char* table, const std::string& sql, const std::function<void(LibmsiRecord*)>& each,
-              bool required = false) {
-        if (!hasTable(table)) {
-            if (required)
-                throw PackageError(std::string("the package has no ") + table + " table");
-            return;
-        }
+    // Every row of a query, each field as text: numbers in decimal, streams as their bytes.
+    std::vector<TableRow> rows(const std::string& sql) {
         ErrorFree e;
         GPtr<LibmsiQuery> query(libmsi_query_new(m_db.get(), sql.c_str(), &e.error));
         if (!query || !libmsi_query_execute(query.get(), nullptr, &e.error))
-            throw PackageError(table + std::string(": ") + e.message());
-        while (GPtr<LibmsiRecord> record{libmsi_query_fetch(query.get(), &e.error)})
-            each(record.get());
+            throw PackageError(sql + ": " + e.message());
+        GPtr<LibmsiRecord> types(libmsi_query_get_column_info(query.get(), LIBMSI_COL_INFO_TYPES, &e.error));
+        if (!types)
+            throw PackageError(sql + ": " + e.message());
+        const guint count = libmsi_record_get_field_count(types.get());
+        std::vector<char> kinds;
+        for (guint i = 1; i <= count; ++i)
+            kinds.push_back(
+                static_cast<char>(std::tolower(utf8Text(libmsi_record_get_string(types.get(), i))[0])));
+        std::vector<TableRow> out;
+        while (GPtr<LibmsiRecord> record{libmsi_query_fetch(query.get(), &e.error)}) {
+            TableRow row;
+            for (guint i = 1; i <= count; ++i) {
+                if (libmsi_record_is_null(record.get(), i)) {
+                    row.emplace_back();
+                } else if (kinds[i - 1] == 'i') {
+                    row.emplace_back(std::to_string(libmsi_record_get_int(record.get(), i)));
+                } else if (kinds[i - 1] == 'v') {
+                    row.emplace_back(streamBytes(record.get(), i));
+                } else {
+                    row.emplace_back(cp1252FromUtf8(utf8Text(libmsi_record_get_string(record.get(), i))));
+                }
+            }
+            out.push_back(std::move(row));
+        }
         libmsi_query_close(query.get(), nullptr);
+        return out;
+    }
+
+    bool hasTable(const std::string& table) {
+        ErrorFree e;
+        return libmsi_database_is_table_persistent(m_db.get(), table.c_str(), &e.error) && !e.error;
     }
 
     std::string stream(const std::string& name) {
-        ErrorFree e;
-        GPtr<LibmsiQuery> query(
-            libmsi_query_new(m_db.get(), "SELECT `Name`, `Data` FROM `_Streams`", &e.error));
-        if (!query || !libmsi_query_execute(query.get(), nullptr, &e.error))
-            throw PackageError("_Streams: " + e.message());
-        while (GPtr<LibmsiRecord> record{libmsi_query_fetch(query.get(), &e.error)}) {
-            if (text(record.get(), 1) != name)
-                continue;
-            GPtr<GInputStream> in(libmsi_record_get_stream(record.get(), 2));
-            if (!in)
-                break;
-            std::string bytes;
-            char buffer[65536];
-            gssize n;
-            while ((n = g_input_stream_read(in.get(), buffer, sizeof buffer, nullptr, &e.error)) > 0)
-                bytes.append(buffer, static_cast<std::size_t>(n));
-            if (n < 0)
-                throw PackageError("stream " + name + ": " + e.message());
-            return bytes;
-        }
+        for (const TableRow& row : rows("SELECT `Name`, `Data` FROM `_Streams`"))
+            if (row.size() == 2 && row[0] == name && row[1])
+                return *row[1];
         throw PackageError("the package has no stream " + name);
     }
 
-    bool is64Bit() {
+    std::string platform() {
         ErrorFree e;
         GPtr<LibmsiSummaryInfo> info(libmsi_summary_info_new(m_db.get(), 0, &e.error));
         if (!info)
             throw PackageError("summary information: " + e.message());
         const gchar* platform = libmsi_summary_info_get_string(info.get(), LIBMSI_PROPERTY_TEMPLATE, nullptr);
-        const std::string t = platform ? platform : "";
-        return t.rfind("x64", 0) == 0 || t.rfind("Intel64", 0) == 0 || t.rfind("Arm64", 0) == 0;
+        return platform ? platform : "";
     }
 
 private:
+    static std::string streamBytes(LibmsiRecord* record, guint field) {
+        GPtr<GInputStream> in(libmsi_record_get_stream(record, field));
+        std::string bytes;
+        if (!in)
+            return bytes;
+        ErrorFree e;
+        char buffer[65536];
+        gssize n;
+        while ((n = g_input_stream_read(in.get(), buffer, sizeof buffer, nullptr, &e.error)) > 0)
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        if (n < 0)
+            throw PackageError("a stream of the package: " + e.message());
+        return bytes;
+    }
+
     GPtr<LibmsiDatabase> m_db;
 };
 
 // Every file of a cabinet, by its name in the cabinet (the File table's key).
-void readCabinet(const std::string& bytes, const std::string& name, std::map<std::string, std::string>& out) {
+void readCabinet(const std::string& bytes, const std::string& name, std::vector<TableRow>& out) {
     std::unique_ptr<archive, int (*)(archive*)> a(archive_read_new(), archive_read_free);
     archive_read_support_format_cab(a.get());
     if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
@@ -152,15 +162,213 @@ void readCabinet(const std::string& bytes, const std::string& name, std::map<std
             data.append(buffer, static_cast<std::size_t>(n));
         if (n < 0)
             throw PackageError("cabinet " + name + ": " + archive_error_string(a.get()));
-        out[cp1252FromUtf8(archive_entry_pathname(entry))] = std::move(data);
+        const char* path = archive_entry_pathname(entry);
+        out.push_back({cp1252FromUtf8(path ? path : ""), std::move(data)});
     }
     if (r != ARCHIVE_EOF)
         throw PackageError("cabinet " + name + ": " + archive_error_string(a.get()));
 }
 
+// The tables this installer reads, with the columns it reads of each.
+struct TableQuery {
+    const char* table;
+    const char* columns;
+    bool required;
+};
+constexpr TableQuery kQueries[] = {
+    {"Property", "`Property`, `Value`", true},
+    {"Directory", "`Directory`, `Directory_Parent`, `DefaultDir`", true},
+    {"Feature", "`Feature`, `Level`", false},
+    {"FeatureComponents", "`Feature_`, `Component_`", false},
+    {"Component", "`Component`, `ComponentId`, `Directory_`, `Attributes`, `Condition`, `KeyPath`", true},
+    {"File", "`File`, `Component_`, `FileName`, `Attributes`, `Sequence`", false},
+    {"Registry", "`Registry`, `Root`, `Key`, `Name`, `Value`, `Component_`", false},
+    {"Shortcut",
+     "`Shortcut`, `Directory_`, `Name`, `Component_`, `Target`, `Arguments`, `Description`, `WkDir`, "
+     "`Icon_`, "
+     "`IconIndex`",
+     false},
+    {"CreateFolder", "`Directory_`, `Component_`", false},
+    {"Media", "`Cabinet`", false},
+    {"Icon", "`Name`, `Data`", false},
+    {"Upgrade", "`UpgradeCode`, `VersionMin`, `VersionMax`, `Language`, `Attributes`, `ActionProperty`",
+     false},
+    {"LaunchCondition", "`Condition`, `Description`", false},
+    {"InstallExecuteSequence", "`Action`, `Condition`, `Sequence`", false},
+    {"CustomAction", "`Action`, `Type`, `Source`, `Target`", false},
+    {"ServiceInstall",
+     "`ServiceInstall`, `Name`, `DisplayName`, `ServiceType`, `StartType`, `ErrorControl`, `Arguments`, "
+     "`Component_`",
+     false},
+    {"ServiceControl", "`ServiceControl`, `Name`, `Event`, `Arguments`, `Wait`, `Component_`", false},
+    {"RemoveFile", "`FileKey`, `Component_`, `FileName`, `DirProperty`, `InstallMode`", false},
+};
+
+// Tables whose rows change nothing on the machine when the package installs with no dialogs
+// of its own (the user interface, other sequences, checksums, binaries for actions).
+const std::set<std::string> kInert = {
+    "_Validation",
+    "InstallUISequence",
+    "AdminExecuteSequence",
+    "AdminUISequence",
+    "AdvtExecuteSequence",
+    "AdvtUISequence",
+    "Dialog",
+    "Control",
+    "ControlEvent",
+    "ControlCondition",
+    "EventMapping",
+    "TextStyle",
+    "UIText",
+    "RadioButton",
+    "ComboBox",
+    "ListBox",
+    "ListView",
+    "CheckBox",
+    "Billboard",
+    "BBControl",
+    "ActionText",
+    "Error",
+    "MsiFileHash",
+    "Binary",
+    "Signature",
+};
+
+// A cabinet outside the package: a file name beside it, never a path.
+bool plainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:") == std::string::npos;
+}
+
+// The child's answer on its pipe: the tables, length-prefixed.
+void putNumber(std::string& out, std::uint64_t n) {
+    for (int i = 0; i < 8; ++i)
+        out += static_cast<char>((n >> (8 * i)) & 0xFF);
+}
+void putText(std::string& out, const std::string& s) {
+    putNumber(out, s.size());
+    out += s;
+}
+
+class Reader {
+public:
+    explicit Reader(const std::string& bytes) : m_bytes(bytes) {}
+    std::uint64_t number() {
+        need(8);
+        std::uint64_t n = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            n |= std::uint64_t(static_cast<unsigned char>(m_bytes[m_at + i])) << (8 * i);
+        m_at += 8;
+        return n;
+    }
+    std::string text() {
+        const std::uint64_t n = number();
+        need(n);
+        std::string s = m_bytes.substr(m_at, n);
+        m_at += n;
+        return s;
+    }
+
+private:
+    void need(std::uint64_t n) const {
+        if (n > m_bytes.size() - m_at)
+            throw PackageError("the package reader's answer is cut short");
+    }
+    const std::string& m_bytes;
+    std::size_t m_at = 0;
+};
+
+std::string serialize(const Tables& tables) {
+    std::string out;
+    putNumber(out, tables.size());
+    for (const auto& [name, rows] : tables) {
+        putText(out, name);
+        putNumber(out, rows.size());
+        for (const TableRow& row : rows) {
+            putNumber(out, row.size());
+            for (const auto& field : row) {
+                putNumber(out, field ? 1 : 0);
+                if (field)
+                    putText(out, *field);
+            }
+        }
+    }
+    return out;
+}
+
+Tables deserialize(const std::string& bytes) {
+    Reader in(bytes);
+    Tables tables;
+    for (std::uint64_t t = in.number(); t > 0; --t) {
+        std::vector<TableRow>& rows = tables[in.text()];
+        for (std::uint64_t r = in.number(); r > 0; --r) {
+            TableRow row;
+            for (std::uint64_t f = in.number(); f > 0; --f)
+                row.push_back(in.number() ? std::optional<std::string>(in.text()) : std::nullopt);
+            rows.push_back(std::move(row));
+        }
+    }
+    return tables;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Fields of a row by position, checked: a number column must hold a number.
+struct Fields {
+    const TableRow& row;
+    const char* table;
+    std::string text(std::size_t i) const { return i < row.size() && row[i] ? *row[i] : std::string(); }
+    std::optional<std::string> optional(std::size_t i) const {
+        return i < row.size() ? row[i] : std::nullopt;
+    }
+    int number(std::size_t i) const {
+        const std::string t = text(i);
+        if (t.empty())
+            return 0;
+        try {
+            std::size_t used = 0;
+            const int n = std::stoi(t, &used);
+            if (used == t.size())
+                return n;
+        } catch (const std::exception&) {
+        }
+        throw InvalidPackage(std::string("the ") + table + " table holds " + t + " where a number belongs");
+    }
+};
+
+template <class F> void eachRow(const Tables& tables, const char* table, F&& f) {
+    auto it = tables.find(table);
+    if (it == tables.end())
+        return;
+    for (const TableRow& row : it->second)
+        f(Fields{row, table});
+}
+
 } // namespace
 
-Package readPackage(const std::filesystem::path& hostPath) {
+bool isGuid(const std::string& t) {
+    if (t.size() != 38 || t.front() != '{' || t.back() != '}')
+        return false;
+    for (std::size_t i = 1; i < 37; ++i) {
+        const bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+        if (dash ? t[i] != '-'
+                 : !std::isxdigit(static_cast<unsigned char>(t[i])) ||
+                       std::islower(static_cast<unsigned char>(t[i])))
+            return false;
+    }
+    return true;
+}
+
+Tables readTables(const std::filesystem::path& hostPath) {
     const QuietReaders quiet;
     {
         // libmsi takes any file for a new, empty database: a package must be a compound file.
@@ -170,87 +378,205 @@ Package readPackage(const std::filesystem::path& hostPath) {
             throw PackageError(hostPath.string() + " is not a Windows Installer package");
     }
     Database db(hostPath);
-    Package p;
-    p.is64Bit = db.is64Bit();
-    db.rows(
-        "Property", "SELECT `Property`, `Value` FROM `Property`",
-        [&](LibmsiRecord* r) { p.properties[text(r, 1)] = text(r, 2); }, true);
-    if (p.property("ProductCode").empty())
-        throw PackageError("the package has no ProductCode");
-    db.rows(
-        "Directory", "SELECT `Directory`, `Directory_Parent`, `DefaultDir` FROM `Directory`",
-        [&](LibmsiRecord* r) {
-            p.directories.push_back({text(r, 1), text(r, 2), text(r, 3)});
-        },
-        true);
-
-    // Components of the features at or below the install level.
-    int installLevel = 1;
-    if (auto level = p.property("INSTALLLEVEL"); !level.empty())
-        installLevel = std::stoi(level);
-    std::set<std::string> features, wanted;
-    db.rows("Feature", "SELECT `Feature`, `Level` FROM `Feature`", [&](LibmsiRecord* r) {
-        const int level = number(r, 2);
-        if (level > 0 && level <= installLevel)
-            features.insert(text(r, 1));
-    });
-    db.rows("FeatureComponents", "SELECT `Feature_`, `Component_` FROM `FeatureComponents`",
-            [&](LibmsiRecord* r) {
-                if (features.count(text(r, 1)))
-                    wanted.insert(text(r, 2));
-            });
-    db.rows(
-        "Component", "SELECT `Component`, `Directory_`, `Attributes` FROM `Component`",
-        [&](LibmsiRecord* r) {
-            if (wanted.count(text(r, 1)))
-                p.components.push_back({text(r, 1), text(r, 2), number(r, 3)});
-        },
-        true);
-    auto installs = [&](const std::string& component) { return wanted.count(component) > 0; };
-
-    db.rows("File", "SELECT `File`, `Component_`, `FileName`, `Attributes`, `Sequence` FROM `File`",
-            [&](LibmsiRecord* r) {
-                FileRow f{text(r, 1), text(r, 2), text(r, 3), number(r, 4), number(r, 5)};
-                if (installs(f.component))
-                    p.files.push_back(std::move(f));
-            });
-    db.rows("Registry", "SELECT `Registry`, `Root`, `Key`, `Name`, `Value`, `Component_` FROM `Registry`",
-            [&](LibmsiRecord* r) {
-                RegistryRow row{text(r, 1),         number(r, 2),       text(r, 3),
-                                optionalText(r, 4), optionalText(r, 5), text(r, 6)};
-                if (installs(row.component))
-                    p.registry.push_back(std::move(row));
-            });
-    db.rows("Shortcut",
-            "SELECT `Shortcut`, `Directory_`, `Name`, `Component_`, `Target`, `Arguments`, `Description`, "
-            "`WkDir` FROM `Shortcut`",
-            [&](LibmsiRecord* r) {
-                ShortcutRow s{text(r, 1), text(r, 2), text(r, 3), text(r, 4),
-                              text(r, 5), text(r, 6), text(r, 7), text(r, 8)};
-                if (installs(s.component))
-                    p.shortcuts.push_back(std::move(s));
-            });
-    db.rows("CreateFolder", "SELECT `Directory_`, `Component_` FROM `CreateFolder`", [&](LibmsiRecord* r) {
-        if (installs(text(r, 2)))
-            p.createFolders.emplace_back(text(r, 1), text(r, 2));
-    });
+    Tables tables;
+    tables["#summary"].push_back({db.platform()});
+    std::set<std::string> read;
+    for (const TableQuery& q : kQueries) {
+        read.insert(q.table);
+        if (!db.hasTable(q.table)) {
+            if (q.required)
+                throw PackageError(std::string("the package has no ") + q.table + " table");
+            continue;
+        }
+        tables[q.table] = db.rows(std::string("SELECT ") + q.columns + " FROM `" + q.table + "`");
+    }
+    for (const TableRow& row : db.rows("SELECT `Name` FROM `_Tables`")) {
+        const std::string name = row.empty() || !row[0] ? std::string() : *row[0];
+        if (name.empty() || read.count(name) || kInert.count(name) || name.find('`') != std::string::npos)
+            continue;
+        if (!db.rows("SELECT * FROM `" + name + "`").empty())
+            tables["#unsupported"].push_back({name});
+    }
 
     // The cabinets: "#name" is a stream of the package, another name a file beside it.
-    db.rows("Media", "SELECT `Cabinet` FROM `Media`", [&](LibmsiRecord* r) {
-        const std::string cabinet = text(r, 1);
+    std::vector<TableRow>& files = tables["#files"];
+    for (const TableRow& row : tables["Media"]) {
+        const std::string cabinet = row.empty() || !row[0] ? std::string() : *row[0];
         if (cabinet.empty())
-            return;
+            continue;
         if (cabinet[0] == '#') {
-            readCabinet(db.stream(cabinet.substr(1)), cabinet, p.fileData);
-            return;
+            readCabinet(db.stream(cabinet.substr(1)), cabinet, files);
+            continue;
         }
+        if (!plainFileName(cabinet))
+            throw InvalidPackage("the cabinet " + cabinet + " is not a file beside the package");
         std::ifstream in(hostPath.parent_path() / utf8FromCp1252(cabinet), std::ios::binary);
         if (!in)
             throw PackageError("the cabinet " + cabinet + " is missing");
         std::stringstream bytes;
         bytes << in.rdbuf();
-        readCabinet(bytes.str(), cabinet, p.fileData);
+        readCabinet(bytes.str(), cabinet, files);
+    }
+    return tables;
+}
+
+Package readPackage(const std::filesystem::path& hostPath, std::optional<int> installLevel) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        throw PackageError("no pipe for the package reader");
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        throw PackageError("the package reader cannot start");
+    }
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        ::alarm(120); // a reader caught in a loop ends as a crashed one
+        std::string answer;
+        int status = 0;
+        try {
+            answer = std::string(1, 'T') + serialize(readTables(hostPath));
+        } catch (const InvalidPackage& e) {
+            answer = std::string(1, 'I') + e.what();
+            status = 1;
+        } catch (const std::exception& e) {
+            answer = std::string(1, 'E') + e.what();
+            status = 1;
+        }
+        ::_exit(writeAll(pipeFds[1], answer) ? status : 2);
+    }
+    ::close(pipeFds[1]);
+    std::string answer;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status))
+        throw PackageError("the package reader ended by signal " + std::to_string(WTERMSIG(status)) +
+                           " on a damaged package");
+    if (answer.empty() || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
+        throw PackageError("the package reader gave no answer");
+    if (answer[0] == 'I')
+        throw InvalidPackage(answer.substr(1));
+    if (answer[0] != 'T')
+        throw PackageError(answer.substr(1));
+    return packageFromTables(deserialize(answer.substr(1)), installLevel);
+}
+
+Package packageFromTables(const Tables& tables, std::optional<int> installLevel) {
+    Package p;
+    if (auto it = tables.find("#summary"); it != tables.end() && !it->second.empty()) {
+        const std::string t = Fields{it->second[0], "summary"}.text(0);
+        p.is64Bit = t.rfind("x64", 0) == 0 || t.rfind("Intel64", 0) == 0 || t.rfind("Arm64", 0) == 0;
+    }
+    eachRow(tables, "Property", [&](const Fields& r) { p.properties[r.text(0)] = r.text(1); });
+    const std::string code = p.property("ProductCode");
+    if (code.empty())
+        throw PackageError("the package has no ProductCode");
+    if (!isGuid(code))
+        throw InvalidPackage("the ProductCode " + code + " is not a GUID");
+    if (const std::string upgrade = p.property("UpgradeCode"); !upgrade.empty() && !isGuid(upgrade))
+        throw InvalidPackage("the UpgradeCode " + upgrade + " is not a GUID");
+    eachRow(tables, "Directory", [&](const Fields& r) {
+        p.directories.push_back({r.text(0), r.text(1), r.text(2)});
     });
+
+    // Components of the features at or below the install level.
+    int level = 1;
+    if (installLevel) {
+        level = *installLevel;
+    } else if (const std::string text = p.property("INSTALLLEVEL"); !text.empty()) {
+        const TableRow row{text};
+        level = Fields{row, "Property"}.number(0);
+    }
+    if (level < 0 || level > 32767)
+        throw InvalidPackage("INSTALLLEVEL " + std::to_string(level) + " is out of range");
+    std::set<std::string> features, wanted;
+    eachRow(tables, "Feature", [&](const Fields& r) {
+        const int l = r.number(1);
+        if (l > 0 && l <= level && features.insert(r.text(0)).second)
+            p.features.push_back(r.text(0));
+    });
+    eachRow(tables, "FeatureComponents", [&](const Fields& r) {
+        if (features.count(r.text(0)))
+            wanted.insert(r.text(1));
+    });
+    eachRow(tables, "Component", [&](const Fields& r) {
+        const std::string id = r.text(1);
+        if (!id.empty() && !isGuid(id))
+            throw InvalidPackage("the component " + r.text(0) + " has the ComponentId " + id +
+                                 ", which is not a GUID");
+        if (wanted.count(r.text(0)))
+            p.components.push_back({r.text(0), id, r.text(2), r.number(3), r.text(4), r.text(5)});
+    });
+    auto installs = [&](const std::string& component) { return wanted.count(component) > 0; };
+
+    eachRow(tables, "File", [&](const Fields& r) {
+        FileRow f{r.text(0), r.text(1), r.text(2), r.number(3), r.number(4)};
+        if (installs(f.component))
+            p.files.push_back(std::move(f));
+    });
+    eachRow(tables, "Registry", [&](const Fields& r) {
+        RegistryRow row{r.text(0), r.number(1), r.text(2), r.optional(3), r.optional(4), r.text(5)};
+        if (installs(row.component))
+            p.registry.push_back(std::move(row));
+    });
+    eachRow(tables, "Shortcut", [&](const Fields& r) {
+        ShortcutRow s{r.text(0), r.text(1), r.text(2), r.text(3), r.text(4),
+                      r.text(5), r.text(6), r.text(7), r.text(8), r.number(9)};
+        if (installs(s.component))
+            p.shortcuts.push_back(std::move(s));
+    });
+    eachRow(tables, "CreateFolder", [&](const Fields& r) {
+        if (installs(r.text(1)))
+            p.createFolders.emplace_back(r.text(0), r.text(1));
+    });
+    eachRow(tables, "Icon", [&](const Fields& r) { p.icons[r.text(0)] = r.text(1); });
+    eachRow(tables, "Upgrade", [&](const Fields& r) {
+        UpgradeRow u{r.text(0), r.text(1), r.text(2), r.text(3), r.number(4), r.text(5)};
+        if (!isGuid(u.upgradeCode))
+            throw InvalidPackage("the Upgrade table names " + u.upgradeCode + ", which is not a GUID");
+        p.upgrades.push_back(std::move(u));
+    });
+    eachRow(tables, "LaunchCondition", [&](const Fields& r) {
+        p.launchConditions.push_back({r.text(0), r.text(1)});
+    });
+    eachRow(tables, "InstallExecuteSequence", [&](const Fields& r) {
+        p.executeSequence.push_back({r.text(0), r.text(1), r.number(2)});
+    });
+    std::stable_sort(p.executeSequence.begin(), p.executeSequence.end(),
+                     [](const SequenceRow& a, const SequenceRow& b) { return a.sequence < b.sequence; });
+    eachRow(tables, "CustomAction", [&](const Fields& r) {
+        p.customActions[r.text(0)] = {r.text(0), r.number(1), r.text(2), r.text(3)};
+    });
+    eachRow(tables, "ServiceInstall", [&](const Fields& r) {
+        ServiceInstallRow s{r.text(0),   r.text(1),   r.text(2), r.number(3),
+                            r.number(4), r.number(5), r.text(6), r.text(7)};
+        if (installs(s.component))
+            p.serviceInstalls.push_back(std::move(s));
+    });
+    eachRow(tables, "ServiceControl", [&](const Fields& r) {
+        ServiceControlRow s{r.text(0), r.text(1), r.number(2), r.text(3), r.number(4) != 0, r.text(5)};
+        if (installs(s.component))
+            p.serviceControls.push_back(std::move(s));
+    });
+    eachRow(tables, "RemoveFile", [&](const Fields& r) {
+        RemoveFileRow f{r.text(0), r.text(1), r.text(2), r.text(3), r.number(4)};
+        if (installs(f.component))
+            p.removeFiles.push_back(std::move(f));
+    });
+    eachRow(tables, "#unsupported", [&](const Fields& r) { p.unsupportedTables.push_back(r.text(0)); });
+    eachRow(tables, "#files", [&](const Fields& r) { p.fileData[r.text(0)] = r.text(1); });
     for (const FileRow& f : p.files)
         if (!p.fileData.count(f.key))
             throw PackageError("the file " + f.key + " is in no cabinet of the package");

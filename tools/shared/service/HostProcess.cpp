@@ -23,16 +23,6 @@ bool processAlive(int pid) {
     return close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'Z';
 }
 
-bool processOfFolder(int pid, const std::string& folder) {
-    for (const char* part : {"cmdline", "environ"}) {
-        std::ifstream in("/proc/" + std::to_string(pid) + "/" + part);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (text.find(folder) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
 int openProcessHandle(int pid) {
     return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
 }

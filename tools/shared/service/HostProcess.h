@@ -10,10 +10,6 @@ namespace korva::services {
 // Alive and not a zombie.
 bool processAlive(int pid);
 
-// Whether the process's command line or environment names the folder: a process of the
-// machine, not a stranger that got a dead service's process id.
-bool processOfFolder(int pid, const std::string& folder);
-
 // A pollable handle on a process's end (a pidfd); -1 when the process is gone already.
 int openProcessHandle(int pid);
 

@@ -1,5 +1,6 @@
 #include "tools/shared/service/Services.h"
 
+#include "korva/platform/ServiceRecord.h"
 #include "korva/platform/Text.h"
 #include "tools/shared/service/HostProcess.h"
 
@@ -35,18 +36,6 @@ std::string storedText(const Registry& registry, const std::string& key, std::st
     return text;
 }
 
-namespace {
-
-std::optional<int> readPid(const fs::path& file) {
-    std::ifstream in(file);
-    long pid = 0;
-    if (!(in >> pid) || pid <= 0)
-        return std::nullopt;
-    return static_cast<int>(pid);
-}
-
-} // namespace
-
 std::optional<std::string> findService(const Registry& registry, std::string_view nameOrDisplay) {
     const std::string root(kServicesKey);
     const auto names = registry.subKeys(root, RegView::Native);
@@ -65,23 +54,11 @@ std::string displayName(const Registry& registry, const std::string& name) {
 }
 
 std::optional<int> runningPid(const fs::path& machineFolder, std::string_view name) {
-    const auto pid = readPid(pidFile(machineFolder, name));
-    if (pid && processAlive(*pid) && processOfFolder(*pid, stateFolder(machineFolder).parent_path().string()))
-        return pid;
-    return std::nullopt;
+    return recordedServiceProcess(machineFolder, pidFile(machineFolder, name));
 }
 
 void writePidFile(const fs::path& machineFolder, std::string_view name, int pid) {
-    const fs::path file = pidFile(machineFolder, name);
-    fs::create_directories(file.parent_path());
-    const fs::path temp = file.string() + ".new";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        out << pid << '\n';
-        if (!out.flush())
-            throw std::system_error(errno, std::generic_category(), "cannot write " + temp.string());
-    }
-    fs::rename(temp, file);
+    writeServiceRecord(pidFile(machineFolder, name), pid);
 }
 
 void removePidFile(const fs::path& machineFolder, std::string_view name) {

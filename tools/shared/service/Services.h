@@ -26,8 +26,8 @@ std::filesystem::path pidFile(const std::filesystem::path& machineFolder, std::s
 std::optional<std::string> findService(const Registry& registry, std::string_view nameOrDisplay);
 std::string displayName(const Registry& registry, const std::string& name);
 
-// The process id of a running service; a pid file of a process that has ended is stale and
-// counts as not running.
+// The process id of a running service: the process its record names, while that is still the
+// machine's service; any other record is stale and counts as not running.
 std::optional<int> runningPid(const std::filesystem::path& machineFolder, std::string_view name);
 void writePidFile(const std::filesystem::path& machineFolder, std::string_view name, int pid);
 void removePidFile(const std::filesystem::path& machineFolder, std::string_view name);

@@ -82,7 +82,8 @@ public:
     void attach(std::unique_ptr<UiHooks> hooks) { m_hooks = std::move(hooks); }
     UiHooks* hooks() const { return m_hooks.get(); }
 
-    // Ends the process with status: the hooks write their last transcript line first.
+    // Ends the run with status: the hooks write their last transcript line, the forms close
+    // (as endProgram), and RunEnd unwinds to the program's main.
     [[noreturn]] void abortRun(int status);
 
 protected:
@@ -117,7 +118,8 @@ protected:
     bool wantsIdle() const;
 
     // Runs a handler of the back end's (an event a window raised, the automation's turn),
-    // counted in handlersRunning() also when it throws.
+    // counted in handlersRunning() also when it throws. A run ended inside it does not unwind
+    // the back end's own frames: it goes on from the Ui call that entered the back end.
     void runHandler(const std::function<void()>& handler);
     int handlersRunning() const { return m_running; }
 
@@ -126,6 +128,8 @@ private:
     void untrack(Form& form);
     void raise(Form& form);
     void formChanged(Form& form, Property p);
+    // Once the run has ended early, every Ui call goes on unwinding it.
+    void resumeEnd() const;
 
     struct Tracked {
         Form* form;
@@ -138,6 +142,7 @@ private:
     bool m_busy = false, m_ended = false;
     int m_noIdle = 0;
     int m_running = 0;
+    std::optional<int> m_endStatus;
 };
 
 // Transcript words: "question", "YesNo", "Yes"; quoting with \" and CR LF as \r\n.

@@ -23,11 +23,26 @@ struct ChildStart {
     std::filesystem::path directory;      // host folder of its current directory
     std::filesystem::path machine;        // the machine it runs on (its KORVA_MACHINE), if set
     int input = 0, output = 1, error = 2; // the caller's descriptors for its streams
+    // The whole Windows command line as typed (program word and arguments, quotes kept), for
+    // a program that reads its line itself as Windows' programs may (cmd /c); args is what
+    // the line splits into.
+    std::string commandLine;
 };
 
-// Runs the program and waits for its end. Returns its exit status (128 + the signal number
-// when a signal ended it), or nullopt when it could not be started (errno tells why).
+// Runs the program and waits for its end. Returns its whole exit code (see reportExitCode;
+// 128 + the signal number when a signal ended it), or nullopt when it could not be started
+// (errno tells why).
 std::optional<int> runChild(const ChildStart& start);
+
+// A Windows exit code has 32 bits, a host exit status 8 (msiexec's 1619 would read 83). Every
+// program of the machine ends with `return korva::reportExitCode(code);`, which hands the
+// whole code to the program of the machine that waits for it (the interpreter, the shell's
+// awaited starts), and returns the code for the host's status.
+int reportExitCode(int code);
+
+// The Windows command line this process was started with (code page 1252), when its
+// parent, a program of the machine, gave one through runChild; nullopt otherwise.
+std::optional<std::string> givenCommandLine();
 
 // The Windows environment this process was given by its parent, or nullopt when it was not
 // started by a program of the machine.

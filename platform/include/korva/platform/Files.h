@@ -90,11 +90,13 @@ public:
 
 private:
     friend class FileSystem;
-    OpenFolder(int fd, bool link) : m_fd(fd), m_link(link) {} // takes the descriptor
+    OpenFolder(int fd, bool link, std::string path = {}) // takes the descriptor
+        : m_fd(fd), m_link(link), m_path(std::move(path)) {}
     void release() noexcept;
 
     int m_fd = -1;
     bool m_link = false;
+    std::string m_path;            // Windows: the path it was opened by, where Windows cannot name a handle
     mutable bool m_listed = false; // the descriptor's position is past the start
     mutable bool m_identityKnown = false;
     mutable Identity m_identity;

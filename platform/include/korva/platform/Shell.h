@@ -141,6 +141,12 @@ public:
                                             const std::function<void()>& between = {},
                                             bool machineWide = false);
 
+    // Waits until no script this shell started from file (a Windows path, quoted or not, letter
+    // case ignored) still runs, at most limit, calling between() meanwhile; true when none does.
+    // Other scripts may go on running.
+    bool waitForScript(std::string_view file, std::chrono::milliseconds limit,
+                       const std::function<void()>& between = {});
+
     // The journal's time stamps come from this clock (the machine's); none: the host's.
     void setClock(const Clock* clock) { m_clock = clock; }
 

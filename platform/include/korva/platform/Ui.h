@@ -24,6 +24,23 @@ struct MsgBoxRequest {
     int defaultButton = 1; // 1..3
 };
 
+// A run that ends early (an unanswered box, a control line that cannot run, scripts that did
+// not end in time) throws this from the Ui's calls: it unwinds to the program's main, which
+// returns status (see untilRunEnds). No std::exception, so the handlers' guards let it pass; a
+// catch-all that swallows failures must let it go on.
+struct RunEnd {
+    int status;
+};
+
+// A program's body, run to its end: its own result, or the status of a run that ended early.
+template <class Body> int untilRunEnds(Body&& body) {
+    try {
+        return body();
+    } catch (const RunEnd& end) {
+        return end.status;
+    }
+}
+
 class Ui {
 public:
     virtual ~Ui() = default;
