@@ -784,7 +784,7 @@ void FormWindow::drawTab(Control& c, const DRAWITEMSTRUCT& item) const {
         return;
     const bool selected = (item.itemState & ODS_SELECTED) != 0;
     RECT r = item.rcItem;
-    FillRect(item.hDC, &r, GetSysColorBrush(selected && IsAppThemed() ? COLOR_WINDOW : COLOR_BTNFACE));
+    FillRect(item.hDC, &r, GetSysColorBrush(selected && themed() ? COLOR_WINDOW : COLOR_BTNFACE));
     std::string text = c.tabCaptions()[page];
     std::replace(text.begin(), text.end(), '\n', ' ');
     if (measure(text, Face::Normal, 0).cx > r.right - r.left - px(8)) {
