@@ -451,12 +451,12 @@ int FormWindow::layoutList(const std::vector<Control*>& list, int x, int y, int 
                     (&c == m_tabs ? m_tabExtra : 0);
                 break;
             }
-            case ControlKind::TextBox:
-                h = line * 6 + px(6);
+            case ControlKind::TextBox: // a log, a list: the Qt ones' size, taller for a large font
+                h = std::max(line * 6 + px(6), px(192));
                 break;
             case ControlKind::DirList:
             case ControlKind::FileList:
-                h = line * 8 + px(14);
+                h = std::max(line * 8 + px(14), px(192));
                 break;
             default:
                 h = editH;
@@ -955,11 +955,13 @@ LRESULT FormWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
         if (m_sized && resizable() && wp != SIZE_MINIMIZED)
             layout();
         return 0;
-    case WM_GETMINMAXINFO: {
-        auto* info = reinterpret_cast<MINMAXINFO*>(lp);
-        info->ptMinTrackSize = POINT{px(320), px(240)};
-        return 0;
-    }
+    case WM_GETMINMAXINFO:
+        // The user may make the main window small, not unusable; the others take their content's size.
+        if (resizable()) {
+            reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = POINT{px(320), px(240)};
+            return 0;
+        }
+        break;
     case WM_VSCROLL: {
         const int line = measure("M", Face::Normal, 0).cy;
         RECT r{};

@@ -179,6 +179,17 @@ TEST_F(WindowsLayout, EveryControlSitsWhereTheQtLayoutPutsIt) {
         {
             FormWidget window(*form, std::move(hooks));
             window.setAttribute(Qt::WA_DontShowOnScreen);
+            // A dialog is as large as Qt makes it (the main window fits the screen instead).
+            if (tabPosition(*form) == static_cast<int>(form->controls().size())) {
+                EXPECT_LE(
+                    std::abs(window.width() - static_cast<int>(std::lround(win.width * 96.0 / win.dpi))),
+                    kTolerance)
+                    << "width";
+                EXPECT_LE(
+                    std::abs(window.height() - static_cast<int>(std::lround(win.height * 96.0 / win.dpi))),
+                    kTolerance)
+                    << "height";
+            }
             // Qt at the Windows window's size, or taller when that scrolls (Qt would scroll
             // inside the page, narrowing it).
             int height = static_cast<int>(std::lround(win.height * 96.0 / win.dpi));
