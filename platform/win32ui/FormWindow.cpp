@@ -614,6 +614,20 @@ void FormWindow::layout() {
     }
 }
 
+// The control that takes the focus is scrolled into the window, as in a dialog that scrolls.
+void FormWindow::scrollIntoView(HWND control) {
+    if (!m_scrollShown || !control)
+        return;
+    RECT r{}, client{};
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&r), 2);
+    GetClientRect(m_hwnd, &client);
+    if (r.top < 0)
+        scrollTo(m_scrollY + r.top - px(kMargin));
+    else if (r.bottom > client.bottom)
+        scrollTo(m_scrollY + r.bottom - client.bottom + px(kMargin));
+}
+
 void FormWindow::scrollTo(int y) {
     const RECT r = [this] {
         RECT c{};
@@ -851,6 +865,8 @@ LRESULT FormWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND: {
         const int id = LOWORD(wp);
         const int code = HIWORD(wp);
+        if (code == BN_SETFOCUS || code == EN_SETFOCUS)
+            scrollIntoView(reinterpret_cast<HWND>(lp));
         if (id == IDOK || id == IDCANCEL) {
             // Enter clicks the focused button; Escape closes a dialog as its title bar does.
             if (id == IDOK) {

@@ -70,6 +70,7 @@ private:
     std::vector<Control*> children(const Control* container, int page) const;
     void place(Control& c, int x, int y, int w, int h, bool shown);
     void scrollTo(int y);
+    void scrollIntoView(HWND control);
     bool resizable() const { return m_tabs && m_form.controlBox; }
     // The text's size in the face; width > 0 wraps it at that width.
     SIZE measure(const std::string& text, Face face, int width) const;

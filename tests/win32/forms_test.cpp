@@ -328,6 +328,14 @@ TEST_F(Win32Forms, MainWindowFitsTheWorkAreaWithItsTabsInReadingOrder) {
     SCOPED_TRACE("made small");
     checkPage(); // laid out again by the resize itself
     everyPage();
+    // The focus on a button below the window's edge scrolls it into view.
+    main.ctl("cmdClose").setFocus();
+    ui->doEvents();
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    const RECT r = inClient(exit);
+    EXPECT_GE(r.top, 0);
+    EXPECT_LE(r.bottom, client.bottom);
 }
 
 } // namespace
