@@ -22,6 +22,9 @@ answer No "MySQL 5.1.32 has been installed successfully."
 # default database is offered and unpacked.
 answer No "would you like to do a more thorough seach"
 answer Yes "default database 'korvadb20100830' is either not installed or corrupted"
+# A second run: the Query Browser's and the ODBC driver's packages are installed already and
+# are left as they are.
+answer Cancel "is already installed on this computer"
 
 # Setup's script registers the library before the suite starts.
 wait
