@@ -25,6 +25,7 @@ namespace {
 constexpr const char* kControlVariable = "KORVA_CONTROL";
 constexpr const char* kContinueVariable = "KORVA_CONTINUE";
 constexpr const char* kTranscriptVariable = "KORVA_TRANSCRIPT";
+constexpr const char* kAnswersVariable = "KORVA_ANSWERS";
 // How long a run waits for a program it started to take the offered lines or end.
 constexpr auto kHandOffWait = std::chrono::seconds(5);
 
@@ -136,6 +137,12 @@ void Automation::watchShell(Shell& shell) {
     });
     shell.setEndObserver([this](const RunningScript& script) {
         write("ended " + transcriptQuote(script.file()) + " -> " + std::to_string(script.exitCode()));
+        // An installer ends with 3 only when a box of its own went unanswered: so does the run.
+        if (script.exitCode() == 3 && endsWith(vbUCase(script.file()), ".MSI") && !m_installerUnanswered) {
+            m_installerUnanswered = true;
+            write("error the installer of " + transcriptQuote(script.file()) +
+                  " had a box that no answer covers");
+        }
     });
     shell.setChildEnvironment([this](const std::string&, bool program) { return childEnvironment(program); });
 }
@@ -143,9 +150,16 @@ void Automation::watchShell(Shell& shell) {
 std::vector<std::string> Automation::childEnvironment(bool program) {
     // A started program gets the transcript and, at most, lines offered to it: never the
     // control file itself, which it would run from the top.
-    std::vector<std::string> edits{kControlVariable, kContinueVariable, "KORVA_RUN=" + m_run};
+    std::vector<std::string> edits{kControlVariable, kContinueVariable, kAnswersVariable,
+                                   "KORVA_RUN=" + m_run};
     if (!m_transcript.empty())
         edits.push_back(std::string(kTranscriptVariable) + "=" + m_transcript.string());
+    // Every program started, and every one it starts, answers its boxes by the rules in force.
+    std::string answers;
+    for (const ControlLine& r : m_rules)
+        answers += r.source + "\n";
+    if (!answers.empty())
+        edits.push_back(std::string(kAnswersVariable) + "=" + utf8FromCp1252(answers));
     if (!program || !m_handsOff)
         return edits;
     settleOffer(false); // one offer at a time: an earlier one not yet taken stays with us
@@ -306,6 +320,8 @@ bool Automation::idle() {
         m_userTurn = true;
         return false;
     }
+    if (m_installerUnanswered)
+        m_ui.abortRun(3);
     const ControlLine& line = m_lines[m_next++];
     try {
         perform(line);
@@ -356,6 +372,8 @@ void Automation::end(int status, bool endRun) {
     } else if (m_shell) {
         m_shell->collectEnded();
     }
+    if (status == 0 && m_installerUnanswered)
+        status = 3;
     write(status == 0 ? "end" : "exit " + std::to_string(status));
     // Lines offered to a program that ended without taking them go with this run.
     if (!m_offer.empty() && !(m_offerTaker && Shell::programRunning(*m_offerTaker)))

@@ -373,6 +373,7 @@ ShellStart Shell::run(std::string_view fileIn, std::string_view parametersIn, bo
     ShellStart result;
 
     m_lastProgram.reset();
+    m_lastScript.reset();
     auto finish = [&](int code) {
         result.code = code;
         if (code > 32 && !result.process)
@@ -467,14 +468,16 @@ ShellStart Shell::run(std::string_view fileIn, std::string_view parametersIn, bo
         if (!isElf(*programHost) || ::access(programHost->c_str(), X_OK) != 0)
             return finish(11); // not a valid application
         request.argv = withParameters({programHost->string(), script ? "/c" : "/i", utf8FromCp1252(file)});
-        if (!script)
-            return spawn(false);
 
         collectEnded();
-        const fs::path console = newConsole(file);
-        request.output = ::open(console.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-        if (request.output < 0) // no console to write to: the script still runs, unheard
-            request.output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        // A script writes to a console of its own; the installer has its boxes and its log.
+        fs::path console;
+        if (script) {
+            console = newConsole(file);
+            request.output = ::open(console.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            if (request.output < 0) // no console to write to: the script still runs, unheard
+                request.output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        }
         request.awaitable = true; // its end goes to the transcript, awaited or not
         request.env = environment(false);
         const Spawned spawned = spawnDetached(request);
@@ -484,11 +487,12 @@ ShellStart Shell::run(std::string_view fileIn, std::string_view parametersIn, bo
             return finish(codeForSpawnError(spawned.error));
         m_lastProgram = spawned.pid;
         auto running = std::make_shared<RunningScript>(file, console, spawned.pid, spawned.statusFd);
+        m_lastScript = running;
         m_scripts.push_back(running);
         if (awaitable)
             result.process = awaitScript(running);
         ShellStart started = finish(shellcode::Started);
-        if (m_consoleObserver)
+        if (m_consoleObserver && script)
             m_consoleObserver(running);
         return started;
     }

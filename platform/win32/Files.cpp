@@ -366,6 +366,9 @@ void FileSystem::removeFile(std::string_view winPath) {
         throwLastError();
 }
 
+// Windows' own writes leave nothing behind when they are cut off.
+void FileSystem::removeOrphanWrites(std::string_view) {}
+
 void FileSystem::removeDirectory(std::string_view winPath) {
     const std::string p = absolutePath(winPath);
     const DWORD a = attributesOf(p);

@@ -307,11 +307,12 @@ TEST_F(InterpreterTest, ScriptRunsInItsConsoleAndReportsItsEnd) {
     ASSERT_EQ(ended.size(), 2u);
     EXPECT_EQ(ended[1], "c:\\SCRIPTS\\go two.cmd -> 1 0002-go two.cmd.txt");
 
-    // A package has no console: msiexec shows its own windows.
+    // A package has no console: msiexec shows its own windows. Its end is reported all the same.
     auto package = shell.start("D:\\MySQL5132\\setup.msi", "/qn");
     ASSERT_TRUE(package.process->wait(std::chrono::seconds(10)));
     EXPECT_EQ(package.process->exitCode(), 0);
-    EXPECT_EQ(ended.size(), 2u);
+    ASSERT_EQ(ended.size(), 3u);
+    EXPECT_EQ(ended[2], "D:\\MySQL5132\\setup.msi -> 0 ");
     EXPECT_FALSE(fs::exists(m->folder() / "consoles" / "0003-setup.msi.txt"));
 }
 
@@ -619,7 +620,7 @@ TEST(StopMachine, SignalsNoProcessThatIsNotTheMachines) {
 namespace {
 
 // A machine-wide wait (a control file's wait line) waits for the packages and programs started
-// on the machine too, not only for scripts; a service runs on and is not waited for.
+// on the machine too; a service runs on and is not waited for.
 TEST_F(InterpreterTest, MachineWideWaitCoversProgramsButNotServices) {
     place("msiexec.exe", "/usr/bin/tail"); // tail /i <file> -F waits for ever
     const int service = startService(m->folder());
@@ -628,9 +629,11 @@ TEST_F(InterpreterTest, MachineWideWaitCoversProgramsButNotServices) {
     EXPECT_EQ(shell.execute("D:\\MySQL5132\\setup.msi", "-F"), shellcode::Started);
     const auto package = shell.lastProgramId();
     ASSERT_TRUE(package);
-    EXPECT_TRUE(shell.waitForScripts(std::chrono::milliseconds(0)).empty()); // no script of its own
+    // The package's start is followed as a script's is, and named by its file.
+    EXPECT_EQ(shell.waitForScripts(std::chrono::milliseconds(0)),
+              std::vector<std::string>{"D:\\MySQL5132\\setup.msi"});
     EXPECT_EQ(shell.waitForScripts(std::chrono::milliseconds(100), {}, true),
-              std::vector<std::string>{"msiexec.exe"});
+              std::vector<std::string>{"D:\\MySQL5132\\setup.msi"});
     ::kill(*package, SIGTERM);
     EXPECT_TRUE(shell.waitForScripts(std::chrono::seconds(10), {}, true).empty());
     EXPECT_TRUE(running(service));

@@ -1,6 +1,7 @@
 // The host side of the machine's MySQL programs, without a server: the option file the host
 // server gets, the socket every program of a machine agrees on, the client's arguments.
 #include "tests/suite/mysql/MySQLBed.h"
+#include "tests/tools/ProgramRun.h"
 #include "tests/tools/ToolRun.h"
 #include "tools/shared/service/MySQLHost.h"
 
@@ -11,6 +12,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sys/un.h>
 
 using namespace korva;
@@ -214,6 +216,22 @@ TEST(MachineSocket, DeepMachineGetsAPrivateFolderOthersCannotSquat) {
     EXPECT_NE(fresh, folder);
     EXPECT_EQ(socketPath(deep), fresh / "mysql.sock");
     std::filesystem::remove_all(folder);
+
+    // Another host user's folder, made private and named in the machine's record: neither the
+    // server nor a client takes it.
+    if (canRunAsOtherUser()) {
+        const std::string squat = "/tmp/korva-mysql-squat" + std::to_string(::getpid());
+        ASSERT_EQ(runProgram("/bin/mkdir", {"-m", "700", squat}, "/dev/null", true).status, 0);
+        std::ofstream(deep / "services/mysql.folder") << squat << "\n";
+        EXPECT_EQ(untrustedSocketFolder(squat, {65432, 65432}), "it belongs to another user");
+        const auto taken = prepareSocketFolder(deep, me);
+        EXPECT_NE(taken, squat);
+        EXPECT_EQ(socketPath(deep), taken / "mysql.sock");
+        std::filesystem::remove_all(squat);
+        std::filesystem::remove_all(taken);
+    } else {
+        std::cout << "left out: another host user's folder (only root can make one as that user)\n";
+    }
     std::filesystem::remove_all(fresh);
     std::filesystem::remove_all(deep.parent_path());
 }

@@ -1,6 +1,7 @@
 #include "tools/shared/service/MySQLHost.h"
 
 #include "korva/platform/Machine.h"
+#include "korva/platform/ServiceRecord.h"
 #include "korva/platform/Text.h"
 #include "tools/shared/service/HostProcess.h"
 
@@ -132,15 +133,7 @@ fs::path prepareSocketFolder(const fs::path& machineFolder, const ServerAccount&
 }
 
 void releaseSocketFolder(const fs::path& machineFolder) {
-    const fs::path recorded = socketFolder(machineFolder);
-    struct stat st {};
-    if (recorded == usualSocketFolder(machineFolder) || recorded.parent_path() != "/tmp" ||
-        !recorded.filename().string().starts_with("korva-mysql-") || ::lstat(recorded.c_str(), &st) != 0 ||
-        !S_ISDIR(st.st_mode))
-        return;
-    std::error_code ec;
-    fs::remove_all(recorded, ec);
-    fs::remove(folderRecord(machineFolder), ec);
+    releaseServiceFolders(fs::absolute(machineFolder).lexically_normal());
 }
 
 const std::vector<std::string>& retiredServerOptions() {

@@ -136,6 +136,7 @@ private:
     bool m_offering = false;
     int m_offers = 0;
     bool m_handsOff = false, m_handedOff = false, m_finished = false, m_userTurn = false;
+    bool m_installerUnanswered = false; // a started package's box went unanswered
 };
 
 } // namespace korva

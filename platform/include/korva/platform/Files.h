@@ -24,12 +24,13 @@ inline constexpr unsigned Hidden = 2;
 inline constexpr unsigned System = 4;
 inline constexpr unsigned Directory = 16;
 inline constexpr unsigned Archive = 32;
+inline constexpr unsigned ReparsePoint = 1024; // a link: a folder's is removed, never entered
 } // namespace fileattr
 
 struct DirEntry {
     std::string name; // code page 1252, real case
     bool isDirectory = false;
-    unsigned attributes = fileattr::Normal; // ReadOnly | Hidden | System (| Directory)
+    unsigned attributes = fileattr::Normal; // ReadOnly | Hidden | System (| Directory) (| ReparsePoint)
     std::uint64_t size = 0;
 };
 
@@ -142,6 +143,10 @@ public:
     std::filesystem::path hostPath(std::string_view winPath) const;
     // Host path of an existing item, nullopt when it is missing; throws as hostPath does.
     std::optional<std::filesystem::path> existingHostPath(std::string_view winPath) const;
+    // The host path of an item a program opens itself; throws 70 when the path leads out of the
+    // machine's drives through a link, also a dangling one (no program of the machine reads or
+    // writes outside its folder), and as hostPath does.
+    std::filesystem::path confinedHostPath(std::string_view winPath) const;
     // Windows path of a host path under the drives folder (real case kept), or nullopt.
     std::optional<std::string> windowsPath(const std::filesystem::path& host) const;
 
@@ -165,7 +170,10 @@ public:
     void createDirectory(std::string_view winPath); // parents too
     void removeFile(std::string_view winPath);
     // An empty folder only: throws 75 when it holds anything or is read-only, 76 when it is missing.
+    // What a writer killed mid-write left in it does not count.
     void removeDirectory(std::string_view winPath);
+    // Removes what writers killed mid-write left in a folder (no listing shows it).
+    void removeOrphanWrites(std::string_view winDir);
     void copyFile(std::string_view from, std::string_view to); // replaces the target
     // Renames or moves a file or folder within its drive; 75 when the target exists.
     void rename(std::string_view from, std::string_view to);
@@ -190,6 +198,9 @@ private:
     int openHostFolder(std::string_view winDir, std::filesystem::path& host) const;
     std::vector<DirEntry> listFolder(std::string_view winDir, bool details) const;
     void writeHost(const std::filesystem::path& target, std::string_view bytes, unsigned mode) const;
+    // Throws 70 when host leads out of the drives through a link (through its last component
+    // too when followLast).
+    void confine(const std::filesystem::path& host, bool followLast) const;
 
     std::filesystem::path m_root;
     mutable std::vector<DriveInfo> m_drives;
