@@ -25,6 +25,7 @@ namespace {
 constexpr const char* kControlVariable = "KORVA_CONTROL";
 constexpr const char* kContinueVariable = "KORVA_CONTINUE";
 constexpr const char* kTranscriptVariable = "KORVA_TRANSCRIPT";
+constexpr const char* kAnswersVariable = "KORVA_ANSWERS";
 // How long a run waits for a program it started to take the offered lines or end.
 constexpr auto kHandOffWait = std::chrono::seconds(5);
 
@@ -59,8 +60,11 @@ std::string readText(const std::filesystem::path& path, bool& readable) {
 } // namespace
 
 Automation::Automation(BasicUi& ui, std::vector<ControlLine> lines, std::filesystem::path transcript)
-    : m_ui(ui), m_lines(std::move(lines)), m_transcript(std::move(transcript)),
+    : m_ui(ui), m_lines(std::move(lines)), m_transcript(std::move(transcript)), m_run(variable("KORVA_RUN")),
       m_scriptWait(std::chrono::seconds(scriptWaitSetting().value_or(60))) {
+    if (m_run.empty())
+        m_run = std::to_string(::getpid()) + "-" +
+                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
     takeAnswers();
 }
 
@@ -70,6 +74,7 @@ Automation::~Automation() {
         m_shell->setObserver(nullptr);
         m_shell->setEndObserver(nullptr);
         m_shell->setChildEnvironment(nullptr);
+        m_shell->setRun({});
     }
 }
 
@@ -126,11 +131,18 @@ std::unique_ptr<Automation> Automation::fromEnvironment(BasicUi& ui) {
 
 void Automation::watchShell(Shell& shell) {
     m_shell = &shell;
+    shell.setRun(m_run);
     shell.setObserver([this](const std::string& file, const std::string& parameters, int code) {
         started(file, parameters, code);
     });
     shell.setEndObserver([this](const RunningScript& script) {
         write("ended " + transcriptQuote(script.file()) + " -> " + std::to_string(script.exitCode()));
+        // An installer ends with 3 only when a box of its own went unanswered: so does the run.
+        if (script.exitCode() == 3 && endsWith(vbUCase(script.file()), ".MSI") && !m_installerUnanswered) {
+            m_installerUnanswered = true;
+            write("error the installer of " + transcriptQuote(script.file()) +
+                  " had a box that no answer covers");
+        }
     });
     shell.setChildEnvironment([this](const std::string&, bool program) { return childEnvironment(program); });
 }
@@ -138,9 +150,16 @@ void Automation::watchShell(Shell& shell) {
 std::vector<std::string> Automation::childEnvironment(bool program) {
     // A started program gets the transcript and, at most, lines offered to it: never the
     // control file itself, which it would run from the top.
-    std::vector<std::string> edits{kControlVariable, kContinueVariable};
+    std::vector<std::string> edits{kControlVariable, kContinueVariable, kAnswersVariable,
+                                   "KORVA_RUN=" + m_run};
     if (!m_transcript.empty())
         edits.push_back(std::string(kTranscriptVariable) + "=" + m_transcript.string());
+    // Every program started, and every one it starts, answers its boxes by the rules in force.
+    std::string answers;
+    for (const ControlLine& r : m_rules)
+        answers += r.source + "\n";
+    if (!answers.empty())
+        edits.push_back(std::string(kAnswersVariable) + "=" + utf8FromCp1252(answers));
     if (!program || !m_handsOff)
         return edits;
     settleOffer(false); // one offer at a time: an earlier one not yet taken stays with us
@@ -301,6 +320,8 @@ bool Automation::idle() {
         m_userTurn = true;
         return false;
     }
+    if (m_installerUnanswered)
+        m_ui.abortRun(3);
     const ControlLine& line = m_lines[m_next++];
     try {
         perform(line);
@@ -320,8 +341,13 @@ std::string Automation::scriptsStillRunning(bool machineWide) {
         m_scriptWait, [this] { m_ui.doEvents(); }, machineWide);
     if (left.empty())
         return {};
-    std::string text =
-        "scripts still running after " + std::to_string(m_scriptWait.count() / 1000) + " seconds:";
+    // A program (an installer, a suite) is no script: the line says which kind it waited for.
+    const bool scriptsOnly = std::all_of(left.begin(), left.end(), [](const std::string& file) {
+        const std::string name = vbLCase(file);
+        return name.ends_with(".bat") || name.ends_with(".cmd");
+    });
+    std::string text = std::string(scriptsOnly ? "scripts" : "programs") + " still running after " +
+                       std::to_string(m_scriptWait.count() / 1000) + " seconds:";
     for (const std::string& file : left) // two appends: gcc 12 warns wrongly of " " + string
         text.append(" ").append(transcriptQuote(file));
     return text;
@@ -346,6 +372,8 @@ void Automation::end(int status, bool endRun) {
     } else if (m_shell) {
         m_shell->collectEnded();
     }
+    if (status == 0 && m_installerUnanswered)
+        status = 3;
     write(status == 0 ? "end" : "exit " + std::to_string(status));
     // Lines offered to a program that ended without taking them go with this run.
     if (!m_offer.empty() && !(m_offerTaker && Shell::programRunning(*m_offerTaker)))

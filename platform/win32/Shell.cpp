@@ -218,6 +218,7 @@ ShellStart Shell::run(std::string_view file, std::string_view parameters, bool a
     info.nShow = SW_SHOWNORMAL;
 
     m_lastProgram.reset();
+    m_lastScript.reset();
     if (script)
         collectEnded();
     ShellStart result;
@@ -238,6 +239,7 @@ ShellStart Shell::run(std::string_view file, std::string_view parameters, bool a
                 running = std::make_shared<RunningScript>(target, std::filesystem::path(), *m_lastProgram,
                                                           HandleToLong(info.hProcess));
                 m_scripts.push_back(running);
+                m_lastScript = running;
                 if (awaitable)
                     result.process = awaitScript(running);
             } else if (awaitable) {

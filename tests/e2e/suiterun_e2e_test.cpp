@@ -431,3 +431,33 @@ TEST_F(SuiterunRun, ExitCleansUpAndTheCleanUpStopsAfterDeletingItself) {
 }
 
 } // namespace
+
+// A package the suite starts gets the run's answer rules; a box of it that none covers ends
+// the run as a box of the suite would. The driver is installed first, so that its package asks.
+TEST_F(SuiterunRun, StartedPackageIsAnsweredByTheRunAndUnansweredFailsIt) {
+    const std::string msiexec = (m_dir / "machine/drives/C/Windows/system32/msiexec.exe").string();
+    ASSERT_EQ(std::system(("cd '" + drive("D").string() + "' && KORVA_MACHINE='" +
+                           (m_dir / "machine").string() + "' KORVA_UI=headless '" + msiexec +
+                           "' /i 'ODBC_3.51\\mysql-connector-odbc-3.51.14-win32.msi' /qn")
+                              .c_str()),
+              0);
+    const std::string clicks = "key\ntick TimerMsg 31\ntab 6\nclick cmdInstallODBC\nwait\n";
+    ASSERT_TRUE(run(std::string(kNoUacDocument) + "answer Cancel \"is already installed\"\n" + clicks));
+    auto lines = transcript();
+    const int box = find(lines, "box question YesNoCancel \"MySQL Connector/ODBC 3.51\"");
+    ASSERT_GE(box, 0) << read(transcriptPath());
+    EXPECT_NE(lines[static_cast<std::size_t>(box)].find("-> Cancel"), std::string::npos);
+    EXPECT_GE(find(lines, "ended \"D:\\ODBC_3.51\\mysql-connector-odbc-3.51.14-win32.msi\" -> 1602"), 0)
+        << read(transcriptPath());
+    EXPECT_EQ(lines.back(), "end");
+
+    fs::remove(transcriptPath());
+    EXPECT_FALSE(run(std::string(kNoUacDocument) + clicks));
+    lines = transcript();
+    EXPECT_GE(find(lines, "box question YesNoCancel \"MySQL Connector/ODBC 3.51\""), 0)
+        << read(transcriptPath());
+    EXPECT_GE(find(lines, "error the installer of \"D:\\ODBC_3.51\\mysql-connector-odbc-3.51.14-win32.msi\""),
+              0)
+        << read(transcriptPath());
+    EXPECT_EQ(lines.back(), "exit 3");
+}

@@ -307,11 +307,12 @@ TEST_F(InterpreterTest, ScriptRunsInItsConsoleAndReportsItsEnd) {
     ASSERT_EQ(ended.size(), 2u);
     EXPECT_EQ(ended[1], "c:\\SCRIPTS\\go two.cmd -> 1 0002-go two.cmd.txt");
 
-    // A package has no console: msiexec shows its own windows.
+    // A package has no console: msiexec shows its own windows. Its end is reported all the same.
     auto package = shell.start("D:\\MySQL5132\\setup.msi", "/qn");
     ASSERT_TRUE(package.process->wait(std::chrono::seconds(10)));
     EXPECT_EQ(package.process->exitCode(), 0);
-    EXPECT_EQ(ended.size(), 2u);
+    ASSERT_EQ(ended.size(), 3u);
+    EXPECT_EQ(ended[2], "D:\\MySQL5132\\setup.msi -> 0 ");
     EXPECT_FALSE(fs::exists(m->folder() / "consoles" / "0003-setup.msi.txt"));
 }
 
@@ -327,6 +328,22 @@ TEST_F(InterpreterTest, ClosingTheConsoleEndsAScriptThatNeverEnds) {
     EXPECT_TRUE(shell.waitForScripts(std::chrono::seconds(10)).empty());
     EXPECT_EQ(ended, std::vector<std::string>{"C:\\scripts\\go.bat -> " + std::to_string(kConsoleClosedCode) +
                                               " 0001-go.bat.txt"});
+}
+
+// A console program writes into a console of its own, as Windows gives it one, not into its
+// starter's output; other programs keep their starter's.
+TEST_F(InterpreterTest, AConsoleProgramGetsItsOwnConsole) {
+    for (const char* name : {"java.exe", "setup.exe"}) {
+        const fs::path program = m->machine().files().hostPath(std::string("C:\\scripts\\") + name);
+        fs::copy_file("/bin/echo", program);
+    }
+    auto java = shell.start("\"C:\\scripts\\java.exe\"", "-jar \"D:\\KORVA\\x.jar\"");
+    ASSERT_EQ(java.code, shellcode::Started);
+    ASSERT_TRUE(java.process->wait(std::chrono::seconds(10)));
+    EXPECT_EQ(console("0001-java.exe.txt"), "-jar D:\\KORVA\\x.jar\n");
+    auto setup = shell.start("C:\\scripts\\setup.exe", "");
+    ASSERT_TRUE(setup.process->wait(std::chrono::seconds(10)));
+    EXPECT_FALSE(fs::exists(m->folder() / "consoles" / "0002-setup.exe.txt"));
 }
 
 // Waiting for one script is not waiting for another that started earlier and never ends.
@@ -603,7 +620,7 @@ TEST(StopMachine, SignalsNoProcessThatIsNotTheMachines) {
 namespace {
 
 // A machine-wide wait (a control file's wait line) waits for the packages and programs started
-// on the machine too, not only for scripts; a service runs on and is not waited for.
+// on the machine too; a service runs on and is not waited for.
 TEST_F(InterpreterTest, MachineWideWaitCoversProgramsButNotServices) {
     place("msiexec.exe", "/usr/bin/tail"); // tail /i <file> -F waits for ever
     const int service = startService(m->folder());
@@ -612,13 +629,29 @@ TEST_F(InterpreterTest, MachineWideWaitCoversProgramsButNotServices) {
     EXPECT_EQ(shell.execute("D:\\MySQL5132\\setup.msi", "-F"), shellcode::Started);
     const auto package = shell.lastProgramId();
     ASSERT_TRUE(package);
-    EXPECT_TRUE(shell.waitForScripts(std::chrono::milliseconds(0)).empty()); // no script of its own
+    // The package's start is followed as a script's is, and named by its file.
+    EXPECT_EQ(shell.waitForScripts(std::chrono::milliseconds(0)),
+              std::vector<std::string>{"D:\\MySQL5132\\setup.msi"});
     EXPECT_EQ(shell.waitForScripts(std::chrono::milliseconds(100), {}, true),
-              std::vector<std::string>{"msiexec.exe"});
+              std::vector<std::string>{"D:\\MySQL5132\\setup.msi"});
     ::kill(*package, SIGTERM);
     EXPECT_TRUE(shell.waitForScripts(std::chrono::seconds(10), {}, true).empty());
     EXPECT_TRUE(running(service));
     ::kill(service, SIGKILL);
+}
+
+// Two runs on one machine: a run's wait is for its own programs, not for the other run's suite.
+TEST_F(InterpreterTest, MachineWideWaitIsForThisRunsProgramsOnly) {
+    const std::string machine = "KORVA_MACHINE=" + m->folder().string();
+    const int other = startDetached({machine, "KORVA_RUN=the-other-run"});
+    const int own = startDetached({machine, "KORVA_RUN=this-run"});
+    shell.setRun("this-run");
+    EXPECT_EQ(shell.waitForScripts(std::chrono::milliseconds(100), {}, true),
+              std::vector<std::string>{"sleep"});
+    ::kill(own, SIGKILL);
+    EXPECT_TRUE(shell.waitForScripts(std::chrono::seconds(10), {}, true).empty());
+    EXPECT_TRUE(running(other));
+    ::kill(other, SIGKILL);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // packages: what they install is what the suite's detection finds, removal gives the machine
 // back as it was, and a package that cannot be opened or installed changes nothing.
 #include "tests/suite/SuiteFixture.h"
+#include "tests/tools/ServerBed.h"
 #include "tests/tools/ToolRun.h"
 
 #include "korva/platform/Files.h"
@@ -11,8 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -524,6 +530,19 @@ TEST(MsiexecPackages, UpgradesLaunchConditionsAndSharedComponents) {
     ASSERT_EQ(m.msiexec({"/x", kSample3, "/qn"}).status, 0);
     EXPECT_TRUE(files.fileExists(dir + "shared.txt")); // the companion still holds it
     EXPECT_FALSE(files.fileExists(dir + "app0.3.0.exe"));
+
+    // Scheduled before the files, the removal of the older version comes first.
+    ASSERT_EQ(m.msiexec({"/i", "sample-0.3.msi", "/qn"}).status, 0);
+    files.removeFile("C:\\msi.log");
+    ASSERT_EQ(m.msiexec({"/i", "sample-0.4.msi", "/qn", "/l*v", "C:\\msi.log"}).status, 0);
+    const std::string log = files.readFile("C:\\msi.log");
+    EXPECT_LT(log.find("RemoveExistingProducts: " + std::string(kSample3)),
+              log.find("Action start: InstallFiles."));
+    EXPECT_FALSE(msi::productInstalled(reg, kSample3));
+    EXPECT_TRUE(files.fileExists(dir + "app0.4.0.exe"));
+    EXPECT_TRUE(files.fileExists(dir + "shared.txt"));
+    ASSERT_EQ(m.msiexec({"/x", "{11111111-0000-4000-8000-000000000004}", "/qn"}).status, 0);
+    EXPECT_TRUE(files.fileExists(dir + "shared.txt")); // the companion still holds it
     ASSERT_EQ(m.msiexec({"/x", kCompanion, "/qn"}).status, 0);
     files.removeFile("C:\\msi.log");
     EXPECT_EQ(m.snapshot(), before);
@@ -568,6 +587,10 @@ TEST(MsiexecPackages, ActionsAndTablesItCannotCarryOutAreNeverSkippedSilently) {
         valueOf(m.bed.machine().registry(), "SOFTWARE\\Wow6432Node\\Sample Maker\\Action App", "Greeting"),
         "installed in C:\\Program Files (x86)\\Action App\\");
     ASSERT_EQ(m.msiexec({"/x", "{C5A7E0B1-6D2F-4C3E-9A8B-0D1E2F3A4B5C}", "/qn"}).status, 0);
+    // A restart the package schedules is the run's 3010, not a silent success.
+    EXPECT_EQ(m.msiexec({"/i", "reboot.msi", "/qn"}).status, 3010 & kLow);
+    EXPECT_TRUE(msi::productInstalled(m.bed.machine().registry(), "{D6B8F1C2-7E3A-4D4F-8B9C-1E2F3A4B5C6D}"));
+    EXPECT_EQ(m.msiexec({"/x", "{D6B8F1C2-7E3A-4D4F-8B9C-1E2F3A4B5C6D}", "/qn"}).status, 3010 & kLow);
     files.removeFile("C:\\msi.log");
     EXPECT_EQ(m.snapshot(), before);
 }
@@ -674,4 +697,99 @@ TEST(MsiexecPackages, InstallKilledIsRolledBackAtTheNextStart) {
         ASSERT_EQ(m.snapshot(), before);
     }
     EXPECT_GT(cutOff, 0) << "no kill landed inside an install of " << whole << " s";
+}
+
+// Removing MySQL while its service runs: the package's ServiceControl stops the service and
+// deletes it before the files go, so no server runs on from deleted files; a file that another
+// process still holds stays for the restart (3010), which the log and the registry record.
+TEST(MsiexecServices, RemovalStopsAndDeletesTheServiceAndKeepsFilesInUse) {
+    ServerBed bed(windowsOf(MachineBuilder().xp32(), false));
+    auto& files = bed.machine().files();
+    files.createDirectory("D:\\MySQL5132");
+    fs::copy_file(kDistribution / "MySQL5132/mysql-5.1.32-win32.msi",
+                  files.hostPath("D:\\MySQL5132\\mysql-5.1.32-win32.msi"));
+    auto msiexec = [&](const std::vector<std::string>& args) {
+        return runTool(files.hostPath("C:\\Windows\\system32\\msiexec.exe"), args, files.hostPath("D:\\"),
+                       {{"KORVA_UI", "headless"},
+                        {"KORVA_MACHINE", bed.test().folder().string()},
+                        {"KORVA_CONTROL", ""},
+                        {"KORVA_TRANSCRIPT", ""}});
+    };
+    ASSERT_EQ(msiexec({"/i", "MySQL5132\\mysql-5.1.32-win32.msi", "/qn"}).status, 0);
+    ASSERT_EQ(bed.net({"start", "MySQL"}).status, 0);
+    ASSERT_TRUE(fs::exists(bed.pidFile()));
+
+    // The user keeps the client's file open.
+    const std::string bin = std::string(kServerFolder) + "\\bin\\";
+    const std::string client = files.hostPath(bin + "mysql.exe").string();
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ::execl("/bin/sh", "sh", "-c", "exec 3<\"$0\"; exec sleep 30", client.c_str(), nullptr);
+        ::_exit(127);
+    }
+    for (int i = 0; i < 100 && !std::filesystem::exists("/proc/" + std::to_string(holder) + "/fd/3"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    auto r = msiexec({"/x", kMySQL, "/qn", "/l*v", "C:\\msi.log"});
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_EQ(r.status, 3010 & kLow) << r.output;
+    EXPECT_FALSE(fs::exists(bed.pidFile())); // the server was stopped
+    EXPECT_FALSE(bed.machine().registry().openKey("SYSTEM\\CurrentControlSet\\Services\\MySQL",
+                                                  RegAccess::Read, RegView::Native));
+    EXPECT_FALSE(files.fileExists(bin + "mysqld.exe"));
+    EXPECT_TRUE(files.fileExists(bin + "mysql.exe"));
+    const std::string log = files.readFile("C:\\msi.log");
+    EXPECT_NE(log.find("StopServices: MySQL"), std::string::npos) << log;
+    EXPECT_NE(log.find("Info 1903. Scheduling reboot operation: Deleting file " + bin + "mysql.exe."),
+              std::string::npos)
+        << log;
+    auto pending = bed.machine().registry().queryValue("SYSTEM\\CurrentControlSet\\Control\\Session Manager",
+                                                       "PendingFileRenameOperations", RegView::Native);
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->data, "\\??\\" + bin + "mysql.exe" + std::string(3, '\0'));
+    EXPECT_FALSE(msi::productInstalled(bed.machine().registry(), kMySQL));
+}
+
+// One installer at a time: a second waits for the first, and never undoes the rollback script
+// of an install that still runs; once the first has gone, what it left is undone.
+TEST(MsiexecPackages, ASecondInstallerWaitsForTheFirst) {
+    InstallBed m(kProfiles[0].builder());
+    auto& files = m.bed.machine().files();
+    // An install under way: its lock held, a folder it made noted in its rollback script.
+    files.createDirectory("C:\\Made");
+    files.createDirectory("C:\\Config.Msi");
+    files.writeFileAtomic("C:\\Config.Msi\\rollback.rbs", "D\t433A5C4D616465\n"); // C:\Made
+    const int lock =
+        ::open((m.bed.test().folder() / "installer.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    bool keptWhileLocked = false;
+    std::thread first([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        keptWhileLocked =
+            files.directoryExists("C:\\Made") && files.fileExists("C:\\Config.Msi\\rollback.rbs");
+        ::close(lock);
+    });
+    auto r = m.msiexec({"/x", kMySQL, "/qn"});
+    first.join();
+    EXPECT_TRUE(keptWhileLocked);
+    EXPECT_EQ(r.status, 1605 & kLow) << r.output;
+    EXPECT_FALSE(files.directoryExists("C:\\Made"));
+    EXPECT_FALSE(files.directoryExists("C:\\Config.Msi"));
+}
+
+// A registry search sets its property before the launch conditions read it, in the view of a
+// 32-bit package.
+TEST(MsiexecPackages, RegistrySearchFeedsTheConditionsAndTheValues) {
+    InstallBed m(kProfiles[0].builder());
+    addPackages(m, kProfiles[0]);
+    Registry& reg = m.bed.machine().registry();
+    auto r = m.msiexec({"/i", "search.msi", "/qb"});
+    EXPECT_EQ(r.status, 1603 & kLow) << r.output;
+    EXPECT_EQ(m.transcriptText(), "box critical OK \"Search App\" \"Search App needs Java.\" -> OK\n");
+    reg.createKey("SOFTWARE\\JavaSoft\\Java Development Kit\\1.6");
+    reg.setValue("SOFTWARE\\JavaSoft\\Java Development Kit\\1.6", "JavaHome", RegValue::text("C:\\Java"));
+    ASSERT_EQ(m.msiexec({"/i", "search.msi", "/qn"}).status, 0);
+    EXPECT_EQ(valueOf(reg, "SOFTWARE\\Wow6432Node\\Sample Maker\\Search App", "Java"), "C:\\Java");
+    EXPECT_EQ(m.msiexec({"/x", "{E7C9A2D3-8F4B-4E5A-9C0D-2F3A4B5C6D7E}", "/qn"}).status, 0);
 }

@@ -52,6 +52,14 @@ static int install(int argc, char** argv) {
         ui->msgBox(text, korva::MsgButtons::OK, icon);
     };
 
+    const korva::msi::InstallerLock lock(*machine);
+    if (!lock.held()) {
+        box("Another installation is already in progress. Complete that installation before proceeding with "
+            "this install.",
+            korva::MsgIcon::Critical);
+        return 1618;
+    }
+    korva::msi::recoverInterruptedInstall(*machine, [](const std::string&) {});
     auto& files = machine->files();
     const std::string temp = korva::msi::withBackslash(machine->system().windowsDirectory()) + "Temp";
     const std::string package = temp + "\\jdk1.6.0_12.msi";

@@ -6,8 +6,10 @@
 // /qn shows no box at all; /qb shows errors but asks nothing (an installed product is left as
 // it is). Boxes are answered by the run's control file like any other box (see BoxAnswers.h).
 // Exit codes are Windows Installer's (0, 1602 cancelled, 1603 failed, 1605 not installed,
-// 1619 package not opened, 1620 not a valid package, 1639 bad command line); the host's status
-// keeps the low byte (1619 -> 83), the program that waits gets the whole code (reportExitCode).
+// 1618 another installation runs still after a minute,
+// 1619 package not opened, 1620 not a valid package, 1639 bad command line, 3010 done, but
+// files in use are replaced when Windows restarts); the host's status keeps the low byte
+// (1619 -> 83), the program that waits gets the whole code (reportExitCode).
 #include "korva/platform/ChildProcess.h"
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
@@ -35,6 +37,8 @@ constexpr const char* kNotOpened = "This installation package could not be opene
 constexpr const char* kInvalid =
     "This installation package could not be opened. Contact the application vendor "
     "to verify that this is a valid Windows Installer package.";
+constexpr const char* kInProgress = "Another installation is already in progress. Complete that installation "
+                                    "before proceeding with this install.";
 constexpr const char* kFatal = "Fatal error during installation.";
 constexpr const char* kNotInstalled = "This action is only valid for products that are currently installed.";
 constexpr const char* kBadCommandLine =
@@ -144,6 +148,9 @@ public:
 
     int run() {
         log("=== Logging started: " + generalDateTime(m_machine.clock().now()) + " ===");
+        const msi::InstallerLock lock(m_machine);
+        if (!lock.held())
+            return fail(1618, kInProgress);
         try {
             msi::recoverInterruptedInstall(m_machine, [this](const std::string& l) { log(l); });
         } catch (const std::exception& e) {
@@ -205,6 +212,10 @@ private:
                 installation.install(winPath);
             else
                 installation.remove();
+            if (installation.rebootRequired()) {
+                log("Files in use will be replaced when Windows restarts: a restart is required.");
+                return 3010;
+            }
             return 0;
         } catch (const msi::InstallError& e) {
             fail(e.code(), e.what(), product);

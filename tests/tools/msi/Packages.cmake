@@ -38,6 +38,10 @@ foreach(v 1 2 3)
 endforeach()
 test_msi(sample-user sample.wxs Version=0.2.0 Code={11111111-0000-4000-8000-000000000020}
          MainGuid={B0000000-0000-4000-8000-000000000020} Scope=perUser ${upgrade})
+# 0.4 removes the older version before it installs its files (RemoveExistingProducts early).
+test_msi(sample-0.4 sample.wxs Version=0.4.0 Code={11111111-0000-4000-8000-000000000004}
+         MainGuid={B0000000-0000-4000-8000-000000000004} Scope=perMachine ${upgrade} SQL
+         "UPDATE `InstallExecuteSequence` SET `Sequence` = 1450 WHERE `Action` = 'RemoveExistingProducts'")
 # Another product (its own upgrade line) holding the same shared components.
 test_msi(companion sample.wxs Version=1.0.0 Code={22222222-0000-4000-8000-000000000001}
          MainGuid={B0000000-0000-4000-8000-000000000099} Scope=perMachine
@@ -47,6 +51,9 @@ test_msi(action-ignore action.wxs Return=ignore)
 test_msi(environment environment.wxs SQL
          "CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, `Name` CHAR(255) NOT NULL LOCALIZABLE, `Value` CHAR(255) LOCALIZABLE, `Component_` CHAR(72) NOT NULL PRIMARY KEY `Environment`)"
          "INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) VALUES ('AppHome', '=-*SAMPLE_HOME', '[INSTALLDIR]', 'Main')")
+test_msi(search search.wxs)
+test_msi(reboot environment.wxs SQL
+         "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('ScheduleReboot', 6700)")
 test_msi(bad-code environment.wxs SQL
          "UPDATE `Property` SET `Value` = '..\\..\\..\\..\\x' WHERE `Property` = 'ProductCode'")
 test_msi(bad-level environment.wxs SQL "INSERT INTO `Property` (`Property`, `Value`) VALUES ('INSTALLLEVEL', 'abc')")

@@ -13,15 +13,13 @@
 
 namespace korva {
 
-std::vector<BoxRule> readBoxRules(const std::filesystem::path& controlFile) {
-    std::ifstream in(controlFile, std::ios::binary);
-    if (!in)
-        return {};
-    std::stringstream text;
-    text << in.rdbuf();
+namespace {
+
+// The leading answer lines of a control text (UTF-8).
+std::vector<BoxRule> leadingAnswers(const std::string& text) {
     std::vector<BoxRule> rules;
     try {
-        for (const ControlLine& line : parseControlFile(cp1252FromUtf8(text.str()))) {
+        for (const ControlLine& line : parseControlFile(cp1252FromUtf8(text))) {
             if (line.verb != ControlLine::Verb::Answer)
                 break;
             rules.push_back(line);
@@ -32,7 +30,20 @@ std::vector<BoxRule> readBoxRules(const std::filesystem::path& controlFile) {
     return rules;
 }
 
+} // namespace
+
+std::vector<BoxRule> readBoxRules(const std::filesystem::path& controlFile) {
+    std::ifstream in(controlFile, std::ios::binary);
+    if (!in)
+        return {};
+    std::stringstream text;
+    text << in.rdbuf();
+    return leadingAnswers(text.str());
+}
+
 std::vector<BoxRule> runBoxRules() {
+    if (const char* answers = std::getenv("KORVA_ANSWERS"); answers && *answers)
+        return leadingAnswers(answers);
     for (const char* variable : {"KORVA_CONTINUE", "KORVA_CONTROL"})
         if (const char* file = std::getenv(variable); file && *file)
             return readBoxRules(file);

@@ -19,8 +19,9 @@ using BoxRule = ControlLine;
 
 // The leading answer lines of a control file; none when it cannot be read.
 std::vector<BoxRule> readBoxRules(const std::filesystem::path& controlFile);
-// The answer rules of the run that started this program: the lines it offered to us
-// (KORVA_CONTINUE, read and left for it), else its control file (KORVA_CONTROL).
+// The answer rules of the run that started this program: the rules in force at the start
+// (KORVA_ANSWERS), else the lines it offered to us (KORVA_CONTINUE, read and left for it),
+// else its control file (KORVA_CONTROL).
 std::vector<BoxRule> runBoxRules();
 
 class BoxAnswers : public UiHooks {

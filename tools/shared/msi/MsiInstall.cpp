@@ -1,15 +1,22 @@
 #include "tools/shared/msi/MsiInstall.h"
 
+#include "korva/platform/ChildProcess.h"
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
 #include "korva/platform/VbError.h"
 #include "tools/shared/msi/Condition.h"
+#include "tools/shared/service/Services.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace korva::msi {
 
@@ -208,6 +215,7 @@ private:
             registry.deleteKey(unhex(f[1]), viewOf(f[2]));
         } else if (f[0] == "F" && f.size() >= 4) {
             const std::string path = unhex(f[1]);
+            files.removeOrphanWrites(parentKey(path)); // a write of ours cut off by a kill
             if (files.fileExists(path))
                 files.setAttributes(path, fileattr::Normal);
             if (f[2] == "-") {
@@ -337,6 +345,51 @@ std::string joined(const std::vector<std::string>& items, const std::string& sep
     for (const std::string& item : items)
         out += (out.empty() ? "" : separator) + item;
     return out;
+}
+
+// The host files that running processes hold: their programs, mapped files and open files.
+std::set<std::filesystem::path> heldFiles() {
+    namespace fs = std::filesystem;
+    std::set<fs::path> held;
+    const std::string self = std::to_string(::getpid());
+    std::error_code ec;
+    for (const auto& process : fs::directory_iterator("/proc", ec)) {
+        const std::string pid = process.path().filename().string();
+        if (pid == self || pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code e;
+        if (auto exe = fs::read_symlink(process.path() / "exe", e); !e)
+            held.insert(exe);
+        for (const auto& fd : fs::directory_iterator(process.path() / "fd", e)) {
+            std::error_code f;
+            if (auto target = fs::read_symlink(fd.path(), f); !f)
+                held.insert(target);
+        }
+        std::ifstream maps(process.path() / "maps");
+        for (std::string line; std::getline(maps, line);)
+            if (const std::size_t slash = line.find('/'); slash != std::string::npos)
+                held.insert(line.substr(slash));
+    }
+    return held;
+}
+
+// Runs the machine's net.exe for a service and waits for it; its exit status, -1 when it cannot run.
+int runNet(Machine& machine, const std::string& verb, const std::string& service) {
+    const auto net =
+        machine.files().existingHostPath(withBackslash(machine.system().systemDirectory()) + "net.exe");
+    if (!net)
+        return -1;
+    const int quiet = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    ChildStart start;
+    start.program = *net;
+    start.args = {verb, service};
+    start.directory = net->parent_path();
+    start.machine = machine.folder();
+    start.input = start.output = start.error = quiet;
+    const std::optional<int> status = runChild(start);
+    if (quiet >= 0)
+        ::close(quiet);
+    return status.value_or(-1);
 }
 
 // Deletes a key left empty and its empty parents, never a top key such as SOFTWARE.
@@ -651,6 +704,40 @@ std::string Installation::format(const std::string& text) const {
 
 namespace {
 
+// A registry search's value as Windows Installer sets its property: "#123" a number, "#x.."
+// bytes, "#%..." an expandable text, "[~]" between the texts of a list.
+std::optional<std::string> registrySearch(const Registry& registry, const RegistrySearchRow& s) {
+    if (s.root == 1 || s.root == 3) // the user's hive, which this machine does not keep
+        return std::nullopt;
+    const std::string key = (s.root == 0 ? "SOFTWARE\\Classes\\" : "") + s.key;
+    const auto v = registry.queryValue(key, s.name, s.native ? RegView::Native : RegView::Program);
+    if (!v)
+        return std::nullopt;
+    std::string text = v->data;
+    switch (v->type) {
+    case regtype::REG_DWORD: {
+        std::uint32_t n = 0;
+        for (std::size_t i = 0; i < 4 && i < text.size(); ++i)
+            n |= std::uint32_t(static_cast<unsigned char>(text[i])) << (8 * i);
+        return "#" + std::to_string(n);
+    }
+    case regtype::REG_BINARY:
+        return "#x" + hex(text);
+    case regtype::REG_MULTI_SZ: {
+        std::string out;
+        for (const std::string& piece : splitNonEmpty(text, '\0'))
+            out += (out.empty() ? "" : "[~]") + piece;
+        return out;
+    }
+    default:
+        while (!text.empty() && text.back() == '\0')
+            text.pop_back();
+        if (v->type == regtype::REG_EXPAND_SZ)
+            return "#%" + text;
+        return !text.empty() && text[0] == '#' ? "#" + text : text;
+    }
+}
+
 // Why a custom action of this type cannot run here, as Windows Installer words that failure.
 InstallError notRun(const CustomActionRow& a) {
     const int kind = a.type & 0x3F;
@@ -686,11 +773,13 @@ void Installation::prepare(bool removing) {
                                      joined(m_package.unsupportedTables, ", ") +
                                      " table, which this Windows Installer does not carry out.");
     }
-    if (!m_package.serviceInstalls.empty() || !m_package.serviceControls.empty()) {
-        m_log("Error: the package installs or controls services, which this installer does not carry out.");
-        throw InstallError(1603, "This installation package uses the ServiceInstall or ServiceControl table, "
-                                 "which this Windows Installer does not carry out.");
-    }
+    for (const ServiceControlRow& c : m_package.serviceControls)
+        if (c.event & 0x8 && !removing) { // a deletion at install could not be rolled back
+            m_log("Error: ServiceControl " + c.id + " deletes the service " + c.name +
+                  " at install, which this installer does not carry out; nothing is installed.");
+            throw InstallError(1603, "This installation package deletes the service " + c.name +
+                                         " as it installs, which this Windows Installer does not carry out.");
+        }
     std::vector<SequenceRow> sequence = m_package.executeSequence;
     if (sequence.empty()) // a package without a sequence gets the standard one
         sequence = {
@@ -740,8 +829,17 @@ void Installation::prepare(bool removing) {
                     throw InstallError(1603, format(c.description));
                 }
             }
+        } else if (step.action == "AppSearch") {
+            for (const RegistrySearchRow& search : m_package.registrySearches)
+                if (auto found = registrySearch(m_machine.registry(), search); found && !found->empty()) {
+                    setProperty(search.property, *found);
+                    m_log("AppSearch: " + search.property + " = " + *found);
+                }
         } else if (step.action == "CostFinalize") {
             resolveDirectories();
+        } else if (step.action == "ScheduleReboot" || step.action == "ForceReboot") {
+            m_log(step.action + ": the run ends asking for a restart of Windows (3010).");
+            m_rebootRequired = true;
         } else if (auto it = m_package.customActions.find(step.action); it != m_package.customActions.end()) {
             const CustomActionRow& a = it->second;
             const int kind = a.type & 0x3F;
@@ -792,6 +890,45 @@ bool Installation::removeExistingFirst() const {
     return remove >= 0 && files >= 0 && remove < files;
 }
 
+void Installation::controlServices(bool removing, int event) {
+    Registry& registry = m_machine.registry();
+    for (const ServiceControlRow& c : m_package.serviceControls) {
+        const int events = removing ? c.event >> 4 : c.event;
+        if (!(events & event) || m_sharedComponents.count(c.component))
+            continue;
+        const std::string name = format(c.name);
+        const std::optional<std::string> service = services::findService(registry, name);
+        if (!service)
+            continue;
+        const std::string shown = services::displayName(registry, *service);
+        const bool running = services::runningPid(m_machine.folder(), *service).has_value();
+        if (event == 2 && running) {
+            m_log("StopServices: " + *service);
+            runNet(m_machine, "stop", *service);
+            if (services::runningPid(m_machine.folder(), *service))
+                throw InstallError(1921,
+                                   "Error 1921. Service '" + shown + "' (" + *service +
+                                       ") could not be stopped.  Verify that you have sufficient privileges "
+                                       "to stop system services.");
+        } else if (event == 8) {
+            if (running)
+                throw InstallError(1921,
+                                   "Error 1921. Service '" + shown + "' (" + *service +
+                                       ") could not be stopped.  Verify that you have sufficient privileges "
+                                       "to stop system services.");
+            m_log("DeleteServices: " + *service);
+            registry.deleteKey(services::serviceKey(*service), RegView::Native);
+        } else if (event == 1 && !running) {
+            m_log("StartServices: " + *service);
+            if (runNet(m_machine, "start", *service) != 0)
+                throw InstallError(1920,
+                                   "Error 1920. Service '" + shown + "' (" + *service +
+                                       ") failed to start.  Verify that you have sufficient privileges to "
+                                       "start system services.");
+        }
+    }
+}
+
 void Installation::install(const std::string& packageWinPath) {
     FileSystem& files = m_machine.files();
     Registry& registry = m_machine.registry();
@@ -836,6 +973,8 @@ void Installation::install(const std::string& packageWinPath) {
             throw InstallError(1402, registryError(key));
     };
 
+    m_log("Action start: StopServices.");
+    controlServices(false, 2);
     m_log("Action start: RemoveFiles.");
     for (const RemoveFileRow& r : m_package.removeFiles) {
         if (!(r.installMode & 1) || r.fileName.empty())
@@ -920,6 +1059,28 @@ void Installation::install(const std::string& packageWinPath) {
                             s.description, s.icon.empty() ? std::string() : iconPath(s.icon), s.iconIndex),
                   0, rollback);
     }
+
+    m_log("Action start: InstallServices.");
+    for (const ServiceInstallRow& si : m_package.serviceInstalls) {
+        const ComponentRow* c = component(si.component);
+        if (!c)
+            continue;
+        const std::string key = services::serviceKey(format(si.name));
+        const std::string arguments = format(si.arguments);
+        m_log("InstallServices: " + format(si.name));
+        for (const auto& [name, value] : std::initializer_list<std::pair<const char*, RegValue>>{
+                 {"ImagePath",
+                  RegValue::text("\"" + keyPathOf(*c) + "\"" + (arguments.empty() ? "" : " " + arguments),
+                                 regtype::REG_EXPAND_SZ)},
+                 {"DisplayName", RegValue::text(format(si.displayName.empty() ? si.name : si.displayName))},
+                 {"Type", RegValue::dword(static_cast<std::uint32_t>(si.serviceType))},
+                 {"Start", RegValue::dword(static_cast<std::uint32_t>(si.startType))},
+                 {"ErrorControl", RegValue::dword(static_cast<std::uint32_t>(si.errorControl))},
+                 {"ObjectName", RegValue::text("LocalSystem")}})
+            setValue(key, name, value, RegView::Native);
+    }
+    m_log("Action start: StartServices.");
+    controlServices(false, 1);
 
     m_log("Action start: RegisterProduct.");
     // Each component records that this product holds it, with its key path.
@@ -1028,9 +1189,25 @@ void Installation::remove() {
     resolveDirectories();
     auto kept = [&](const std::string& component) { return m_sharedComponents.count(component) > 0; };
 
+    m_log("Action start: StopServices.");
+    controlServices(true, 2);
+    m_log("Action start: DeleteServices.");
+    controlServices(true, 8);
+
+    // A file a process still holds cannot go while it runs: Windows deletes it at its next start.
+    const std::set<std::filesystem::path> held = heldFiles();
+    std::string pending;
     auto removeFile = [&](const std::string& path) {
         if (!files.fileExists(path))
             return;
+        std::error_code canonical;
+        if (held.count(std::filesystem::weakly_canonical(files.hostPath(path), canonical))) {
+            m_log("Info 1903. Scheduling reboot operation: Deleting file " + path +
+                  ". Must reboot to complete "
+                  "operation.");
+            pending += "\\??\\" + path + std::string(1, '\0') + std::string(1, '\0');
+            return;
+        }
         try {
             files.setAttributes(path, fileattr::Normal);
             files.removeFile(path);
@@ -1107,6 +1284,21 @@ void Installation::remove() {
         }
     }
 
+    if (!pending.empty()) {
+        const std::string key = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+        const std::optional<RegValue> before =
+            registry.queryValue(key, "PendingFileRenameOperations", RegView::Native);
+        std::string list = before && before->type == regtype::REG_MULTI_SZ ? before->data : std::string();
+        while (!list.empty() && list.back() == '\0')
+            list.pop_back();
+        if (!list.empty())
+            list += '\0';
+        registry.createKey(key, RegView::Native);
+        registry.setValue(key, "PendingFileRenameOperations",
+                          RegValue{regtype::REG_MULTI_SZ, list + pending + '\0'}, RegView::Native);
+        m_rebootRequired = true;
+    }
+
     m_log("Action start: UnregisterProduct.");
     if (const std::string upgrade = property("UpgradeCode"); !upgrade.empty()) {
         const std::string key = kUpgradeCodesKey + packedGuid(upgrade);
@@ -1180,20 +1372,43 @@ std::string unpackedGuid(const std::string& packed) {
            h.substr(20) + "}";
 }
 
+InstallerLock::InstallerLock(const Machine& machine, int limitSeconds) {
+    m_fd = ::open((machine.folder() / "installer.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (m_fd < 0)
+        return;
+    for (int waited = 0; waited <= limitSeconds * 20; ++waited) {
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+            m_held = true;
+            return;
+        }
+        ::usleep(50000);
+    }
+}
+
+InstallerLock::~InstallerLock() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
 bool recoverInterruptedInstall(Machine& machine, const LogLine& log) {
     FileSystem& files = machine.files();
     const std::string folder = rollbackFolder(machine);
-    const std::string script = Rollback::scriptPath(folder);
-    if (!files.fileExists(script))
+    if (!files.directoryExists(folder))
         return false;
-    log("An installation was cut off: undoing it from " + script + ".");
-    Rollback::replay(files, machine.registry(), files.readFile(script));
+    const std::string script = Rollback::scriptPath(folder);
+    const bool cutOff = files.fileExists(script);
+    if (cutOff) {
+        log("An installation was cut off: undoing it from " + script + ".");
+        Rollback::replay(files, machine.registry(), files.readFile(script));
+    }
+    // What a cut-off install kept for its rollback (the folder may be all it made).
     for (const DirEntry& e : files.listNames(folder))
-        if (!e.isDirectory)
+        if (!e.isDirectory && (equalsIgnoreCase(e.name, "rollback.rbs") || endsWith(vbUCase(e.name), ".RBF")))
             files.removeFile(folder + "\\" + e.name);
+    files.removeOrphanWrites(folder);
     if (files.listNames(folder).empty())
         files.removeDirectory(folder);
-    return true;
+    return cutOff;
 }
 
 } // namespace korva::msi

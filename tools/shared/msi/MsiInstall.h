@@ -58,8 +58,11 @@ public:
     // The older products that the package replaces are removed (RemoveExistingProducts).
     void install(const std::string& packageWinPath);
     // Removes what the package installs; what is gone already is skipped, what the user added
-    // to its folders stays, and a component another product holds stays too.
+    // to its folders stays, and a component another product holds stays too. A file that a
+    // running process holds stays until the next restart of Windows (rebootRequired).
     void remove();
+    // A restart of Windows completes the run (files in use, ScheduleReboot): Windows Installer's 3010.
+    bool rebootRequired() const { return m_rebootRequired; }
 
 private:
     void setProperty(const std::string& name, const std::string& value);
@@ -75,6 +78,8 @@ private:
     // that set properties, and a refusal of what cannot be carried out. Changes nothing.
     void prepare(bool removing);
     std::vector<std::string> productsToRemove() const;
+    // The ServiceControl rows' events of this run: stop (2), delete (8), start (1).
+    void controlServices(bool removing, int event);
     bool removeExistingFirst() const;
 
     Machine& m_machine;
@@ -83,6 +88,7 @@ private:
     std::map<std::string, std::string> m_properties; // the package's, the machine's folders, directories
     std::set<std::string> m_fixed;                   // properties set by name, which a directory keeps
     std::set<std::string> m_sharedComponents;        // held by another product: a removal keeps them
+    bool m_rebootRequired = false;
 };
 
 bool productInstalled(const Registry& registry, const std::string& productCode);
@@ -95,7 +101,25 @@ std::vector<std::string> relatedProducts(const Registry& registry, const std::st
 std::string packedGuid(const std::string& guid);
 std::string unpackedGuid(const std::string& packed);
 
-// Undoes an install that was cut off (its rollback script is still on disk); true when there was one.
+// One installation at a time on a machine, as Windows Installer allows: held for the whole run
+// of an installer, so that none undoes the rollback script of one still running.
+class InstallerLock {
+public:
+    // Waits up to limitSeconds for another installer to end.
+    InstallerLock(const Machine& machine, int limitSeconds = 60);
+    ~InstallerLock();
+    InstallerLock(const InstallerLock&) = delete;
+    InstallerLock& operator=(const InstallerLock&) = delete;
+    // False when another installation still ran at the limit: Windows Installer's 1618.
+    bool held() const { return m_held; }
+
+private:
+    int m_fd = -1;
+    bool m_held = false;
+};
+
+// Undoes an install that was cut off (its rollback script is still on disk); true when there
+// was one. Call it holding the InstallerLock.
 bool recoverInterruptedInstall(Machine& machine, const LogLine& log);
 
 // A folder path with one final backslash, and without (a drive's root keeps its own).

@@ -202,6 +202,8 @@ constexpr TableQuery kQueries[] = {
      false},
     {"ServiceControl", "`ServiceControl`, `Name`, `Event`, `Arguments`, `Wait`, `Component_`", false},
     {"RemoveFile", "`FileKey`, `Component_`, `FileName`, `DirProperty`, `InstallMode`", false},
+    {"AppSearch", "`Property`, `Signature_`", false},
+    {"RegLocator", "`Signature_`, `Root`, `Key`, `Name`, `Type`", false},
 };
 
 // Tables whose rows change nothing on the machine when the package installs with no dialogs
@@ -575,6 +577,25 @@ Package packageFromTables(const Tables& tables, std::optional<int> installLevel)
         if (installs(f.component))
             p.removeFiles.push_back(std::move(f));
     });
+    // Searches: a raw registry value is carried out; a file, a folder or an .ini entry is not.
+    std::map<std::string, RegistrySearchRow> locators;
+    eachRow(tables, "RegLocator", [&](const Fields& r) {
+        if ((r.number(4) & 0xF) == 2)
+            locators[r.text(0)] = {"", r.number(1), r.text(2), r.text(3), (r.number(4) & 0x10) != 0};
+    });
+    bool otherSearch = false;
+    eachRow(tables, "AppSearch", [&](const Fields& r) {
+        auto it = locators.find(r.text(1));
+        if (it == locators.end()) {
+            otherSearch = true;
+            return;
+        }
+        RegistrySearchRow search = it->second;
+        search.property = r.text(0);
+        p.registrySearches.push_back(std::move(search));
+    });
+    if (otherSearch)
+        p.unsupportedTables.push_back("AppSearch (a search that is no registry value)");
     eachRow(tables, "#unsupported", [&](const Fields& r) { p.unsupportedTables.push_back(r.text(0)); });
     eachRow(tables, "#files", [&](const Fields& r) { p.fileData[r.text(0)] = r.text(1); });
     for (const FileRow& f : p.files)

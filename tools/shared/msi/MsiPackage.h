@@ -76,6 +76,13 @@ struct ServiceControlRow {
     bool wait = false;
     std::string component;
 };
+// An AppSearch row whose signature is a RegLocator of a raw value: the property it sets.
+struct RegistrySearchRow {
+    std::string property;
+    int root = 2;
+    std::string key, name;
+    bool native = false; // the 64-bit view
+};
 struct RemoveFileRow {
     std::string id, component, fileName, directory;
     int installMode = 0;
@@ -102,6 +109,7 @@ struct Package {
     std::vector<ServiceInstallRow> serviceInstalls;
     std::vector<ServiceControlRow> serviceControls;
     std::vector<RemoveFileRow> removeFiles;
+    std::vector<RegistrySearchRow> registrySearches;
     std::vector<std::string> unsupportedTables;  // tables with rows that this installer does not carry out
     std::map<std::string, std::string> fileData; // file key -> bytes
     std::map<std::string, std::string> icons;    // Icon table: name -> bytes
