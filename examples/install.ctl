@@ -2,9 +2,10 @@
 #   examples/new-machine DIR win7-64 --unregistered
 #   KORVA_UI=headless KORVA_CONTROL=examples/install.ctl KORVA_TRANSCRIPT=t.txt DIR/drives/D/Setup.exe
 # Setup registers the library, the suite installs Java and MySQL, configures and tests the
-# server, installs KORVA and its default database, configures KORVA and exits. Run again on the
-# finished machine it takes the paths for what is installed: Setup MySQL only asks (No), the
-# buttons a fresh MySQL needs are not enabled and their "if enabled" clicks are skipped.
+# server, installs KORVA and its default database, configures KORVA, installs the Query Browser
+# and the ODBC driver, and exits. Run again on the finished machine it takes the paths for
+# what is installed: Setup MySQL only asks (No), the buttons a fresh MySQL needs are not
+# enabled and their "if enabled" clicks are skipped.
 
 # Setup: register the library and the tab control.
 answer Yes "requires that a KORVA library"
@@ -17,8 +18,8 @@ answer Yes "Would you like to create a desktop icon"
 answer Yes "Would you like to add the MySQL directory"
 # A machine whose MySQL works already: Setup MySQL keeps it.
 answer No "MySQL 5.1.32 has been installed successfully."
-# Refresh: the quick search finds KORVA where its installer put it; the default database is
-# offered and unpacked.
+# Configure KORVA's refresh: the quick search finds KORVA where its installer put it; the
+# default database is offered and unpacked.
 answer No "would you like to do a more thorough seach"
 answer Yes "default database 'korvadb20100830' is either not installed or corrupted"
 
@@ -55,10 +56,18 @@ wait
 tab 4
 click cmdInstallKORVA
 wait
-# Refresh finds it, unpacks the default database and configures KORVA; Configure KORVA again.
-click cmdFresh
-wait
+# Configure KORVA: its refresh finds KORVA, unpacks the default database when it is missing,
+# waits for that and configures KORVA, once. (Refresh alone would configure only a KORVA just
+# installed, not the one a second run finds.)
 click cmdTestKORVA
+wait
+
+# The Query Browser and the ODBC driver: their packages install without questions.
+tab 5
+click cmdInstallBrowser
+wait
+tab 6
+click cmdInstallODBC
 wait
 
 # Exit Suite: the clean-up script runs.

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds the suite and makes a fresh machine in run/machine. With a display, Setup starts on the
-# sample machine and opens its windows; without one, the whole installation (examples/install.ctl)
-# runs unattended on a bare machine, its transcript and end state are printed and the machine's
-# server is stopped.
+# Builds the suite and makes a fresh bare machine in run/machine (win7-64, the KORVA library not
+# registered). With a display, Setup starts there and opens its windows; without one, the whole
+# installation (examples/install.ctl) runs unattended, its transcript and end state are printed
+# and the machine's server is stopped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 bash scripts/deps.sh
-bash scripts/build.sh
+# The test command's build configuration, so that neither rebuilds the other's tree.
+KORVA_WERROR=1 bash scripts/build.sh
 export KORVA_BUILD=${KORVA_BUILD:-build}
 
 mkdir -p run
@@ -15,13 +16,12 @@ mkdir -p run
 [ -d run/machine ] && examples/stop-machine run/machine > /dev/null
 rm -rf run/machine
 
+examples/new-machine run/machine win7-64 --unregistered
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  examples/new-machine run/machine
   exec run/machine/drives/D/Setup.exe
 fi
 
-# No display: the whole installation (examples/install.ctl) on a bare machine.
-examples/new-machine run/machine win7-64 --unregistered
+# No display: the whole installation (examples/install.ctl), unattended.
 machine=$(cd run/machine && pwd -P)
 # The machine's server stops also when the run fails.
 trap 'examples/stop-machine run/machine' EXIT
@@ -50,6 +50,8 @@ printf '  %-28s %s\n' \
   "Java 1.6.0_12" "$(found "$c/Program Files (x86)/Java/jdk1.6.0_12/bin/java.exe")" \
   "MySQL 5.1.32" "$(found "$c/Program Files (x86)/MySQL/MySQL Server 5.1/bin/mysqld.exe")" \
   "KORVA2010a" "$(found "$c/Users/Public/KORVA20100826/KORVAMaster.bat")" \
+  "Query Browser" "$(found "$c/Program Files (x86)/MySQL/MySQL Tools for 5.0/README.txt")" \
+  "ODBC driver 3.51" "$(found "$c/Program Files (x86)/MySQL/Connector ODBC 3.51/README.txt")" \
   "MySQL server answering" "$(env -u KORVA_MACHINE "$mysql" -e 'select 1' >/dev/null 2>&1 && echo yes || echo no)" \
   "tables in korvadb20100830" "${tables:-none}" \
   "MySQL bin in Path" "$(case "$path" in *'MySQL Server 5.1\bin'*) echo yes ;; *) echo no ;; esac)" \

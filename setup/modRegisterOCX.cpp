@@ -137,6 +137,19 @@ bool CreateScripts(Setup& s, const std::string& fileName, std::string& windowsDi
 void Main(Setup& s) {
     try {
         const std::string home = DeleteLastBackSlash(s, s.machine.programFolder());
+        // A folder the scripts and Windows' programs cannot name: a character the system's
+        // code page lacks reads '?', and from a folder this deep not every file can be named.
+        // Said once, before anything is copied or started that would fail without a word.
+        if (home.find('?') != std::string::npos || home.size() + Machine::kDeepestInDistribution >= 260) {
+            s.ui.msgBox(
+                "Error: KORVA Installation Suite cannot run from the folder " + home +
+                    ".\r\nIts name has characters that this Windows cannot give to programs, or it "
+                    "is too deep for the names of the files in it. Copy the contents of the folder to "
+                    "a short folder whose name has only letters of this Windows' language (for "
+                    "example C:\\KORVA Suite) and start Setup.exe there.",
+                MsgButtons::OK, MsgIcon::Critical);
+            return;
+        }
         const auto answer = s.ui.msgBox("The KORVA Installation Suite requires that a KORVA library "
                                         "(KORVALib.dll) and a Microsoft Tab tool should "
                                         "be registered on your machine.\r\n - Click 'Yes' button to register "

@@ -60,8 +60,11 @@ std::string readText(const std::filesystem::path& path, bool& readable) {
 } // namespace
 
 Automation::Automation(BasicUi& ui, std::vector<ControlLine> lines, std::filesystem::path transcript)
-    : m_ui(ui), m_lines(std::move(lines)), m_transcript(std::move(transcript)),
+    : m_ui(ui), m_lines(std::move(lines)), m_transcript(std::move(transcript)), m_run(variable("KORVA_RUN")),
       m_scriptWait(std::chrono::seconds(scriptWaitSetting().value_or(60))) {
+    if (m_run.empty())
+        m_run = std::to_string(::getpid()) + "-" +
+                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
     takeAnswers();
 }
 
@@ -71,6 +74,7 @@ Automation::~Automation() {
         m_shell->setObserver(nullptr);
         m_shell->setEndObserver(nullptr);
         m_shell->setChildEnvironment(nullptr);
+        m_shell->setRun({});
     }
 }
 
@@ -127,6 +131,7 @@ std::unique_ptr<Automation> Automation::fromEnvironment(BasicUi& ui) {
 
 void Automation::watchShell(Shell& shell) {
     m_shell = &shell;
+    shell.setRun(m_run);
     shell.setObserver([this](const std::string& file, const std::string& parameters, int code) {
         started(file, parameters, code);
     });
@@ -145,7 +150,8 @@ void Automation::watchShell(Shell& shell) {
 std::vector<std::string> Automation::childEnvironment(bool program) {
     // A started program gets the transcript and, at most, lines offered to it: never the
     // control file itself, which it would run from the top.
-    std::vector<std::string> edits{kControlVariable, kContinueVariable, kAnswersVariable};
+    std::vector<std::string> edits{kControlVariable, kContinueVariable, kAnswersVariable,
+                                   "KORVA_RUN=" + m_run};
     if (!m_transcript.empty())
         edits.push_back(std::string(kTranscriptVariable) + "=" + m_transcript.string());
     // Every program started, and every one it starts, answers its boxes by the rules in force.
@@ -335,8 +341,13 @@ std::string Automation::scriptsStillRunning(bool machineWide) {
         m_scriptWait, [this] { m_ui.doEvents(); }, machineWide);
     if (left.empty())
         return {};
-    std::string text =
-        "scripts still running after " + std::to_string(m_scriptWait.count() / 1000) + " seconds:";
+    // A program (an installer, a suite) is no script: the line says which kind it waited for.
+    const bool scriptsOnly = std::all_of(left.begin(), left.end(), [](const std::string& file) {
+        const std::string name = vbLCase(file);
+        return name.ends_with(".bat") || name.ends_with(".cmd");
+    });
+    std::string text = std::string(scriptsOnly ? "scripts" : "programs") + " still running after " +
+                       std::to_string(m_scriptWait.count() / 1000) + " seconds:";
     for (const std::string& file : left) // two appends: gcc 12 warns wrongly of " " + string
         text.append(" ").append(transcriptQuote(file));
     return text;

@@ -23,7 +23,9 @@ std::optional<std::string> textValue(const Registry& reg, const std::string& key
 } // namespace
 
 std::shared_ptr<void> loadLibrary(const std::string& hostPath, std::string* why) {
-    void* handle = ::dlopen(hostPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Never unmapped: what a library made may outlive its objects (a script it started stays
+    // in the machine's shell), and the host keeps most libraries loaded anyway.
+    void* handle = ::dlopen(hostPath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle) {
         if (const char* reason = ::dlerror(); why && reason)
             *why = reason;

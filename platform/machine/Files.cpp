@@ -11,10 +11,13 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -151,6 +154,8 @@ std::vector<DirEntry> readEntries(int fd, const fs::path& host, bool details, bo
             }
             if (e.isDirectory)
                 e.attributes |= fileattr::Directory;
+            if (details && d->d_type == DT_LNK)
+                e.attributes |= fileattr::ReparsePoint;
             e.name = cp1252FromUtf8(hostName);
             out.push_back(std::move(e));
         }
@@ -179,6 +184,39 @@ std::vector<std::string> splitComponents(std::string_view rest) {
     if (!cur.empty())
         parts.push_back(cur);
     return parts;
+}
+
+} // namespace
+
+namespace {
+
+// Where a host path leads once the links on its way are followed (its last one too when
+// followLast, also a dangling one, whose target would be made); nullopt for a loop of links.
+std::optional<fs::path> realLocation(fs::path p, bool followLast) {
+    std::error_code ec;
+    for (int hops = 0; hops < 40; ++hops) {
+        if (p.filename().empty() || p.filename() == "." || p.filename() == "..") {
+            const fs::path whole = fs::weakly_canonical(p, ec);
+            return ec ? std::nullopt : std::optional<fs::path>(whole);
+        }
+        const fs::path parent = fs::weakly_canonical(p.parent_path(), ec);
+        if (ec)
+            return std::nullopt;
+        p = parent / p.filename();
+        struct stat st {};
+        if (!followLast || ::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return p;
+        const fs::path target = fs::read_symlink(p, ec);
+        if (ec)
+            return std::nullopt;
+        p = (target.is_absolute() ? target : parent / target).lexically_normal();
+    }
+    return std::nullopt;
+}
+
+bool isLink(const fs::path& host) {
+    struct stat st {};
+    return ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 } // namespace
@@ -265,6 +303,21 @@ fs::path FileSystem::hostPath(std::string_view winPath) const {
     return resolve(winPath).host;
 }
 
+void FileSystem::confine(const fs::path& host, bool followLast) const {
+    const auto real = realLocation(host, followLast);
+    if (!real)
+        throw VbError(vberr::PermissionDenied);
+    const auto [r, p] = std::mismatch(m_root.begin(), m_root.end(), real->begin(), real->end());
+    if (r != m_root.end())
+        throw VbError(vberr::PermissionDenied);
+}
+
+fs::path FileSystem::confinedHostPath(std::string_view winPath) const {
+    fs::path host = resolve(winPath).host;
+    confine(host, true);
+    return host;
+}
+
 std::optional<fs::path> FileSystem::existingHostPath(std::string_view winPath) const {
     auto r = resolve(winPath);
     return r.exists ? std::optional<fs::path>(r.host) : std::nullopt;
@@ -329,11 +382,20 @@ int FileSystem::openHostFolder(std::string_view winDir, fs::path& host) const {
         if (fd >= 0)
             host = std::move(*exact);
     }
+    if (fd >= 0) {
+        try {
+            confine(host, true);
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+    }
     if (fd < 0) {
         auto r = resolve(winDir);
         if (!r.exists || !isHostDir(r.host))
             throw VbError(vberr::PathNotFound);
         host = std::move(r.host);
+        confine(host, true);
         fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             throwErrno(errno, host);
@@ -355,6 +417,28 @@ std::vector<DirEntry> FileSystem::listFolder(std::string_view winDir, bool detai
 OpenFolder FileSystem::openFolder(std::string_view winDir) const {
     fs::path host;
     return OpenFolder(openHostFolder(winDir, host), false);
+}
+
+void FileLock::release() noexcept {
+    if (m_fd >= 0)
+        ::close(m_fd); // gives up the flock
+    m_fd = -1;
+}
+
+FileLock FileSystem::lock(std::string_view winPath, std::chrono::milliseconds limit) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const fs::path host = hostPath(winPath);
+    const int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return {};
+    FileLock held(fd);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return held;
+        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline)
+            return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 void OpenFolder::release() noexcept {
@@ -415,6 +499,7 @@ std::string FileSystem::readFile(std::string_view winPath) const {
     auto r = resolve(winPath);
     if (!r.exists)
         throwMissing(r.host);
+    confine(r.host, true);
     if (isHostDir(r.host))
         throw VbError(vberr::PathFileAccessError);
     int fd = ::open(r.host.c_str(), O_RDONLY | O_CLOEXEC);
@@ -445,6 +530,7 @@ void FileSystem::writeHost(const fs::path& target, std::string_view bytes, unsig
 
 void FileSystem::writeFileAtomic(std::string_view winPath, std::string_view bytes) {
     auto r = resolve(winPath);
+    confine(r.host, true);
     unsigned mode = 0;
     if (r.exists) {
         struct stat st {};
@@ -476,6 +562,7 @@ void FileSystem::createDirectory(std::string_view winPath) {
     for (const std::string& part : splitComponents(rest)) {
         prefix += part;
         auto step = resolve(prefix);
+        confine(step.host, true);
         if (!step.exists) {
             if (::mkdir(step.host.c_str(), 0777) != 0 && errno != EEXIST)
                 throwErrno(errno, step.host);
@@ -488,7 +575,8 @@ void FileSystem::createDirectory(std::string_view winPath) {
 
 void FileSystem::removeFile(std::string_view winPath) {
     auto r = resolve(winPath);
-    if (!r.exists || isHostDir(r.host))
+    confine(r.host, false); // a link goes, not what it names
+    if (!r.exists || (isHostDir(r.host) && !isLink(r.host)))
         throwMissing(r.host);
     if (isReadOnly(r.host))
         throw VbError(vberr::PathFileAccessError);
@@ -507,6 +595,7 @@ void FileSystem::copyFile(std::string_view from, std::string_view to) {
         throw VbError(vberr::PathFileAccessError);
     std::string bytes = readFile(from);
     auto dst = resolve(to);
+    confine(dst.host, true);
     if (dst.exists && (isHostDir(dst.host) || isReadOnly(dst.host)))
         throw VbError(vberr::PathFileAccessError);
     writeHost(dst.host, bytes, st.st_mode & 07777);
@@ -522,6 +611,7 @@ void FileSystem::rename(std::string_view from, std::string_view to) {
     // A change of case only is a rename onto the same item.
     if (dst.exists && dst.host != src.host)
         throw VbError(vberr::PathFileAccessError);
+    confine(src.host, false);
     fs::path target = dst.host;
     if (dst.exists) {
         const std::string_view name = to.substr(to.find_last_of("\\/") + 1);
@@ -529,6 +619,7 @@ void FileSystem::rename(std::string_view from, std::string_view to) {
     }
     if (!isHostDir(target.parent_path()))
         throw VbError(vberr::PathNotFound);
+    confine(target, false);
     if (::rename(src.host.c_str(), target.c_str()) != 0)
         throwErrno(errno, target);
 }
@@ -569,8 +660,19 @@ void FileSystem::removeDirectory(std::string_view winPath) {
     auto r = resolve(winPath);
     if (!r.exists || !isHostDir(r.host))
         throw VbError(vberr::PathNotFound);
+    confine(r.host, false);
+    if (isLink(r.host)) { // as Windows removes a junction: the link, never what it leads to
+        if (::unlink(r.host.c_str()) != 0)
+            throwErrno(errno, r.host);
+        return;
+    }
     if (isReadOnly(r.host))
         throw VbError(vberr::PathFileAccessError);
+    // A dangling link is no entry (list shows none): it does not keep its folder.
+    std::error_code ec;
+    for (fs::directory_iterator it(r.host, ec), end; !ec && it != end; it.increment(ec))
+        if (std::error_code gone; isLink(it->path()) && !fs::exists(it->path(), gone))
+            ::unlink(it->path().c_str());
     if (::rmdir(r.host.c_str()) == 0)
         return;
     int err = errno;
@@ -588,13 +690,15 @@ unsigned FileSystem::attributes(std::string_view winPath) const {
     auto r = resolve(winPath);
     if (!r.exists)
         throwMissing(r.host);
-    return readAttributes(r.host) | (isHostDir(r.host) ? fileattr::Directory : 0u);
+    return readAttributes(r.host) | (isHostDir(r.host) ? fileattr::Directory : 0u) |
+           (isLink(r.host) ? fileattr::ReparsePoint : 0u);
 }
 
 void FileSystem::setAttributes(std::string_view winPath, unsigned attributes) {
     auto r = resolve(winPath);
     if (!r.exists)
         throwMissing(r.host);
+    confine(r.host, true);
     std::string letters;
     if (attributes & fileattr::Hidden)
         letters += 'H';

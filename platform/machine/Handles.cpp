@@ -64,7 +64,7 @@ std::string readHandleAll(Handle h) {
 
 Handle openMachineFile(const FileSystem& files, std::string_view winPath, HandleMode mode) {
     try {
-        const std::filesystem::path host = files.hostPath(winPath);
+        const std::filesystem::path host = files.confinedHostPath(winPath);
         if (mode == HandleMode::Read)
             return ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
         const int how = mode == HandleMode::Append ? O_APPEND : O_TRUNC;

@@ -161,6 +161,25 @@ void writeServiceRecord(const fs::path& file, int pid) {
     }
 }
 
+void releaseServiceFolders(const fs::path& machineFolder) {
+    const std::vector<uid_t> accounts = machineAccounts(machineFolder);
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(machineFolder / "services", ec)) {
+        if (entry.path().extension() != ".folder")
+            continue;
+        std::istringstream record(readProcFile(entry.path()));
+        std::string named;
+        std::getline(record, named);
+        const fs::path folder = fs::path(named).lexically_normal();
+        struct stat st {};
+        if (folder.parent_path() == "/tmp" && folder.filename().string().starts_with("korva-") &&
+            ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+            std::find(accounts.begin(), accounts.end(), st.st_uid) != accounts.end())
+            fs::remove_all(folder, ec);
+        fs::remove(entry.path(), ec);
+    }
+}
+
 std::optional<int> recordedServiceProcess(const fs::path& machineFolder, const fs::path& file) {
     std::istringstream record(readProcFile(file));
     long pid = 0;
@@ -197,6 +216,18 @@ std::string readProcFile(const fs::path& path) {
         out.append(buffer, static_cast<std::size_t>(n));
     ::close(fd);
     return out;
+}
+
+std::optional<std::string> processVariable(int pid, std::string_view name) {
+    const std::string env = readProcFile("/proc/" + std::to_string(pid) + "/environ");
+    for (std::size_t at = 0; at < env.size();) {
+        const std::size_t end = std::min(env.find('\0', at), env.size());
+        const std::string_view var(env.data() + at, end - at);
+        if (var.size() > name.size() && var.starts_with(name) && var[name.size()] == '=')
+            return std::string(var.substr(name.size() + 1));
+        at = end + 1;
+    }
+    return std::nullopt;
 }
 
 // A zombie has ended; only its parent's wait is missing.
@@ -296,6 +327,7 @@ StopReport stopMachine(const fs::path& folder, std::chrono::milliseconds bound) 
     report.killed += endProcesses(services, bound);
     for (const fs::path& p : pidFiles)
         fs::remove(p, ec);
+    releaseServiceFolders(folder);
     // What a script started may start more meanwhile: look again until nothing is left.
     for (int round = 0; round < 5; ++round) {
         const std::vector<int> others = machineProcesses(folder);

@@ -3,13 +3,18 @@
 // and the test fixtures use so that no process outlives its machine.
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korva {
 
 // The bytes of a /proc file; empty when the process has gone meanwhile (ESRCH) or hides it.
 std::string readProcFile(const std::filesystem::path& path);
+
+// The value of the variable name in the process's environment; nullopt when it has none.
+std::optional<std::string> processVariable(int pid, std::string_view name);
 
 // True while the process runs (a zombie has ended: only its parent's wait is missing).
 bool processAlive(int pid);

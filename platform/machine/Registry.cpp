@@ -287,7 +287,8 @@ void Registry::reload(bool locked) const {
                                   : ::open(m_file.c_str(), O_RDONLY | O_CLOEXEC);
     if (hive->pinFd >= 0) {
         hive->fileId = idOfOpen(hive->pinFd);
-        hive->doc = parseRegFile(readAll(hive->pinFd), m_file.string());
+        // Named without its host folder: the message reaches the machine's user.
+        hive->doc = parseRegFile(readAll(hive->pinFd), m_file.filename().string());
     } else if (errno != ENOENT) {
         throw VbError(vberr::PermissionDenied);
     }

@@ -132,6 +132,10 @@ int readInt(int fd, int& value) {
 }
 
 // What a start hands to spawnDetached.
+// The machine's programs that Windows runs in a console window of their own.
+constexpr const char* kConsolePrograms[] = {"java.exe",       "javac.exe", "jar.exe", "mysql.exe",
+                                            "mysqladmin.exe", "find.exe",  "net.exe"};
+
 struct SpawnRequest {
     std::vector<std::string> argv;
     fs::path dir;
@@ -369,6 +373,7 @@ ShellStart Shell::run(std::string_view fileIn, std::string_view parametersIn, bo
     ShellStart result;
 
     m_lastProgram.reset();
+    m_lastScript.reset();
     auto finish = [&](int code) {
         result.code = code;
         if (code > 32 && !result.process)
@@ -482,6 +487,7 @@ ShellStart Shell::run(std::string_view fileIn, std::string_view parametersIn, bo
             return finish(codeForSpawnError(spawned.error));
         m_lastProgram = spawned.pid;
         auto running = std::make_shared<RunningScript>(file, console, spawned.pid, spawned.statusFd);
+        m_lastScript = running;
         m_scripts.push_back(running);
         if (awaitable)
             result.process = awaitScript(running);
@@ -492,6 +498,18 @@ ShellStart Shell::run(std::string_view fileIn, std::string_view parametersIn, bo
     }
     if (isElf(host) && ::access(host.c_str(), X_OK) == 0) {
         request.argv = withParameters({host.string()});
+        // A console program gets a console of its own, as on Windows: what it writes is not
+        // its starter's.
+        const std::string name = vbLCase(file.substr(file.find_last_of("\\/") + 1));
+        const bool console = std::any_of(std::begin(kConsolePrograms), std::end(kConsolePrograms),
+                                         [&](const char* p) { return name == p; });
+        if (console) {
+            request.output = ::open(newConsole(file).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            ShellStart started = spawn(true);
+            if (request.output >= 0)
+                ::close(request.output);
+            return started;
+        }
         return spawn(true);
     }
     return finish(windowsKnows(ext) ? shellcode::Started : shellcode::NoAssociation);
@@ -537,6 +555,9 @@ std::vector<std::string> Shell::othersScripts() const {
         if (std::any_of(m_scripts.begin(), m_scripts.end(),
                         [&](const auto& s) { return s->processId() == pid; }))
             continue;
+        if (!m_run.empty() && processVariable(pid, "KORVA_RUN") != m_run)
+            continue; // another run's program on the same machine
+
         const fs::path proc = "/proc/" + std::to_string(pid);
         const fs::path exe = fs::read_symlink(proc / "exe", ec);
         if (ec)

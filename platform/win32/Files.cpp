@@ -229,6 +229,33 @@ OpenFolder FileSystem::openFolder(std::string_view winDir) const {
     return OpenFolder(openDirectory(dir), false, dir);
 }
 
+void FileLock::release() noexcept {
+    if (m_fd >= 0)
+        _close(m_fd); // closes the file's handle, which nobody else could open meanwhile
+    m_fd = -1;
+}
+
+FileLock FileSystem::lock(std::string_view winPath, std::chrono::milliseconds limit) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const std::string path = absolutePath(winPath);
+    for (;;) {
+        // Shared with nobody: a second opener gets a sharing violation until the first closes.
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR);
+            if (fd < 0) {
+                CloseHandle(h);
+                return {};
+            }
+            return FileLock(fd);
+        }
+        if (GetLastError() != ERROR_SHARING_VIOLATION || std::chrono::steady_clock::now() >= deadline)
+            return {};
+        Sleep(20);
+    }
+}
+
 void OpenFolder::release() noexcept {
     if (m_fd >= 0)
         _close(m_fd); // closes the folder's handle too

@@ -8,6 +8,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -15,10 +17,71 @@ namespace korva {
 
 namespace {
 
+// A wide path in the ANSI code page, the suite's text; nothing where a character has no form.
+std::optional<std::string> ansiForm(const std::wstring& wide) {
+    BOOL lost = FALSE;
+    const int n = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0,
+                                      nullptr, &lost);
+    if (lost || n <= 0)
+        return std::nullopt;
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), out.data(), n, nullptr,
+                        nullptr);
+    return out;
+}
+
+std::vector<std::wstring> components(const std::wstring& path) {
+    std::vector<std::wstring> parts(1);
+    for (const wchar_t c : path)
+        if (c == L'\\')
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    return parts;
+}
+
+// The program's own path as the suite's ANSI text and its scripts can use it. Read in Unicode:
+// a folder named in another script (a user's name in Cyrillic on code page 1252) is given by its
+// short name, and so are the outer folders, leftmost first, of a folder so deep that the
+// distribution's files would pass MAX_PATH. The other names stay as they are: the suite finds
+// its home by its "Support_Files" folder, which the shortening reaches last. Where the volume
+// keeps no short names, the lost characters read '?', which no path holds, and Setup says so.
 std::string moduleFileName() {
-    char path[MAX_PATH + 1] = {};
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return std::string(path, n);
+    std::wstring wide(32768, L'\0');
+    const DWORD n = GetModuleFileNameW(nullptr, wide.data(), static_cast<DWORD>(wide.size()));
+    wide.resize(n < wide.size() ? n : 0);
+    std::wstring brief(32768, L'\0');
+    const DWORD m = GetShortPathNameW(wide.c_str(), brief.data(), static_cast<DWORD>(brief.size()));
+    brief.resize(m < brief.size() ? m : 0);
+    const std::vector<std::wstring> names = components(wide), shortNames = components(brief);
+    const bool paired = shortNames.size() == names.size();
+    std::vector<std::string> chosen;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::optional<std::string> name = ansiForm(names[i]);
+        if (!name && paired)
+            name = ansiForm(shortNames[i]);
+        // The lost characters as '?'.
+        if (!name) {
+            name.emplace(names[i].size() * 2 + 1, '\0');
+            const int k = WideCharToMultiByte(CP_ACP, 0, names[i].c_str(), static_cast<int>(names[i].size()),
+                                              name->data(), static_cast<int>(name->size()), nullptr, nullptr);
+            name->resize(k > 0 ? static_cast<std::size_t>(k) : 0);
+        }
+        chosen.push_back(*name);
+    }
+    auto joined = [&] {
+        std::string path;
+        for (std::size_t i = 0; i < chosen.size(); ++i)
+            path += (i ? "\\" : "") + chosen[i];
+        return path;
+    };
+    // The program's own name stays; the folders from the left as far as needed.
+    for (std::size_t i = 1;
+         paired && i + 1 < chosen.size() && joined().size() + Machine::kDeepestInDistribution >= MAX_PATH;
+         ++i)
+        if (const std::optional<std::string> name = ansiForm(shortNames[i]))
+            chosen[i] = *name;
+    return joined();
 }
 
 std::uint32_t low32(std::uint64_t v) {

@@ -108,7 +108,8 @@ DWORD processIdOf(HANDLE process) {
         ULONG_PTR inheritedFromUniqueProcessId;
     };
     using QueryProcess = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
-    static const auto query = win32::laterFunction<QueryProcess>("ntdll.dll", "NtQueryInformationProcess");
+    static const auto query = reinterpret_cast<QueryProcess>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess")));
     BasicInformation info{};
     if (!query || query(process, 0 /* ProcessBasicInformation */, &info, sizeof info, nullptr) < 0)
         return 0;
@@ -217,6 +218,7 @@ ShellStart Shell::run(std::string_view file, std::string_view parameters, bool a
     info.nShow = SW_SHOWNORMAL;
 
     m_lastProgram.reset();
+    m_lastScript.reset();
     if (script)
         collectEnded();
     ShellStart result;
@@ -237,6 +239,7 @@ ShellStart Shell::run(std::string_view file, std::string_view parameters, bool a
                 running = std::make_shared<RunningScript>(target, std::filesystem::path(), *m_lastProgram,
                                                           HandleToLong(info.hProcess));
                 m_scripts.push_back(running);
+                m_lastScript = running;
                 if (awaitable)
                     result.process = awaitScript(running);
             } else if (awaitable) {

@@ -36,7 +36,19 @@ std::string backslashed(std::string_view path);
 // A function of a system library newer than Windows 2000 SP4, the oldest Windows the programs
 // run on: null where this Windows lacks it, and the caller takes the way 2000 has. F is the
 // function's pointer type. Importing it instead would keep the program from loading there.
+// KORVA_ONLY_2000_FUNCTIONS=1 in the environment finds none: the tests take the 2000 ways on
+// the Windows they run on.
+inline bool onlyWindows2000Functions() {
+    static const bool only = [] {
+        char value[4] = {};
+        return GetEnvironmentVariableA("KORVA_ONLY_2000_FUNCTIONS", value, sizeof value) == 1 &&
+               value[0] == '1';
+    }();
+    return only;
+}
 template <class F> F laterFunction(const char* library, const char* name) {
+    if (onlyWindows2000Functions())
+        return nullptr;
     HMODULE module = GetModuleHandleA(library);
     if (!module)
         module = LoadLibraryA(library);

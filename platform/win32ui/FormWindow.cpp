@@ -451,12 +451,12 @@ int FormWindow::layoutList(const std::vector<Control*>& list, int x, int y, int 
                     (&c == m_tabs ? m_tabExtra : 0);
                 break;
             }
-            case ControlKind::TextBox:
-                h = line * 6 + px(6);
+            case ControlKind::TextBox: // a log, a list: the Qt ones' size, taller for a large font
+                h = std::max(line * 6 + px(6), px(192));
                 break;
             case ControlKind::DirList:
             case ControlKind::FileList:
-                h = line * 8 + px(14);
+                h = std::max(line * 8 + px(14), px(192));
                 break;
             default:
                 h = editH;
@@ -612,6 +612,20 @@ void FormWindow::layout() {
     } else if (now.right - now.left != w || now.bottom - now.top != h) {
         SetWindowPos(m_hwnd, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
+}
+
+// The control that takes the focus is scrolled into the window, as in a dialog that scrolls.
+void FormWindow::scrollIntoView(HWND control) {
+    if (!m_scrollShown || !control)
+        return;
+    RECT r{}, client{};
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&r), 2);
+    GetClientRect(m_hwnd, &client);
+    if (r.top < 0)
+        scrollTo(m_scrollY + r.top - px(kMargin));
+    else if (r.bottom > client.bottom)
+        scrollTo(m_scrollY + r.bottom - client.bottom + px(kMargin));
 }
 
 void FormWindow::scrollTo(int y) {
@@ -851,6 +865,8 @@ LRESULT FormWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND: {
         const int id = LOWORD(wp);
         const int code = HIWORD(wp);
+        if (code == BN_SETFOCUS || code == EN_SETFOCUS)
+            scrollIntoView(reinterpret_cast<HWND>(lp));
         if (id == IDOK || id == IDCANCEL) {
             // Enter clicks the focused button; Escape closes a dialog as its title bar does.
             if (id == IDOK) {
@@ -955,11 +971,13 @@ LRESULT FormWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
         if (m_sized && resizable() && wp != SIZE_MINIMIZED)
             layout();
         return 0;
-    case WM_GETMINMAXINFO: {
-        auto* info = reinterpret_cast<MINMAXINFO*>(lp);
-        info->ptMinTrackSize = POINT{px(320), px(240)};
-        return 0;
-    }
+    case WM_GETMINMAXINFO:
+        // The user may make the main window small, not unusable; the others take their content's size.
+        if (resizable()) {
+            reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = POINT{px(320), px(240)};
+            return 0;
+        }
+        break;
     case WM_VSCROLL: {
         const int line = measure("M", Face::Normal, 0).cy;
         RECT r{};

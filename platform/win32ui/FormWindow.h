@@ -3,7 +3,9 @@
 // laid out from the model's containers and creation order (the model has no positions), kept
 // in step with the model through its observer, turning control notifications into the model's
 // events. Layout: the rules of WindowedForm.h, and the tables the form's definition marks (a
-// row's first label, then its cells), as the Qt renderer lays them out.
+// row's first label, then its cells), as the Qt renderer lays them out: the controls beside
+// labels in columns of one width at the right, headings in a larger bold font. The window fits
+// the work area of its monitor; what does not fit scrolls.
 #include "korva/platform/Form.h"
 
 #include <windows.h>
@@ -68,6 +70,7 @@ private:
     std::vector<Control*> children(const Control* container, int page) const;
     void place(Control& c, int x, int y, int w, int h, bool shown);
     void scrollTo(int y);
+    void scrollIntoView(HWND control);
     bool resizable() const { return m_tabs && m_form.controlBox; }
     // The text's size in the face; width > 0 wraps it at that width.
     SIZE measure(const std::string& text, Face face, int width) const;

@@ -12,6 +12,10 @@ namespace korva {
 namespace {
 
 constexpr const char* kModule = "frmSelectKORVADirectory";
+// The form runs inside the busy spell of the check that opened it, which restores the pointer.
+constexpr Guard kInsideTheCheck{.busy = Busy::Keep};
+// Its load and drive change report with the critical icon, not the convention's warning.
+constexpr Guard kCritical{.busy = Busy::Keep, .icon = MsgIcon::Critical};
 
 void fillDrives(Suite& s, Form& f) {
     std::vector<std::string> items;
@@ -29,20 +33,18 @@ void fillDrives(Suite& s, Form& f) {
 }
 
 void DrvList_Change(Suite& s, Form& f) {
-    try {
+    guarded(s, "DrvList_Change", kModule, kCritical, [&] {
         s.search.gstrSearchMode = "Drive";
         f.ctl("txtDirectory").setText("");
         const std::string drive = vbTrim(f.ctl("DrvList").caption()).substr(0, 2);
         s.machine.files().list(drive +
                                "\\"); // the folder list follows the drive; a drive not ready fails here
         f.ctl("DirList").setCaption(drive + "\\");
-    } catch (const std::exception& e) {
-        s.ui.msgBox(errorReportText(errorDescription(e), "DrvList_Change", kModule), MsgButtons::OK,
-                    MsgIcon::Critical);
-    }
+    });
 }
 
-void cmdStartSearch_Click(Suite& s, Form& f) {
+// "Start Searching": the typed folder or the chosen drive, walked for the application.
+void startSearch(Suite& s, Form& f) {
     auto& txtDirectory = f.ctl("txtDirectory");
     auto& cmdStartSearch = f.ctl("cmdStartSearch");
     auto& cmdStop = f.ctl("cmdStop");
@@ -53,75 +55,80 @@ void cmdStartSearch_Click(Suite& s, Form& f) {
                     MsgButtons::OK, MsgIcon::Critical);
         txtDirectory.setFocus();
     };
-    try {
-        std::string start;
-        const std::string typed = txtDirectory.text();
-        if (!typed.empty()) {
-            start = DeleteLastBackSlash(s, typed);
-            if (!CheckDirectoryExists(s, start + "\\")) {
-                directoryMissing(typed);
-                return;
-            }
-            s.search.gstrSearchMode = "Directory";
-        } else {
-            s.search.gstrSearchMode = "Drive";
+    std::string start;
+    const std::string typed = txtDirectory.text();
+    if (!typed.empty()) {
+        start = DeleteLastBackSlash(s, typed);
+        if (!CheckDirectoryExists(s, start + "\\")) {
+            directoryMissing(typed);
+            return;
         }
-        if (s.search.gstrSearchMode == "Drive") {
-            const std::string entry = f.ctl("DrvList").caption();
-            std::string drive = DeleteLastBackSlash(s, vbTrim(entry));
-            if (drive.size() > 2)
-                drive = drive.substr(0, 2);
-            if (drive.size() != 2 || drive.back() != ':') {
-                s.ui.msgBox("The drive '" + entry +
-                                "' that you entered does not exist. Please enter again. Or click 'Exit'.",
-                            MsgButtons::OK, MsgIcon::Critical);
-                return;
-            }
-            if (!CheckDirectoryExists(s, drive + "\\")) {
-                s.ui.msgBox("The drive '" + entry +
-                                "' that you entered does not exist. Please enter again.  Or click 'Exit'.",
-                            MsgButtons::OK, MsgIcon::Critical);
-                return;
-            }
-            start = drive;
-        } else {
-            start = DeleteLastBackSlash(s, vbTrim(typed));
-            if (!CheckDirectoryExists(s, start + "\\")) {
-                directoryMissing(typed);
-                return;
-            }
-        }
-        cmdStartSearch.setEnabled(false);
-        txtDirectory.setText(start + "\\");
-        s.search.gbStopSearch = false;
-        cmdStop.setEnabled(true);
-
-        if (SearchKORVA(s, true)) {
-            s.ui.setBusy(false);
-            s.forms().AutoLoad().ctl("txtKORVAAppDir").setText(s.search.gstrKORVAMasterPath);
-            display.setText(s.search.gstrKORVAMasterPath);
-            s.ui.msgBox("KORVA was found at " + s.search.gstrKORVAMasterPath, MsgButtons::OK,
-                        MsgIcon::Information);
-        } else {
-            display.setText("");
-            if (s.search.gbStopSearch)
-                s.ui.msgBox("User stopped searching KORVA. KORVA was not found.", MsgButtons::OK,
-                            MsgIcon::Information);
-            else
-                s.ui.msgBox("KORVA was not found in the specified drive (" + txtDirectory.text() +
-                                "). KORVA may not be installed, or may be installed elsewhere.",
-                            MsgButtons::OK, MsgIcon::Information);
-        }
-        cmdStartSearch.setEnabled(true);
-        cmdStop.setEnabled(false);
-    } catch (const std::exception& e) {
-        const auto* vb = dynamic_cast<const VbError*>(&e);
-        if (vb && vb->number() == vberr::DiskNotReady)
-            s.ui.msgBox("Error: " + errorDescription(e) + ".", MsgButtons::OK, MsgWarning);
-        else
-            reportError(s.ui, e, "cmdStartSearch_Click", kModule);
-        cmdStop.setEnabled(false);
+        s.search.gstrSearchMode = "Directory";
+    } else {
+        s.search.gstrSearchMode = "Drive";
     }
+    if (s.search.gstrSearchMode == "Drive") {
+        const std::string entry = f.ctl("DrvList").caption();
+        std::string drive = DeleteLastBackSlash(s, vbTrim(entry));
+        if (drive.size() > 2)
+            drive = drive.substr(0, 2);
+        if (drive.size() != 2 || drive.back() != ':') {
+            s.ui.msgBox("The drive '" + entry +
+                            "' that you entered does not exist. Please enter again. Or click 'Exit'.",
+                        MsgButtons::OK, MsgIcon::Critical);
+            return;
+        }
+        if (!CheckDirectoryExists(s, drive + "\\")) {
+            s.ui.msgBox("The drive '" + entry +
+                            "' that you entered does not exist. Please enter again.  Or click 'Exit'.",
+                        MsgButtons::OK, MsgIcon::Critical);
+            return;
+        }
+        start = drive;
+    } else {
+        start = DeleteLastBackSlash(s, vbTrim(typed));
+        if (!CheckDirectoryExists(s, start + "\\")) {
+            directoryMissing(typed);
+            return;
+        }
+    }
+    cmdStartSearch.setEnabled(false);
+    txtDirectory.setText(start + "\\");
+    s.search.gbStopSearch = false;
+    cmdStop.setEnabled(true);
+
+    if (SearchKORVA(s, true)) {
+        s.ui.setBusy(false);
+        s.forms().AutoLoad().ctl("txtKORVAAppDir").setText(s.search.gstrKORVAMasterPath);
+        display.setText(s.search.gstrKORVAMasterPath);
+        s.ui.msgBox("KORVA was found at " + s.search.gstrKORVAMasterPath, MsgButtons::OK,
+                    MsgIcon::Information);
+    } else {
+        display.setText("");
+        if (s.search.gbStopSearch)
+            s.ui.msgBox("User stopped searching KORVA. KORVA was not found.", MsgButtons::OK,
+                        MsgIcon::Information);
+        else
+            s.ui.msgBox("KORVA was not found in the specified drive (" + txtDirectory.text() +
+                            "). KORVA may not be installed, or may be installed elsewhere.",
+                        MsgButtons::OK, MsgIcon::Information);
+    }
+    cmdStartSearch.setEnabled(true);
+}
+
+void cmdStartSearch_Click(Suite& s, Form& f) {
+    guarded(s, "cmdStartSearch_Click", kModule, kInsideTheCheck, [&] {
+        try {
+            startSearch(s, f);
+        } catch (const VbError& e) {
+            // A drive that is not ready is the user's to fix: its plain text, not the report.
+            if (e.number() != vberr::DiskNotReady)
+                throw;
+            s.ui.msgBox("Error: " + errorDescription(e) + ".", MsgButtons::OK, MsgWarning);
+        }
+    });
+    // After a failure too; before a search starts, "Stop" is not enabled.
+    f.ctl("cmdStop").setEnabled(false);
 }
 
 } // namespace
@@ -182,7 +189,7 @@ std::unique_ptr<Form> makefrmSelectKORVADirectory(Suite& s) {
     f.add("DirList", ControlKind::DirList).setVisible(false);
 
     f.onLoad = [&s, &f, title] {
-        try {
+        guarded(s, "Form_Load", kModule, kCritical, [&] {
             f.setCaption(title);
             f.ctl("lblTitle").setCaption(title);
             f.ctl("txtDirectory").setText("");
@@ -190,17 +197,13 @@ std::unique_ptr<Form> makefrmSelectKORVADirectory(Suite& s) {
             f.ctl("cmdStartSearch").setEnabled(true);
             s.search.gstrSearchMode = "Drive";
             fillDrives(s, f);
-        } catch (const std::exception& e) {
-            s.ui.msgBox(errorReportText(errorDescription(e), "Form_Load", kModule), MsgButtons::OK,
-                        MsgIcon::Critical);
-        }
+        });
     };
     f.ctl("DrvList").onChange = [&s, &f] { DrvList_Change(s, f); };
     f.ctl("cmdStartSearch").onClick = [&s, &f] { cmdStartSearch_Click(s, f); };
     f.ctl("cmdStop").onClick = [&s] { s.search.gbStopSearch = true; };
     f.ctl("cmdExit").onClick = [&s, &f] {
-        s.ui.unloadForm(f);
-        s.ui.setBusy(false);
+        guarded(s, "cmdExit_Click", kModule, [&] { s.ui.unloadForm(f); });
     };
     return form;
 }

@@ -1,6 +1,7 @@
 // Finishing the KORVA installation: the configuration script and KORVAConfiguration.txt.
 #include "clsKORVALib.h"
 #include "korva/platform/Clock.h"
+#include "korva/platform/Shell.h"
 #include "korva/platform/Text.h"
 #include "suite/core/ErrorReport.h"
 #include "suite/detect/Detection.h"
@@ -11,7 +12,10 @@
 #include "suite/scripts/Utility.h"
 #include "suite/sysinfo/SystemInformation.h"
 
+#include <chrono>
 #include <exception>
+#include <fstream>
+#include <string>
 
 namespace korva {
 
@@ -26,6 +30,28 @@ constexpr const char* kMasterKey = "masterFolderPath";
 bool needsUpdate(Suite& s, const std::string& path, const std::string& key, const std::string& folder) {
     std::string line;
     return FindStringInAFile(s, path, key, line) && vbTrim(line).find(folder) == std::string::npos;
+}
+
+// Whether the configuration script, awaited, did its work: it ended with code 0 and none of
+// its statements reported an error (the client's "ERROR nnnn" lines; with the server gone
+// every one of them fails while the script itself goes on to its end).
+bool scriptSucceeded(Suite& s, RunningScript& script) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(s.settings.scriptWaitSeconds);
+    while (!script.wait(std::chrono::milliseconds(50))) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        s.ui.doEvents();
+    }
+    if (script.exitCode() != 0)
+        return false;
+    if (script.console().empty())
+        return true; // Windows keeps the output in the console window
+    std::ifstream console(script.console(), std::ios::binary);
+    for (std::string line; std::getline(console, line);)
+        if (line.starts_with("ERROR "))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -100,6 +126,13 @@ bool ConfigureKORVA(Suite& s, bool silent) {
             if (FindAFile(s, k, kScript, true)) {
                 const auto started = startThroughLibrary(s, "\"" + k + "\\" + kScript + "\"", "");
                 s.ui.doEvents();
+                // The configuration is judged by what the script did: its statements may all
+                // fail (the server gone) while the start succeeded. It stays pending then.
+                const auto script = started == 0 ? s.machine.shell().lastScript() : nullptr;
+                if (script && !scriptSucceeded(s, *script)) {
+                    s.ui.setBusy(false);
+                    return false;
+                }
                 if (started == 0) {
                     s.bKORVAConfigPending = false;
                     result = true;

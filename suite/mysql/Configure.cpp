@@ -102,8 +102,8 @@ bool IfProceedToConfigure(Suite& s, bool silent) {
             {"Fail 2:", {"Error: Failed to run test file.", MsgIcon::Critical}},
             {"Fail 3:", {"MySQL has not been installed successfully and can't be tested.", MsgWarning}},
             {"Fail 5:",
-             {"The MySQL test did not end in time, so MySQL is not configured now. Please click 'Test MySQL' "
-              "and configure MySQL only when the test says so.",
+             {"MySQL is not configured now, as the MySQL test gave no result in time. Please click 'Test "
+              "MySQL' and configure MySQL only when the test says so.",
               MsgWarning}},
         };
         if (prefix == "Fail 4:") {

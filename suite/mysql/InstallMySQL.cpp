@@ -109,13 +109,10 @@ void install(Suite& s) {
 } // namespace
 
 void cmdExecuteInstallMySQL_Click(Suite& s) {
-    try {
+    guarded(s, "cmdExecuteInstallMySQL_Click", kAutoLoadModule, [&] {
         s.ui.setBusy(true);
         install(s);
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "cmdExecuteInstallMySQL_Click", kAutoLoadModule);
-    }
-    s.ui.setBusy(false);
+    });
 }
 
 bool RefuseBadFolder(Suite& s, const std::string& folder) {
@@ -130,20 +127,18 @@ bool RefuseBadFolder(Suite& s, const std::string& folder) {
 }
 
 void cmdBrowseDataDirectory_Click(Suite& s) {
-    try {
+    guarded(s, "cmdBrowseDataDirectory_Click", kAutoLoadModule, [&] {
         if (s.forms().AutoLoad().ctl("txtMySQLDataDir").text() == s.status.strMySQLDataDirectory &&
             !askYes(
                 s, "MySQL data directory has been set up correctly, and it is not necessary to change it.\r\n"
                    "Are you sure you want to change it?"))
             return;
         s.ui.showForm(s.forms().frmSelectDataDirectory(), false);
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "cmdBrowseDataDirectory_Click", kAutoLoadModule);
-    }
+    });
 }
 
 void txtMySQLDataDir_LostFocus(Suite& s) {
-    try {
+    guarded(s, "txtMySQLDataDir_LostFocus", kAutoLoadModule, [&] {
         Control& box = s.forms().AutoLoad().ctl("txtMySQLDataDir");
         if (vbTrim(box.text()).empty()) {
             s.ui.msgBox("Error: MySQL data directory not found. Please enter MySQL data directory.");
@@ -162,14 +157,11 @@ void txtMySQLDataDir_LostFocus(Suite& s) {
             box.setText(folder);
         else
             box.setFocus();
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "txtMySQLDataDir_LostFocus", kAutoLoadModule);
-    }
-    s.ui.setBusy(false);
+    });
 }
 
 void txtPortNumber_LostFocus(Suite& s) {
-    try {
+    guarded(s, "txtPortNumber_LostFocus", kAutoLoadModule, [&] {
         Control& box = s.forms().AutoLoad().ctl("txtPortNumber");
         const std::string trimmed = vbTrim(box.text());
         // The number test divides the text by 2: a word fails it, and so does a number beyond a Double.
@@ -194,10 +186,7 @@ void txtPortNumber_LostFocus(Suite& s) {
                 "\r\nError found in txtPortNumber_LostFocus of module AutoLoad.frm",
             MsgButtons::OK, MsgWarning);
         box.setText("3306");
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "txtPortNumber_LostFocus", kAutoLoadModule);
-    }
-    s.ui.setBusy(false);
+    });
 }
 
 } // namespace korva

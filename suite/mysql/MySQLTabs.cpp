@@ -97,7 +97,10 @@ void defineSetupMySQLTab(Suite& s, Place page) {
     korvaDir.text("txtKORVAAppDir");
     Control& browseKORVA = hidden(korvaDir.button("cmdBrowsKORVAAppDir", "Browse"));
     browseKORVA.setEnabled(false);
-    browseKORVA.onClick = [&s] { s.ui.showForm(s.forms().frmSelectKORVADirectory(), false); };
+    browseKORVA.onClick = [&s] {
+        guarded(s, "cmdBrowsKORVAAppDir_Click", kAutoLoadModule,
+                [&] { s.ui.showForm(s.forms().frmSelectKORVADirectory(), false); });
+    };
 
     Place setup = page.frame("FrameSetupMySQL", "Setup MySQL");
     setup.label("lblSetupMySQLStep1", "1. View the MySQL installation instructions.");
@@ -113,7 +116,10 @@ void defineSetupMySQLTab(Suite& s, Place page) {
     setup.label("lblSetupMySQLInstallDir", "   MySQL install directory:");
     Control& browse = setup.button("cmdBrowse", "&Browse");
     browse.setEnabled(false);
-    browse.onClick = [&s] { s.ui.showForm(s.forms().frmSelectDirectory(), false); };
+    browse.onClick = [&s] {
+        guarded(s, "cmdBrowse_Click", kAutoLoadModule,
+                [&] { s.ui.showForm(s.forms().frmSelectDirectory(), false); });
+    };
     setup.label("LabelUpdateSystem", "Click 'Update System' button after 'Setup' is completed.")
         .setEnabled(false);
     Control& update = setup.button("cmdUpdateSytem", "Update Sytem", "Click to update system information.");
@@ -185,22 +191,16 @@ void releaseCaptionsSetupMySQLTab(Suite& s, Place page) {
 }
 
 void cmdUpdateSytem_Click(Suite& s) {
-    try {
-        cmdConfigureStartMySQL_Click(s);
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "cmdUpdateSytem_Click", kAutoLoadModule);
-    }
+    guarded(s, "cmdUpdateSytem_Click", kAutoLoadModule, [&] { cmdConfigureStartMySQL_Click(s); });
 }
 
 void Command1_Click(Suite& s) {
-    try {
+    guarded(s, "Command1_Click", kAutoLoadModule, [&] {
         const std::string dir =
             DeleteLastBackSlash(s, vbTrim(s.forms().AutoLoad().ctl("lblMySQLDirectory").caption()));
         fillKORVAInfo(s, "strMySQLDirectory", dir);
         CreateScripts(s, false);
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "Command1_Click", kAutoLoadModule);
-    }
+    });
 }
 
 void Command2_Click(Suite& s) {

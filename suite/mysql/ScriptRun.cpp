@@ -6,6 +6,11 @@
 
 namespace korva {
 
+FileLock lockScriptFiles(Suite& s, const std::string& folder, const std::string& name) {
+    return s.machine.files().lock(folder + "\\" + name + ".lock",
+                                  std::chrono::seconds(s.settings.scriptWaitSeconds));
+}
+
 ScriptRun runScriptAndWait(Suite& s, const std::string& scriptPath) {
     using namespace std::chrono_literals;
     ScriptRun run;

@@ -33,6 +33,19 @@ bool RunTestMySQL(Suite& s, bool silent) {
         if (!FindAFile(s, m, "x_TestMySQL.bat", silent))
             return false;
 
+        // The output is this suite's alone until it has been read.
+        const FileLock mine = lockScriptFiles(s, m, "x_TestMySQL");
+        if (!mine.held()) {
+            const std::string waited = std::to_string(s.settings.scriptWaitSeconds);
+            if (!silent)
+                s.ui.msgBox("MySQL could not be tested: another program on this machine has been testing it "
+                            "for " +
+                                waited + " seconds. Please click 'Test MySQL' again later.",
+                            MsgButtons::OK, MsgWarning);
+            st.gMySQLTestMessage = "Fail 5: The MySQL test could not start within " + waited +
+                                   " seconds, as another program was testing MySQL.";
+            return false;
+        }
         // Only this run's output counts: a list left by an earlier run would pass a stopped server.
         const std::string output = m + "\\xtestMySQL.txt";
         if (s.machine.files().fileExists(output))

@@ -200,6 +200,15 @@ void tune(Suite& s) {
                     MsgButtons::OK, MsgWarning);
         return;
     }
+    // Both query scripts erase each other's files: this suite's until their output has been read.
+    const FileLock mine = lockScriptFiles(s, s.status.strMySQLDataDirectory, "MyVariables");
+    if (!mine.held() && s.machine.files().directoryExists(s.status.strMySQLDataDirectory)) {
+        s.ui.msgBox(
+            "Warning: Unable to tune MySQL. Another program on this machine is tuning MySQL. KORVA.ini "
+            "has not been changed.",
+            MsgButtons::OK, MsgWarning);
+        return;
+    }
     bool ended = false;
     if (!CreateFileMyVariables(s, ended)) {
         s.ui.msgBox("Warning: Unable to tune MySQL. Failed to run MyVariables.bat.", MsgButtons::OK,

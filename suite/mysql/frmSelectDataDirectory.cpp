@@ -31,7 +31,7 @@ void useRecommended(Suite& s, Form& f, const std::string& text) {
 }
 
 void cmdClose_Click(Suite& s, Form& f) {
-    try {
+    guarded(s, "cmdClose_Click", kModule, [&] {
         Control& box = f.ctl("txtDirectory");
         const std::string folder = DeleteLastBackSlash(s, box.text());
         box.setText(folder);
@@ -67,10 +67,7 @@ void cmdClose_Click(Suite& s, Form& f) {
             accept(s, f, folder);
         else
             useRecommended(s, f, "Error: failed to run MDMySQL.bat.");
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "cmdClose_Click", kModule);
-    }
-    s.ui.setBusy(false);
+    });
 }
 
 } // namespace
@@ -92,21 +89,22 @@ std::unique_ptr<Form> makefrmSelectDataDirectory(Suite& s) {
     f.add("cmdExit", ControlKind::CommandButton, "Cancel").setVisible(false);
 
     f.onLoad = [&s, &f] {
-        f.ctl("Text1").setText(s.status.strMySQLDataDirectory);
-        f.ctl("Text2").setText(kRecommended);
-        f.ctl("txtDirectory").setText(kRecommended);
+        guarded(s, "Form_Load", kModule, [&] {
+            f.ctl("Text1").setText(s.status.strMySQLDataDirectory);
+            f.ctl("Text2").setText(kRecommended);
+            f.ctl("txtDirectory").setText(kRecommended);
+        });
     };
     f.ctl("cmdYes").onClick = [&s, &f] {
-        try {
+        guarded(s, "cmdYes_Click", kModule, [&] {
             f.ctl("txtDirectory").setText(DeleteLastBackSlash(s, vbTrim(f.ctl("Text2").text())));
-        } catch (const std::exception& e) {
-            reportError(s.ui, e, "cmdYes_Click", kModule);
-            return;
-        }
-        cmdClose_Click(s, f);
+            cmdClose_Click(s, f); // guarded itself: only a failure above skips it
+        });
     };
     f.ctl("cmdClose").onClick = [&s, &f] { cmdClose_Click(s, f); };
-    f.ctl("cmdExit").onClick = [&s, &f] { s.ui.unloadForm(f); };
+    f.ctl("cmdExit").onClick = [&s, &f] {
+        guarded(s, "cmdExit_Click", kModule, [&] { s.ui.unloadForm(f); });
+    };
     return form;
 }
 

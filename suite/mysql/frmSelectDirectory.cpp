@@ -34,27 +34,24 @@ std::unique_ptr<Form> makefrmSelectDirectory(Suite& s) {
     f.add("cmdExit", ControlKind::CommandButton, "Cancel");
 
     f.onLoad = [&s, &f] {
-        f.ctl("txtDirectory").setText("");
-        std::vector<std::string> drives;
-        for (const auto& d : s.machine.files().drives())
-            drives.push_back(driveListEntry(d));
-        f.ctl("DrvList").setItems(std::move(drives));
+        guarded(s, "Form_Load", kModule, [&] {
+            f.ctl("txtDirectory").setText("");
+            std::vector<std::string> drives;
+            for (const auto& d : s.machine.files().drives())
+                drives.push_back(driveListEntry(d));
+            f.ctl("DrvList").setItems(std::move(drives));
+        });
     };
     f.ctl("DrvList").onChange = [&s, &f] {
-        try {
-            f.ctl("DirList").setCaption(vbTrim(f.ctl("DrvList").caption()).substr(0, 2) + "\\");
-        } catch (const std::exception& e) {
-            reportError(s.ui, e, "DrvList_Change", kModule);
-        }
+        guarded(s, "DrvList_Change", kModule,
+                [&] { f.ctl("DirList").setCaption(vbTrim(f.ctl("DrvList").caption()).substr(0, 2) + "\\"); });
     };
     f.ctl("DirList").onChange = [&s, &f] {
-        try {
+        guarded(s, "DirList_Change", kModule, [&] {
             Control& dirList = f.ctl("DirList");
             f.ctl("txtDirectory").setText(vbTrim(dirList.caption()));
             listFolders(s, dirList);
-        } catch (const std::exception& e) {
-            reportError(s.ui, e, "DirList_Change", kModule);
-        }
+        });
     };
     f.ctl("cmdClose").onClick = [&s, &f] {
         guarded(s, "cmdClose_Click", kModule, [&] {
@@ -66,7 +63,9 @@ std::unique_ptr<Form> makefrmSelectDirectory(Suite& s) {
             s.ui.unloadForm(f);
         });
     };
-    f.ctl("cmdExit").onClick = [&s, &f] { s.ui.unloadForm(f); };
+    f.ctl("cmdExit").onClick = [&s, &f] {
+        guarded(s, "cmdExit_Click", kModule, [&] { s.ui.unloadForm(f); });
+    };
     return form;
 }
 

@@ -34,12 +34,10 @@ Control& documentButton(Suite& s, const Place& place, const std::string& name, c
                         std::vector<std::string> files) {
     Control& button = place.button(name, caption);
     button.onClick = [&s, name, files = std::move(files)] {
-        try {
+        guarded(s, name + "_Click", kAutoLoadModule, [&] {
             for (const auto& file : files)
                 OpenAFile(s, s.gHomeDir + "\\readme", file);
-        } catch (const std::exception& e) {
-            reportError(s.ui, e, name + "_Click", kAutoLoadModule);
-        }
+        });
     };
     return button;
 }

@@ -32,7 +32,7 @@ void AutoLoad_Unload(Suite& s) {
     if (s.bAutoLoadEnding)
         return;
     s.bAutoLoadEnding = true;
-    try {
+    guarded(s, "Form_Unload", kAutoLoadModule, [&] {
         CleanUp(s);
         if (s.gRestartCode == 1 || s.gRestartCode == 2) {
             s.ui.msgBox("The Suite program needs to restart itself in order to update Windows registry "
@@ -52,18 +52,16 @@ void AutoLoad_Unload(Suite& s) {
                             "on Setup.exe.",
                             MsgButtons::OK, MsgIcon::Critical);
         }
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "Form_Unload", kAutoLoadModule);
-    }
+    });
+    // A failure still ends the program.
     Form& f = s.forms().AutoLoad();
     f.ctl("Timer1").setEnabled(false);
     f.ctl("Timer2").setEnabled(false);
-    s.ui.setBusy(false);
     s.ui.endProgram();
 }
 
 void cmdClose_Click(Suite& s) {
-    try {
+    guarded(s, "cmdClose_Click", kAutoLoadModule, [&] {
         s.gRestartCode = 0;
         if (s.bKORVAConfigPending &&
             s.ui.msgBox("KORVA application configuration is needed but has not been completed.\r\n"
@@ -73,9 +71,7 @@ void cmdClose_Click(Suite& s) {
             cmdFresh_Click(s);
         }
         s.ui.unloadForm(s.forms().AutoLoad());
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "cmdClose_Click", kAutoLoadModule);
-    }
+    });
 }
 
 } // namespace korva

@@ -12,19 +12,10 @@ namespace {
 
 constexpr const char* kModule = "frmMsg.frm";
 
-template <class F> void guarded(Suite& s, const char* procedure, F&& body) {
-    try {
-        body();
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, procedure, kModule);
-        s.ui.setBusy(false);
-    }
-}
-
 } // namespace
 
 frmMsgForm::frmMsgForm(Suite& s) : Form("frmMsg", "KORVA Message"), m_suite(s) {
-    guarded(s, "Form_Initialize", [this] {
+    guarded(s, "Form_Initialize", kModule, [this] {
         centred = true;
         for (int i = 0; i <= 14; ++i) {
             Control& line = add("LblMsg", ControlKind::Label, "", nullptr, -1, i);
@@ -49,18 +40,18 @@ void frmMsgForm::SetCounter(int limit) {
 }
 
 void frmMsgForm::Form_Load() {
-    guarded(m_suite, "Form_Load", [this] {
+    guarded(m_suite, "Form_Load", kModule, [this] {
         m_tickCount = 0;
         m_exitRequest = false;
     });
 }
 
 void frmMsgForm::cmdExit_Click() {
-    guarded(m_suite, "cmdExit_Click", [this] { m_exitRequest = true; });
+    guarded(m_suite, "cmdExit_Click", kModule, [this] { m_exitRequest = true; });
 }
 
 void frmMsgForm::TimerMsg_Timer() {
-    guarded(m_suite, "TimerMsg_Timer", [this] {
+    guarded(m_suite, "TimerMsg_Timer", kModule, [this] {
         ++m_tickCount;
         if (m_tickCount > m_counterLimit || m_exitRequest) {
             ctl("TimerMsg").setEnabled(false);

@@ -13,18 +13,16 @@ namespace {
 constexpr const char* kModule = "frmSplash";
 
 void cmdOpenReleaseNotespdf_Click(Suite& s) {
-    try {
+    guarded(s, "cmdOpenReleaseNotespdf_Click", kModule, [&] {
         // The home directory is found by the main window's load; the splash comes before it.
         const std::string home = s.gHomeDir.empty() ? getHomeDir(s) : s.gHomeDir;
         OpenAFile(s, home + "\\readme", "KORVA2010a Q&A.pdf", kModule);
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "cmdOpenReleaseNotespdf_Click", kModule);
-    }
+    });
 }
 
 // The announcement, then the main window.
 void Form_Unload(Suite& s, Form& splash) {
-    try {
+    guarded(s, "Form_Unload", kModule, [&] {
         s.ui.bringToFront(splash);
 
         frmMsgForm& msg = frmMsgOf(s);
@@ -50,9 +48,7 @@ void Form_Unload(Suite& s, Form& splash) {
         s.ui.loadForm(autoLoad);
         s.ui.bringToFront(autoLoad);
         s.ui.showForm(autoLoad, false);
-    } catch (const std::exception& e) {
-        reportError(s.ui, e, "Form_Unload", kModule);
-    }
+    });
 }
 
 // The five advice paragraphs of the "Important " frame; the errata notice stays hidden.

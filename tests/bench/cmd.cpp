@@ -76,6 +76,31 @@ void BM_ControlFile_Ours(benchmark::State& state) {
 }
 BENCHMARK(BM_ControlFile_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A batch file of n lines: each line is read on from where the last one ended, so the time
+// grows with n (the fitted complexity), not with n squared.
+void BM_LongScript_Ours(benchmark::State& state) {
+    auto m = caseMachine();
+    const auto lines = static_cast<int>(state.range(0));
+    std::string script = "@echo off\r\n";
+    for (int i = 0; i < lines; ++i)
+        script += "set /a n+=1\r\n";
+    script += "echo %n%\r\n";
+    m->machine().files().writeFileAtomic("M:\\long.bat", script);
+    for (auto _ : state) {
+        const Result r = runOurs(*m, {"M:\\long.bat"});
+        if (r.out != std::to_string(lines) + "\r\n")
+            state.SkipWithError(("the script did not run to its end: " + r.out + r.err).c_str());
+    }
+    state.SetComplexityN(lines);
+}
+BENCHMARK(BM_LongScript_Ours)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Complexity(benchmark::oN);
+
 } // namespace
 
 BENCHMARK_MAIN();

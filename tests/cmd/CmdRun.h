@@ -2,6 +2,7 @@
 // Running batch files through our interpreter and through Wine's cmd.exe on the same files:
 // a case machine whose drives M and N are plain folders, which Wine sees as its own M: and N:.
 #include "korva/platform/ChildProcess.h"
+#include "platform/machine/ExitCode.h"
 #include "platform/testing/MachineBuilder.h"
 
 #include <chrono>
@@ -30,7 +31,8 @@ struct Result {
 };
 
 // Runs argv in dir with the extra variables set (and KORVA_/WINE variables of ours dropped),
-// stdin from input; kills it after the time limit.
+// stdin from input; kills it after the time limit. The code is the whole exit code a program
+// of the machine hands over, else the host's 8-bit status.
 inline Result spawn(const std::vector<std::string>& argv, const fs::path& dir,
                     const std::vector<std::string>& extraEnv, const std::string& input,
                     std::chrono::seconds limit = std::chrono::seconds(60)) {
@@ -54,6 +56,9 @@ inline Result spawn(const std::vector<std::string>& argv, const fs::path& dir,
         env.emplace_back(v);
     }
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    const ExitCodeChannel channel;
+    if (!channel.environmentEntry().empty())
+        env.push_back(channel.environmentEntry());
     std::vector<std::string> args = argv;
     std::vector<char*> a = execList(args), e = execList(env);
 
@@ -84,7 +89,7 @@ inline Result spawn(const std::vector<std::string>& argv, const fs::path& dir,
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.code = WIFEXITED(status) ? wholeExitCode(channel.path(), pid, status) : -1;
     }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);

@@ -25,6 +25,7 @@ std::string snapshot(testing::TestMachine& m) {
 struct ScriptRun {
     Result result;
     std::string before, after;
+    bool driveM = true; // the drive's folder is still there
 };
 
 ScriptRun runScript(const std::string& script) {
@@ -34,6 +35,7 @@ ScriptRun runScript(const std::string& script) {
     run.before = snapshot(*m);
     run.result = runOurs(*m, {"M:\\case.bat"});
     run.after = snapshot(*m);
+    run.driveM = fs::is_directory(driveFolder(*m, 'M'));
     return run;
 }
 
@@ -132,7 +134,7 @@ std::vector<BadInputCase> badInputs() {
     return {
         {"names_the_machine_cannot_hold",
          lines({"type \"x<y\"", "ren \"x<y\" z", "move \"x<y\" z", "type M:\\*\\x", "type Q:\\x",
-                "copy \"a" + nul + "b*\" d", "echo next"}),
+                "copy \"a" + nul + "b\"+c d", "echo next"}),
          "next\r\n",
          std::string(kBadName) + kBadName + kBadName + kBadName +
              "The system cannot find the path specified.\r\n" + kBadName,
@@ -164,6 +166,8 @@ std::vector<BadInputCase> badInputs() {
          "400\r\n", ""},
         {"setlocal_levels", lines({"for /l %%i in (1,1,34) do setlocal", "echo next"}), "next\r\n",
          "Maximum setlocal recursion level reached.\r\nMaximum setlocal recursion level reached.\r\n", 1},
+        {"rd_of_a_drive_root_keeps_the_root", lines({"md d", "rd /s /q \\", "echo never"}), "",
+         "Access is denied.\r\nThe batch file cannot be found.\r\n", 0},
         {"for_l_beyond_32_bits",
          lines({"for /l %%i in (2147483640,1,9223372036854775807) do set /a n+=1 >nul", "echo %n%"}), "8\r\n",
          ""},
@@ -178,6 +182,7 @@ TEST_P(BadInputTable, GivesWindowsMessageAndNoCrash) {
     EXPECT_EQ(run.result.out, c.out);
     EXPECT_EQ(run.result.err, c.err);
     EXPECT_EQ(run.result.code, c.code);
+    EXPECT_TRUE(run.driveM);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadInputTable, ::testing::ValuesIn(badInputs()),

@@ -15,7 +15,7 @@ TEST_P(BatchTable, OursBehavesAsWindows) {
     const Result r = runOurs(*m, caseWords(c), c.input);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.code, c.code & 0xFF); // a host exit status keeps 8 bits of Windows' code
+    EXPECT_EQ(r.code, c.code);
     EXPECT_EQ(listing(*m, true), expectedListing(c, true));
     EXPECT_EQ(m->machine().files().fileExists("M:\\case.bat"), c.keepsCaseFile);
 }

@@ -41,7 +41,8 @@ TEST_P(ControlFileFolder, CallsTheScriptsOfItsFolder) {
 
 INSTANTIATE_TEST_SUITE_P(Folders, ControlFileFolder,
                          ::testing::Values("C:\\Program Files\\MySQL\\MySQL Server 5.1", "C:\\My 50% off",
-                                           "C:\\a%PATH%b", "C:\\x%%y", "C:\\up^caret", "C:\\both^^%d%^"));
+                                           "C:\\a%PATH%b", "C:\\x%%y", "C:\\up^caret", "C:\\both^^%d%^",
+                                           "C:\\a^ b", "C:\\odd ^ and ^"));
 
 } // namespace
 } // namespace korva::cmdtest

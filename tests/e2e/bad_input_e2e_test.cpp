@@ -145,7 +145,8 @@ const Case kCases[] = {
      "# Install KORVA",
      [](WholeSuiteBadInput& t) { t.write("C:\\Users\\Public\\KORVA20100826", "not a folder"); },
      "tab 4\nclick cmdInstallKORVA\nwait\n",
-     {{Seen::Output,
+     // The installer is a console program: it says so in its own console.
+     {{Seen::Console,
        "KORVAInstallationPackage: The folder 'C:\\Users\\Public\\KORVA20100826' cannot be created: a "
        "file named 'KORVA20100826' is in the way."}},
      {},

@@ -130,6 +130,8 @@ TEST_P(WholeInstall, FromABareMachineToAConfiguredKORVA) {
           jdk + "\\bin\\jar.exe", mysql + "\\bin\\mysqld.exe", mysql + "\\bin\\mysql.exe",
           std::string(p.korva) + "\\KORVAMaster.bat", std::string(p.korva) + "\\setenv.bat",
           std::string(p.korva) + "\\ant\\bin\\ant.bat", std::string(p.desktop) + "\\StartMySQLClient.bat",
+          std::string(p.programFiles32) + "\\MySQL\\Connector ODBC 3.51\\README.txt",
+          std::string(p.programFiles32) + "\\MySQL\\MySQL Tools for 5.0\\README.txt",
           std::string("C:\\MySQL\\KORVA.ini")})
         EXPECT_TRUE(fs::is_regular_file(host(file))) << file;
     EXPECT_NE(readHostFile(host(std::string(p.korva) + "\\setenv.bat")).find(p.korva), std::string::npos);
@@ -155,7 +157,7 @@ TEST_P(WholeInstall, FromABareMachineToAConfiguredKORVA) {
             EXPECT_EQ(console.find("ERROR"), std::string::npos) << console;
             EXPECT_NE(console.find("Done - configure KORVA."), std::string::npos) << console;
         }
-    EXPECT_EQ(configurations, 2); // Refresh's, then the Configure KORVA button's
+    EXPECT_EQ(configurations, 1); // the Configure KORVA button's, once
 
     // The clean-up stops where it deletes itself: what it names after that line stays.
     EXPECT_EQ(names(mysql, ".bat"),

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -517,13 +518,30 @@ TEST_F(ScriptWaits, WaitAndTheEndReportEveryScriptsEnd) {
                          "end\n");
 }
 
-// A wait line waits for every script of the machine, also those another program started.
+// A wait line waits for every script of the run on the machine, also those another program of
+// the run started (it has the run's name from its starter).
 TEST_F(ScriptWaits, WaitCoversScriptsOfOtherPrograms) {
     interpreter("/usr/bin/tail");
+    const ScopedVariable run("KORVA_RUN", "the-run");
     auto other = Machine::open(tm->folder());
     ASSERT_EQ(other->shell().execute("C:\\s\\a.bat", "-F"), shellcode::Started);
     const std::string t = endsWithStatus5("wait\n");
     EXPECT_NE(t.find("error line 1 \"wait\": scripts still running after 1 seconds: \"C:\\s\\a.bat\"\n"),
+              std::string::npos)
+        << t;
+}
+
+// A program of the run is waited for too, and named as a program, not as a script.
+TEST_F(ScriptWaits, AProgramStillRunningIsNamedAsAProgram) {
+    const ScopedVariable run("KORVA_RUN", "the-run");
+    fs::copy_file("/usr/bin/tail", tm->machine().files().hostPath("C:\\s\\slow.exe"));
+    auto other = Machine::open(tm->folder());
+    ASSERT_EQ(other->shell().execute("C:\\s\\slow.exe", "-f /dev/null"), shellcode::Started);
+    const auto pid = other->shell().lastProgramId();
+    ASSERT_TRUE(pid);
+    const std::string t = endsWithStatus5("wait\n");
+    ::kill(*pid, SIGKILL);
+    EXPECT_NE(t.find("error line 1 \"wait\": programs still running after 1 seconds: \"slow.exe\"\n"),
               std::string::npos)
         << t;
 }

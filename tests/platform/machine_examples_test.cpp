@@ -20,6 +20,7 @@ TEST(NewMachineScript, EveryProfileMakesAMachineThatOpens) {
         bool is64;
         const char* userFolder;
     } cases[] = {{"win7-64", 6, 1, true, "C:\\Users\\Public"},
+                 {"win7-32", 6, 1, false, "C:\\Users\\Public"},
                  {"xp-32", 5, 1, false, "C:\\Documents and Settings\\All Users\\Desktop"},
                  {"win2000-32", 5, 0, false, "C:\\Documents and Settings\\All Users\\Desktop"}};
     std::string t = (fs::temp_directory_path() / "korva-sample-XXXXXX").string();

@@ -125,8 +125,8 @@ TEST_F(FilesTest, ListNamesMatchesListAndFollowsLinks) {
     const std::vector<Expected> expected = {
         {"Real", true, fileattr::Directory | fileattr::System, 0},
         {"secret.txt", false, fileattr::Hidden | fileattr::ReadOnly, 2},
-        {"toFile", false, fileattr::Hidden | fileattr::ReadOnly, 2},
-        {"toFolder", true, fileattr::Directory | fileattr::System, 0},
+        {"toFile", false, fileattr::Hidden | fileattr::ReadOnly | fileattr::ReparsePoint, 2},
+        {"toFolder", true, fileattr::Directory | fileattr::System | fileattr::ReparsePoint, 0},
     };
     // The real case, another case and a path through "." reach the folder by different routes.
     for (const char* path : {"C:\\L", "c:\\l\\", "C:\\L\\Real\\..\\."}) {

@@ -228,7 +228,7 @@ TEST_F(RegistryFile, MalformedFileNamesTheLineAndIsNeverOverwritten) {
             ADD_FAILURE() << "no error";
         } catch (const RegistryError& e) {
             std::string msg = e.what();
-            EXPECT_NE(msg.find(file.string() + c.where), std::string::npos) << msg;
+            EXPECT_EQ(msg.find(file.filename().string() + c.where), 0u) << msg; // no host folder
         }
         EXPECT_THROW(reg.setValue("A", "y", RegValue::dword(1)), RegistryError);
         EXPECT_THROW(reg.createKey("B"), RegistryError);
@@ -275,9 +275,7 @@ TEST_F(RegistryFile, AKeyDeeperThanWindowsAllowsIsAMalformedLine) {
         reg.openKey("A", RegAccess::Read);
         ADD_FAILURE() << "no error";
     } catch (const RegistryError& e) {
-        EXPECT_NE(std::string(e.what()).find(file.string() + ":5: key deeper than 512 levels"),
-                  std::string::npos)
-            << e.what();
+        EXPECT_EQ(std::string(e.what()), file.filename().string() + ":5: key deeper than 512 levels");
     }
 }
 

@@ -330,6 +330,22 @@ TEST_F(InterpreterTest, ClosingTheConsoleEndsAScriptThatNeverEnds) {
                                               " 0001-go.bat.txt"});
 }
 
+// A console program writes into a console of its own, as Windows gives it one, not into its
+// starter's output; other programs keep their starter's.
+TEST_F(InterpreterTest, AConsoleProgramGetsItsOwnConsole) {
+    for (const char* name : {"java.exe", "setup.exe"}) {
+        const fs::path program = m->machine().files().hostPath(std::string("C:\\scripts\\") + name);
+        fs::copy_file("/bin/echo", program);
+    }
+    auto java = shell.start("\"C:\\scripts\\java.exe\"", "-jar \"D:\\KORVA\\x.jar\"");
+    ASSERT_EQ(java.code, shellcode::Started);
+    ASSERT_TRUE(java.process->wait(std::chrono::seconds(10)));
+    EXPECT_EQ(console("0001-java.exe.txt"), "-jar D:\\KORVA\\x.jar\n");
+    auto setup = shell.start("C:\\scripts\\setup.exe", "");
+    ASSERT_TRUE(setup.process->wait(std::chrono::seconds(10)));
+    EXPECT_FALSE(fs::exists(m->folder() / "consoles" / "0002-setup.exe.txt"));
+}
+
 // Waiting for one script is not waiting for another that started earlier and never ends.
 TEST_F(InterpreterTest, WaitingForOneScriptLeavesTheOthers) {
     place("cmd.exe", "/usr/bin/tail");
@@ -622,6 +638,20 @@ TEST_F(InterpreterTest, MachineWideWaitCoversProgramsButNotServices) {
     EXPECT_TRUE(shell.waitForScripts(std::chrono::seconds(10), {}, true).empty());
     EXPECT_TRUE(running(service));
     ::kill(service, SIGKILL);
+}
+
+// Two runs on one machine: a run's wait is for its own programs, not for the other run's suite.
+TEST_F(InterpreterTest, MachineWideWaitIsForThisRunsProgramsOnly) {
+    const std::string machine = "KORVA_MACHINE=" + m->folder().string();
+    const int other = startDetached({machine, "KORVA_RUN=the-other-run"});
+    const int own = startDetached({machine, "KORVA_RUN=this-run"});
+    shell.setRun("this-run");
+    EXPECT_EQ(shell.waitForScripts(std::chrono::milliseconds(100), {}, true),
+              std::vector<std::string>{"sleep"});
+    ::kill(own, SIGKILL);
+    EXPECT_TRUE(shell.waitForScripts(std::chrono::seconds(10), {}, true).empty());
+    EXPECT_TRUE(running(other));
+    ::kill(other, SIGKILL);
 }
 
 } // namespace

@@ -124,3 +124,24 @@ TEST(Setup, PercentInTheDistributionPathIsDoubledInTheScript) {
     const std::string text = bed.test->machine().files().readFile(kScript);
     EXPECT_NE(text.find("Copy /Y \"D:\\Kit 100%%\\data\\KORVALib.dll\" "), std::string::npos) << text;
 }
+
+// A folder the programs cannot name (a character of another script, read as '?', or so deep
+// that the distribution's files pass MAX_PATH) is said in one box, before any script or start.
+TEST(Setup, AFolderTheProgramsCannotNameIsSaidInOneBoxBeforeAnything) {
+    const std::string deep = "D:\\" + std::string(193, 'k'); // 196 + 64 reach 260
+    for (const std::string& folder : {std::string("C:\\Users\\???????\\Desktop\\KORVA Suite"), deep}) {
+        SetupBed bed(MachineBuilder().win7x64().program(folder + "\\Setup.exe"));
+        bed.ui.answer(kQuestion, MsgResult::Yes);
+        setup::Main(bed.s);
+        ASSERT_EQ(bed.texts().size(), 1u) << folder;
+        EXPECT_EQ(bed.ui.boxes()[0].icon, MsgIcon::Critical);
+        EXPECT_NE(bed.texts()[0].find("cannot run from the folder " + folder + "."), std::string::npos);
+        EXPECT_TRUE(bed.starts().empty()) << folder;
+        EXPECT_FALSE(bed.test->machine().files().exists(kScript));
+    }
+    // One character shallower, it starts.
+    SetupBed fits(MachineBuilder().win7x64().program(deep.substr(0, deep.size() - 1) + "\\Setup.exe"));
+    fits.ui.answer(kQuestion, MsgResult::No);
+    setup::Main(fits.s);
+    EXPECT_EQ(fits.starts().size(), 1u);
+}

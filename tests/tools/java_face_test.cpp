@@ -3,6 +3,7 @@
 #include "platform/testing/MachineBuilder.h"
 #include "tests/tools/ToolRun.h"
 #include "tools/shared/javaface/JavaFace.h"
+#include "tools/shared/service/HostProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,43 @@ TEST(JavaFace, CompilesRunsAndArchivesOnTheMachine) {
 
     auto missing = runTool(bin / "java.exe", {"-jar", "C:\\nothing.jar"}, work, env);
     EXPECT_EQ(missing.status, 1) << missing.output;
+    EXPECT_NE(missing.output.find("C:\\nothing.jar"), std::string::npos) << missing.output;
+    EXPECT_EQ(missing.output.find(m->folder().string()), std::string::npos) << missing.output;
+}
+
+// What the tools say names the machine's paths, and java -version the JDK of the machine.
+TEST(JavaFace, SpeaksOfTheMachine) {
+    auto m = MachineBuilder().win7x64().dir("C:\\x").build();
+    auto& files = m->machine().files();
+    const std::string jdk = "C:\\Program Files\\Java\\jdk1.6.0_12\\bin";
+    files.createDirectory(jdk);
+    for (const char* tool : {"java", "jar"})
+        fs::copy_file(fs::path(KORVA_BIN_DIR) / tool, files.hostPath(jdk + "\\" + tool + ".exe"));
+    const fs::path bin = files.hostPath(jdk);
+    const std::map<std::string, std::string> env{{"KORVA_MACHINE", ""}};
+
+    auto none = runTool(bin / "jar.exe", {"xf", "C:\\x\\none.jar"}, files.hostPath("C:\\x"), env);
+    EXPECT_NE(none.status, 0);
+    EXPECT_NE(none.output.find("C:\\x\\none.jar"), std::string::npos) << none.output;
+    EXPECT_EQ(none.output.find(m->folder().string()), std::string::npos) << none.output;
+
+    auto version = runTool(bin / "java.exe", {"-version"}, files.hostPath("C:\\x"), env);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output.rfind("java version \"1.6.0_12\"\n", 0), 0u) << version.output;
+
+    const std::string drives = (fs::absolute(m->folder()) / "drives").string();
+    const std::pair<std::string, std::string> texts[] = {
+        {"java.nio.file.NoSuchFileException: " + drives + "/C/x/none.jar\n",
+         "java.nio.file.NoSuchFileException: C:\\x\\none.jar\n"},
+        {drives + "/C/Program Files/a.jar (No such file or directory)",
+         "C:\\Program Files\\a.jar (No such file or directory)"},
+        {"'" + drives + "/D/data': gone; " + drives + "/c/y", "'D:\\data': gone; C:\\y"},
+        {"/usr/lib/jvm/x " + drives + "x/C/a", "/usr/lib/jvm/x " + drives + "x/C/a"},
+    };
+    for (const auto& [host, shown] : texts)
+        EXPECT_EQ(korva::services::windowsText(files, host), shown);
+    EXPECT_EQ(korva::faceVersion("C:\\Java\\jre1.6.0_07\\bin\\java.exe"), "1.6.0_07");
+    EXPECT_EQ(korva::faceVersion("C:\\jdk\\bin\\java.exe"), "");
 }
 
 } // namespace

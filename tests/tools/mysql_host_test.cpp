@@ -1,6 +1,8 @@
 // The host side of the machine's MySQL programs, without a server: the option file the host
 // server gets, the socket every program of a machine agrees on, the client's arguments.
 #include "tests/suite/mysql/MySQLBed.h"
+#include "tests/tools/ProgramRun.h"
+#include "tests/tools/ToolRun.h"
 #include "tools/shared/service/MySQLHost.h"
 
 #include "korva/platform/Text.h"
@@ -10,6 +12,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sys/un.h>
 
 using namespace korva;
@@ -213,6 +216,22 @@ TEST(MachineSocket, DeepMachineGetsAPrivateFolderOthersCannotSquat) {
     EXPECT_NE(fresh, folder);
     EXPECT_EQ(socketPath(deep), fresh / "mysql.sock");
     std::filesystem::remove_all(folder);
+
+    // Another host user's folder, made private and named in the machine's record: neither the
+    // server nor a client takes it.
+    if (canRunAsOtherUser()) {
+        const std::string squat = "/tmp/korva-mysql-squat" + std::to_string(::getpid());
+        ASSERT_EQ(runProgram("/bin/mkdir", {"-m", "700", squat}, "/dev/null", true).status, 0);
+        std::ofstream(deep / "services/mysql.folder") << squat << "\n";
+        EXPECT_EQ(untrustedSocketFolder(squat, {65432, 65432}), "it belongs to another user");
+        const auto taken = prepareSocketFolder(deep, me);
+        EXPECT_NE(taken, squat);
+        EXPECT_EQ(socketPath(deep), taken / "mysql.sock");
+        std::filesystem::remove_all(squat);
+        std::filesystem::remove_all(taken);
+    } else {
+        std::cout << "left out: another host user's folder (only root can make one as that user)\n";
+    }
     std::filesystem::remove_all(fresh);
     std::filesystem::remove_all(deep.parent_path());
 }
@@ -238,6 +257,27 @@ TEST(ClientArguments, WindowsDefaultUserUnlessOneIsGiven) {
             expected.push_back("--user=ODBC");
         expected.insert(expected.end(), c.args.begin(), c.args.end());
         EXPECT_EQ(clientArguments("/m/s.sock", c.args), expected) << c.args.front();
+    }
+}
+
+// Without a server the clients say so as the machine's programs: no host program, socket or
+// folder in what the user reads.
+TEST(ClientFace, SpeaksOfTheMachineNotTheHost) {
+    auto m = MachineBuilder().win7x64().dir("C:\\MySQL\\bin").build();
+    auto& files = m->machine().files();
+    for (const char* tool : {"mysql", "mysqladmin"})
+        std::filesystem::copy_file(std::filesystem::path(KORVA_BIN_DIR) / tool,
+                                   files.hostPath(std::string("C:\\MySQL\\bin\\") + tool + ".exe"));
+    const std::string socket = socketPath(m->folder()).string();
+    const std::pair<const char*, std::vector<std::string>> runs[] = {{"mysqladmin", {"version"}},
+                                                                     {"mysql", {"-e", "select @@datadir"}}};
+    for (const auto& [tool, args] : runs) {
+        const auto r = runTool(files.hostPath(std::string("C:\\MySQL\\bin\\") + tool + ".exe"), args,
+                               files.hostPath("C:\\MySQL"), {{"KORVA_MACHINE", m->folder().string()}});
+        EXPECT_NE(r.status, 0) << r.output;
+        EXPECT_THAT(r.output, HasSubstr("'MySQL'")) << tool; // the socket, as the server's pipe
+        for (const std::string& host : {std::string(kClient), socket, m->folder().string()})
+            EXPECT_THAT(r.output, Not(HasSubstr(host))) << tool;
     }
 }
 

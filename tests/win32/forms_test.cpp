@@ -147,6 +147,13 @@ TEST_F(Win32Forms, TabMovesTheFocusEnterAndAccessKeysClickEscapeClosesADialog) {
     EXPECT_FALSE(f.loaded()) << "Escape closes a dialog as its title bar does";
 }
 
+int screenDpi() {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
 RECT rectOf(HWND h) {
     RECT r{};
     GetWindowRect(h, &r);
@@ -209,9 +216,7 @@ TEST_F(Win32Forms, ScreenshotsOfEveryForm) {
     if (g_pictures.empty())
         GTEST_SKIP() << "no folder for the pictures given";
     std::filesystem::create_directories(g_pictures);
-    HDC screen = GetDC(nullptr);
-    const std::string dpi = "-windows-" + std::to_string(GetDeviceCaps(screen, LOGPIXELSY));
-    ReleaseDC(nullptr, screen);
+    const std::string dpi = "-windows-" + std::to_string(screenDpi());
     auto save = [&](FormWindow& w, const std::string& name) {
         const std::string base = g_pictures + "\\" + name + dpi;
         EXPECT_TRUE(w.saveScreenshot(base + ".png")) << base;
@@ -240,7 +245,8 @@ TEST_F(Win32Forms, ScreenshotsOfEveryForm) {
 }
 
 // The main window lies in the work area, and every control on each page is inside the window or
-// reachable by its scroll bar; the tabs stay in one row in reading order whichever is picked.
+// reachable by its scroll bar, also once the user makes the window small; the tabs stay in one
+// row in reading order whichever is picked.
 TEST_F(Win32Forms, MainWindowFitsTheWorkAreaWithItsTabsInReadingOrder) {
     Form& main = suite->forms().AutoLoad();
     FormWindow& window = shown(main);
@@ -257,11 +263,14 @@ TEST_F(Win32Forms, MainWindowFitsTheWorkAreaWithItsTabsInReadingOrder) {
 
     Control& tabs = main.ctl("SSTabMain");
     HWND strip = window.handleOf(tabs);
+    HWND exit = window.handleOf(main.ctl("cmdClose"));
     const int pages = static_cast<int>(tabs.tabCaptions().size());
-    for (int t = 0; t < pages; ++t) {
-        window.showPage(t);
-        ui->doEvents();
-        SCOPED_TRACE("page " + std::to_string(t));
+    auto inClient = [&](HWND h) {
+        RECT r = rectOf(h);
+        MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    auto checkPage = [&] {
         EXPECT_EQ(SendMessageA(strip, TCM_GETROWCOUNT, 0, 0), 1);
         // The tabs in view (the strip may be scrolled) left to right in the pages' order.
         RECT last{};
@@ -288,14 +297,45 @@ TEST_F(Win32Forms, MainWindowFitsTheWorkAreaWithItsTabsInReadingOrder) {
             HWND h = window.handleOf(*c);
             if (!h || !IsWindowVisible(h))
                 continue;
-            RECT r = rectOf(h);
-            MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&r), 2);
+            const RECT r = inClient(h);
             EXPECT_GE(r.left, 0) << c->fullName();
             EXPECT_LE(r.right, client.right) << c->fullName();
             EXPECT_GE(r.top, -static_cast<long>(scrolls ? scroll.nPos : 0)) << c->fullName();
             EXPECT_LE(r.bottom, reach) << c->fullName();
         }
-    }
+        if (scrolls) {
+            // Scrolled to the end, the last button is in the window.
+            SendMessageA(hwnd, WM_VSCROLL, SB_BOTTOM, 0);
+            const RECT r = inClient(exit);
+            EXPECT_GE(r.top, 0);
+            EXPECT_LE(r.bottom, client.bottom);
+            SendMessageA(hwnd, WM_VSCROLL, SB_TOP, 0);
+        }
+    };
+    auto everyPage = [&] {
+        for (int t = 0; t < pages; ++t) {
+            window.showPage(t);
+            ui->doEvents();
+            SCOPED_TRACE("page " + std::to_string(t));
+            checkPage();
+        }
+    };
+    everyPage();
+    // The user makes it small: the content scrolls, nothing is cut off at the sides.
+    SetWindowPos(hwnd, nullptr, 0, 0, MulDiv(760, screenDpi(), 96), MulDiv(420, screenDpi(), 96),
+                 SWP_NOMOVE | SWP_NOZORDER);
+    ui->doEvents();
+    SCOPED_TRACE("made small");
+    checkPage(); // laid out again by the resize itself
+    everyPage();
+    // The focus on a button below the window's edge scrolls it into view.
+    main.ctl("cmdClose").setFocus();
+    ui->doEvents();
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    const RECT r = inClient(exit);
+    EXPECT_GE(r.top, 0);
+    EXPECT_LE(r.bottom, client.bottom);
 }
 
 } // namespace

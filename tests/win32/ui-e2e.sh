@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# ui-e2e.sh PREFIX WINDOWS_BUILD WORKDIR [LINUX_BUILD]: the sample walk through the suite run twice
+# ui-e2e.sh PREFIX WINDOWS_BUILD WORKDIR [LINUX_BUILD [PROFILE]]: the sample walk through the suite run twice
 # under Wine, headless and with Windows' windows on a virtual screen: the two transcripts (every
 # box, start and dumped control) must be the same, so drawing the forms changes nothing in the
 # model. With LINUX_BUILD, the walk also runs on a sample machine given the Wine machine's facts
-# (folders, processor): every control it dumps must read as on Windows, and so must every control
+# (folders, processor; the sample profile PROFILE of examples/profiles, default win7-64, is the
+# Windows of the prefix): every control it dumps must read as on Windows, and so must every control
 # of every form forms.ctl shows (each tab of the main window, the splash, the announcement, the
 # KORVA search dialog) and every box on the way (its icon, buttons and answer).
 # Exit 77 (skipped) when the Windows build is not there, or 32-bit programs cannot run.
 set -euo pipefail
-prefix=$1 build=$2 work=$3 linux=${4:-}
+prefix=$1 build=$2 work=$3 linux=${4:-} profile=${5:-win7-64}
 here=$(cd "$(dirname "$0")" && pwd)
 if [ ! -e "$build/dist/Support_Files/suiterun.exe" ]; then
   echo "$build/dist is not built: run scripts/build-windows.sh (scripts/test.sh does)"
@@ -51,7 +52,7 @@ if ! diff -u "$work/headless.cmp" "$work/windows.cmp"; then
 fi
 
 if [ -n "$linux" ] && [ -x "$linux/bin/suiterun" ]; then
-  KORVA_BUILD="$linux" bash "$here/../../examples/new-machine" "$work/machine" >/dev/null
+  KORVA_BUILD="$linux" bash "$here/../../examples/new-machine" "$work/machine" "$profile" >/dev/null
   fact() {
     local v
     v=$(grep -o "^control AutoLoad.$1 caption=\"[^\"]*" "$work/windows.txt" | sed 's/.*caption="//')

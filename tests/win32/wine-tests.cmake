@@ -14,11 +14,19 @@ add_test(NAME win32_forms_test COMMAND bash ${win32_tests}/forms-dpi.sh ${KORVA_
                                        ${KORVA_WINDOWS_BUILD}/bin/forms_test.exe ${CMAKE_BINARY_DIR}/screenshots)
 add_test(NAME win32_ui_e2e COMMAND bash ${win32_tests}/ui-e2e.sh ${KORVA_WINEPREFIX} ${KORVA_WINDOWS_BUILD}
                                    ${CMAKE_BINARY_DIR}/wine/ui-e2e ${CMAKE_BINARY_DIR})
-set(wine_tests win32_backend_test win32_com_test win32_setup_e2e win32_forms_test win32_ui_e2e)
+# The distribution in a folder named in another script, one near MAX_PATH, and on a read-only CD.
+add_test(NAME win32_places_e2e COMMAND bash ${win32_tests}/places-e2e.sh ${KORVA_WINEPREFIX} ${KORVA_WINDOWS_BUILD}
+                                       ${CMAKE_BINARY_DIR}/wine/places-e2e)
+# Tabs 5 and 6 install the Linux build's 32-bit test packages through Wine's msiexec.
+add_test(NAME win32_msi_e2e COMMAND bash ${win32_tests}/msi-e2e.sh ${KORVA_WINEPREFIX} ${KORVA_WINDOWS_BUILD}
+                                    ${CMAKE_BINARY_DIR}/wine/msi-e2e ${CMAKE_BINARY_DIR})
+set(wine_tests win32_backend_test win32_com_test win32_setup_e2e win32_forms_test win32_ui_e2e win32_places_e2e
+               win32_msi_e2e)
 set_tests_properties(${wine_tests} PROPERTIES FIXTURES_REQUIRED WinePrefix LABELS wine SKIP_RETURN_CODE 77
                                               TIMEOUT 240)
 # They register and unregister the one KORVALib of the prefix.
-set_tests_properties(win32_com_test win32_setup_e2e win32_forms_test win32_ui_e2e PROPERTIES
+set_tests_properties(win32_com_test win32_setup_e2e win32_forms_test win32_ui_e2e win32_places_e2e win32_msi_e2e
+                     PROPERTIES
                      RESOURCE_LOCK KORVALibRegistration)
 
 # The same back end, library and Setup on the 32-bit Windows the suite knows, each on a prefix
@@ -34,9 +42,25 @@ foreach(profile win2k winxp win7-32)
   endforeach()
   add_test(NAME win32_${p}_setup_e2e COMMAND bash ${win32_tests}/setup-e2e.sh ${prefix} ${KORVA_WINDOWS_BUILD}
                                              ${CMAKE_BINARY_DIR}/wine/setup-e2e-${profile})
-  set_tests_properties(win32_${p}_backend_test win32_${p}_com_test win32_${p}_setup_e2e PROPERTIES
-                       FIXTURES_REQUIRED WinePrefix_${p} LABELS wine SKIP_RETURN_CODE 77 TIMEOUT 240)
-  set_tests_properties(win32_${p}_com_test win32_${p}_setup_e2e PROPERTIES RESOURCE_LOCK KORVALibRegistration_${p})
+  add_test(NAME win32_${p}_msi_e2e COMMAND bash ${win32_tests}/msi-e2e.sh ${prefix} ${KORVA_WINDOWS_BUILD}
+                                           ${CMAKE_BINARY_DIR}/wine/msi-e2e-${profile} ${CMAKE_BINARY_DIR})
+  # The controls the walk and the forms dump, alike on the matching sample profile.
+  set(sample_win2k win2000-32)
+  set(sample_winxp xp-32)
+  set(sample_win7-32 win7-32)
+  add_test(NAME win32_${p}_ui_e2e COMMAND bash ${win32_tests}/ui-e2e.sh ${prefix} ${KORVA_WINDOWS_BUILD}
+                                          ${CMAKE_BINARY_DIR}/wine/ui-e2e-${profile} ${CMAKE_BINARY_DIR}
+                                          ${sample_${profile}})
+  set(profile_tests win32_${p}_backend_test win32_${p}_com_test win32_${p}_setup_e2e win32_${p}_msi_e2e
+                    win32_${p}_ui_e2e)
+  set_tests_properties(${profile_tests} PROPERTIES FIXTURES_REQUIRED WinePrefix_${p} LABELS wine
+                                                   SKIP_RETURN_CODE 77 TIMEOUT 240)
+  set_tests_properties(win32_${p}_com_test win32_${p}_setup_e2e win32_${p}_msi_e2e win32_${p}_ui_e2e PROPERTIES
+                       RESOURCE_LOCK KORVALibRegistration_${p})
+  # On Windows 2000 the programs take the 2000 ways also where Wine has the newer functions.
+  if(profile STREQUAL "win2k")
+    set_tests_properties(${profile_tests} PROPERTIES ENVIRONMENT KORVA_ONLY_2000_FUNCTIONS=1)
+  endif()
 endforeach()
 
 # Every shipped program and library loads on Windows 2000 SP4: no import it lacks. The planted

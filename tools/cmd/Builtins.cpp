@@ -101,7 +101,7 @@ int Interpreter::builtin(const std::string& name, const std::string& args, Io io
         m_env["PROMPT"] = trimmed(args).empty() ? "$P$G" : leftTrimmed(args);
         return cmdFile ? clearing(0) : 0;
     }
-    // The file commands, by name and other name; RD alone keeps ERRORLEVEL when it succeeds.
+    // The file commands, by name and other name.
     struct FileCommand {
         const char* name;
         const char* alias;
@@ -117,7 +117,8 @@ int Interpreter::builtin(const std::string& name, const std::string& args, Io io
     for (const FileCommand& c : kFileCommands) {
         if (is(c.name) || (c.alias && is(c.alias))) {
             const int r = (this->*c.run)(args, io);
-            return c.run == &Interpreter::cmdRd ? keeping(r) : clearing(r);
+            // RD reports its failure to && and || but leaves ERRORLEVEL as it was.
+            return c.run == &Interpreter::cmdRd ? r : clearing(r);
         }
     }
     if (is("pushd")) {
@@ -215,40 +216,23 @@ int Interpreter::cmdStart(const std::string& args, Io io) {
     // /WAIT: the program (a batch file in an interpreter of its own) runs to its end, and its
     // exit code is the new ERRORLEVEL.
     const std::string ext = vbLCase(found.substr(std::min(found.size(), found.find_last_of('.'))));
-    std::filesystem::path host;
-    ChildStart start;
-    if (program && (ext == ".bat" || ext == ".cmd")) {
-        host = m_files.hostPath(m_machine.system().systemDirectory() + "\\cmd.exe");
-        start.args = {"/c", "\"" + found + "\" " + parameters};
-        start.commandLine = "cmd /c \"\"" + found + "\" " + parameters + "\"";
-    } else if (program) {
-        host = m_files.hostPath(found);
-        start.args = Shell::splitCommandLine(parameters);
-        start.commandLine = "\"" + found + "\" " + parameters;
+    if (program && (ext == ".bat" || ext == ".cmd"))
+        return runWaited(m_files.hostPath(m_machine.system().systemDirectory() + "\\cmd.exe"),
+                         {"/c", "\"" + found + "\" " + parameters},
+                         "cmd /c \"\"" + found + "\" " + parameters + "\"", directory, io);
+    if (program && isHostExecutable(m_files.hostPath(found)))
+        return runWaited(m_files.hostPath(found), Shell::splitCommandLine(parameters),
+                         "\"" + found + "\" " + parameters, directory, io);
+    // A document: its program, as the shell starts it.
+    ShellStart started = m_machine.shell().start("\"" + found + "\"", parameters);
+    if (started.code <= 32) {
+        line(io.err, "The system cannot find the file " + file + ".");
+        return m_errorLevel = 9009;
     }
-    if (!program || !isHostExecutable(host)) {
-        ShellStart started = m_machine.shell().start("\"" + found + "\"", parameters);
-        if (started.code <= 32) {
-            line(io.err, "The system cannot find the file " + file + ".");
-            return m_errorLevel = 9009;
-        }
-        int code = 0;
-        if (started.process && started.process->wait(std::chrono::hours(24 * 365)))
-            code = started.process->exitCode().value_or(0);
-        m_errorLevel = code;
-        return code;
-    }
-    for (const auto& [name, value] : m_env)
-        start.environment.emplace_back(name, value);
-    start.program = host;
-    start.directory = m_files.hostPath(directory);
-    start.machine = m_machine.folder();
-    start.input = io.in;
-    start.output = io.out;
-    start.error = io.err;
-    const std::optional<int> code = runChild(start);
-    m_errorLevel = code.value_or(1);
-    return m_errorLevel;
+    int code = 0;
+    if (started.process && started.process->wait(std::chrono::hours(24 * 365)))
+        code = started.process->exitCode().value_or(0);
+    return m_errorLevel = code;
 }
 
 int Interpreter::cmdEcho(const std::string& args, Io io) {

@@ -238,15 +238,22 @@ int Interpreter::cmdRd(const std::string& args, Io io) {
             if (w.has('s')) {
                 if (!w.has('q') && !confirm(io, unquote(name) + ", Are you sure (Y/N)? "))
                     return 0;
-                // Depth first: files (read-only ones too), then the folders themselves.
-                std::vector<std::string> stack{full}, folders;
+                // Depth first: files (read-only ones too), then the folders themselves. A link
+                // to a folder goes as a junction does on Windows, never entered.
+                std::vector<std::string> stack, folders;
+                if (m_files.attributes(full) & fileattr::ReparsePoint)
+                    folders.push_back(full);
+                else
+                    stack.push_back(full);
                 while (!stack.empty()) {
                     const std::string dir = stack.back();
                     stack.pop_back();
                     folders.push_back(dir);
                     for (const DirEntry& e : m_files.list(dir)) {
                         const std::string path = join(dir, e.name);
-                        if (e.isDirectory) {
+                        if (e.isDirectory && (e.attributes & fileattr::ReparsePoint)) {
+                            m_files.removeDirectory(path); // the link, not what it leads to
+                        } else if (e.isDirectory) {
                             stack.push_back(path);
                         } else {
                             if (e.attributes & fileattr::ReadOnly)
@@ -255,12 +262,22 @@ int Interpreter::cmdRd(const std::string& args, Io io) {
                         }
                     }
                 }
+                // A drive's root stays: only what it holds goes.
                 for (auto it = folders.rbegin(); it != folders.rend(); ++it)
-                    m_files.removeDirectory(*it);
+                    if (it->size() > 3)
+                        m_files.removeDirectory(*it);
+                if (full.size() <= 3) {
+                    line(io.err, kDenied);
+                    return 5;
+                }
             } else {
                 if (!m_files.list(full).empty()) {
                     line(io.err, "The directory is not empty.");
                     return 145;
+                }
+                if (full.size() <= 3) {
+                    line(io.err, kDenied);
+                    return 5;
                 }
                 m_files.removeDirectory(full);
             }
@@ -306,7 +323,7 @@ int Interpreter::cmdDel(const std::string& args, Io io) {
         std::vector<std::string> folders{folder};
         for (std::size_t k = 0; recurse && k < folders.size(); ++k)
             for (const DirEntry& e : m_files.list(folders[k]))
-                if (e.isDirectory)
+                if (e.isDirectory && !(e.attributes & fileattr::ReparsePoint))
                     folders.push_back(join(folders[k], e.name));
         bool found = false;
         for (const std::string& dir : folders) {
@@ -581,13 +598,19 @@ int Interpreter::cmdType(const std::string& args, Io io) {
         const bool named = w.names.size() > 1 || hasWildcard(nameOf(full));
         const std::string written = unquote(name);
         const std::string shownPrefix = written.substr(0, written.find_last_of("\\:/") + 1);
+        int result = 0;
         for (const DirEntry& e : files) {
             const std::string path = join(parentOf(full), e.name);
             if (named)
                 write(io.err, "\r\n" + shownPrefix + e.name + "\r\n\r\n\r\n");
-            write(io.out, m_files.readFile(path));
+            try {
+                write(io.out, m_files.readFile(path));
+            } catch (const std::exception&) { // unreadable, or a link out of the machine
+                line(io.err, kDenied);
+                result = 1;
+            }
         }
-        return 0;
+        return result;
     });
 }
 

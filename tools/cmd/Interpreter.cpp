@@ -136,6 +136,11 @@ void Interpreter::interactive(Io io) {
 }
 
 int Interpreter::execute(const Node& node, Io io) {
+    if (m_stepsLeft && (*m_stepsLeft)-- == 0) {
+        m_stepsLeft = 0;
+        m_flow = Flow::ExitProcess;
+        return m_errorLevel;
+    }
     switch (node.kind) {
     case Node::Command:
         return executeCommand(node, io);
@@ -333,15 +338,14 @@ int Interpreter::executeText(std::string text, Io io, bool viaCall) {
 
     // The command word: quoted, or up to a delimiter. An internal command may be followed
     // directly by . / \ ( : + and the like (echo. cd\ md\x).
+    // Quotes may open and close anywhere in it ("C:\a"^" b\s.bat" is one word).
     std::size_t end = 0;
-    if (text[0] == '"') {
-        end = text.find('"', 1);
-        end = end == std::string::npos ? text.size() : end + 1;
-        while (end < text.size() && !isDelimiter(text[end]))
-            ++end;
-    } else {
-        while (end < text.size() && !isDelimiter(text[end]) && text[end] != '(' && text[end] != '+')
-            ++end;
+    bool quoted = false;
+    while (end < text.size() && (quoted || !(isDelimiter(text[end]) ||
+                                             (text[0] != '"' && (text[end] == '(' || text[end] == '+'))))) {
+        if (text[end] == '"')
+            quoted = !quoted;
+        ++end;
     }
     std::string word = text.substr(0, end);
     std::string rest = text.substr(end);
@@ -351,9 +355,9 @@ int Interpreter::executeText(std::string text, Io io, bool viaCall) {
             bool handled = false;
             const std::string name = word.substr(0, sep);
             const std::string args = word.substr(sep) + rest;
-            static const char* const withSeparator[] = {"echo",  "cd",  "chdir", "md",   "mkdir", "rd",
-                                                        "rmdir", "dir", "type",  "del",  "erase", "call",
-                                                        "goto",  "ver", "cls",   "title"};
+            static const char* const withSeparator[] = {
+                "echo", "cd",   "chdir", "md",  "mkdir", "rd",  "rmdir", "dir",  "type",  "del", "erase",
+                "call", "goto", "ver",   "cls", "title", "set", "shift", "exit", "pushd", "popd"};
             for (const char* internal : withSeparator)
                 if (equalsIgnoreCase(name, internal)) {
                     const int r = builtin(name, args, io, handled);

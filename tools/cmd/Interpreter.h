@@ -67,6 +67,9 @@ public:
     bool namesProgram(const std::string& word) const { return findProgram(word).has_value(); }
     bool exitRequested() const { return m_flow == Flow::ExitProcess; }
     void setEcho(bool on) { m_echo = on; }
+    // Ends the run after this many commands: the bound a harness puts on scripts that would
+    // never end.
+    void setStepBudget(std::size_t steps) { m_stepsLeft = steps; }
     void setDelayed(bool on) { m_delayed = on; }
 
 private:
@@ -136,6 +139,10 @@ private:
 
     // --- Programs.cpp
     int runProgram(const std::string& name, const std::string& args, Io io, bool viaCall);
+    // A program of the machine run to its end with our handles and environment in the folder
+    // (commandLine as typed); its whole exit code is the new ERRORLEVEL.
+    int runWaited(const std::filesystem::path& host, std::vector<std::string> args, std::string commandLine,
+                  const std::string& folder, Io io);
     std::optional<std::string> findProgram(const std::string& name) const;
 
     // --- Paths.cpp
@@ -171,6 +178,7 @@ private:
     Flow m_flow = Flow::Next;
     std::string m_gotoLabel;
     int m_callDepth = 0;
+    std::optional<std::size_t> m_stepsLeft;
 };
 
 } // namespace korva::cmd

@@ -71,6 +71,35 @@ std::optional<std::string> Interpreter::findProgram(const std::string& nameIn) c
     return std::nullopt;
 }
 
+int Interpreter::runWaited(const std::filesystem::path& host, std::vector<std::string> args,
+                           std::string commandLine, const std::string& folder, Io io) {
+    ChildStart start;
+    start.program = host;
+    start.args = std::move(args);
+    // As Windows passes it: the redirections taken out leave no blanks at the end.
+    while (!commandLine.empty() && isBlank(commandLine.back()))
+        commandLine.pop_back();
+    start.commandLine = std::move(commandLine);
+    for (const auto& [name, value] : m_env)
+        start.environment.emplace_back(name, value);
+    try {
+        start.directory = m_files.hostPath(folder);
+    } catch (const std::exception&) {
+    }
+    start.machine = m_machine.folder();
+    start.input = io.in;
+    start.output = io.out;
+    start.error = io.err;
+    const std::optional<int> code = runChild(start);
+    if (!code) {
+        line(io.err, "Access is denied.");
+        m_errorLevel = 5;
+        return 5;
+    }
+    m_errorLevel = *code;
+    return *code;
+}
+
 int Interpreter::runProgram(const std::string& word, const std::string& args, Io io, bool viaCall) {
     const std::optional<std::string> found = findProgram(word);
     if (!found) {
@@ -103,31 +132,7 @@ int Interpreter::runProgram(const std::string& word, const std::string& args, Io
 
     const std::filesystem::path host = m_files.hostPath(path);
     if (isHostExecutable(host)) {
-        ChildStart start;
-        start.program = host;
-        start.args = Shell::splitCommandLine(args);
-        // As Windows passes it: the redirections taken out leave no blanks at the end.
-        start.commandLine = word + args;
-        while (!start.commandLine.empty() && isBlank(start.commandLine.back()))
-            start.commandLine.pop_back();
-        for (const auto& [name, value] : m_env)
-            start.environment.emplace_back(name, value);
-        try {
-            start.directory = m_files.hostPath(m_cwd);
-        } catch (const std::exception&) {
-        }
-        start.machine = m_machine.folder();
-        start.input = io.in;
-        start.output = io.out;
-        start.error = io.err;
-        const std::optional<int> code = runChild(start);
-        if (!code) {
-            line(io.err, "Access is denied.");
-            m_errorLevel = 5;
-            return 5;
-        }
-        m_errorLevel = *code;
-        return *code;
+        return runWaited(host, Shell::splitCommandLine(args), word + args, m_cwd, io);
     }
     if (ext == ".exe" || ext == ".com") {
         // A placeholder that is no program the machine can run (ERROR_BAD_EXE_FORMAT).

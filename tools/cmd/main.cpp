@@ -96,9 +96,9 @@ bool isSpecial(char c) {
 }
 
 // The words of argv put together again, when no command line came with them: a word with
-// blanks (or none at all) was quoted. A first word that names
-// a program or batch file was quoted as a name and stays so; any other first word was a whole
-// quoted command line, whose quotes Windows strips too.
+// blanks (or none at all) was quoted. A first word that names a program or batch file was
+// quoted as a name and stays so; any other first word was a whole quoted command line, whose
+// quotes Windows strips too.
 std::string joinedWords(int argc, char** argv, int from, bool firstIsCommand,
                         const korva::cmd::Interpreter& interpreter) {
     std::string line;
@@ -141,7 +141,7 @@ std::string commandAfterSwitch(std::string rest, bool keepLiteral,
 // The switches of a command line before /c, /k or the command: what they ask for, and where
 // the command starts (npos: none).
 struct Switches {
-    bool run = false, keep = false, quiet = false, delayed = false, literal = false;
+    bool run = false, quiet = false, delayed = false, literal = false;
     std::size_t command = std::string::npos;
 };
 
@@ -170,7 +170,6 @@ Switches readSwitches(const std::string& line) {
         if (sw == 'c' || sw == 'k') {
             // /c may be glued to its command (cmd /ctmp.cmd).
             s.run = sw == 'c';
-            s.keep = sw == 'k';
             s.command = i + 2;
             return s;
         }

@@ -448,6 +448,31 @@ TEST(CheckUpdateKORVA, QuestionOpensTheSearchFormOnYes) {
     }
 }
 
+// The form is shown inside the check's busy spell: its handlers leave the pointer to the check,
+// and its load and drive change report failures with the critical icon.
+TEST(CheckUpdateKORVA, TheSearchFormKeepsTheChecksBusyPointer) {
+    SuiteBed bed(MachineBuilder().win7x64().drive('E', DriveType::CdRom, false));
+    asWin7x64(bed.suite);
+    bed.ui.answer("would you like to do a more thorough seach", MsgResult::Yes);
+    std::vector<bool> busy;
+    bed.ui.onShowModal = [&](Form& f) {
+        busy.push_back(bed.ui.busy());
+        bed.ui.clearBoxes();
+        f.ctl("DrvList").setCaption("e:");
+        busy.push_back(bed.ui.busy());
+        f.ctl("txtDirectory").setText("C:\\Nowhere");
+        f.ctl("cmdStartSearch").click();
+        busy.push_back(bed.ui.busy());
+        ASSERT_EQ(bed.ui.boxes().size(), 2u);
+        EXPECT_TRUE(bed.ui.boxes()[0].text.ends_with(" in DrvList_Change of module frmSelectKORVADirectory"))
+            << bed.ui.boxes()[0].text;
+        EXPECT_EQ(bed.ui.boxes()[0].icon, MsgIcon::Critical);
+    };
+    EXPECT_FALSE(CheckUpdateKORVA(bed.suite, true));
+    EXPECT_EQ(busy, (std::vector<bool>{true, true, true}));
+    EXPECT_FALSE(bed.ui.busy());
+}
+
 TEST(GetKORVAHomeDir, PackageFolderGivesTheRoot) {
     SuiteBed bed(MachineBuilder().win7x64().dir("C:\\Apps"));
     EXPECT_EQ(getKORVAHomeDir(bed.suite, "C:\\K\\gov\\telma\\vask\\korva\\master\\gui\\"), "C:\\K");

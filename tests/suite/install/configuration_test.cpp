@@ -2,6 +2,8 @@
 #include "tests/suite/install/InstallBed.h"
 
 #include "korva/platform/Files.h"
+#include "korva/platform/Shell.h"
+#include "platform/testing/MySQLPrograms.h"
 #include "suite/install/Installers.h"
 #include "suite/scripts/ScriptTexts.h"
 
@@ -175,6 +177,28 @@ TEST(ConfigureKORVA, WrittenAndStartedClearsThePendingFlag) {
                                                         "Configuring KORVA has been completed."}));
     EXPECT_EQ(starts(bed), std::vector<std::string>{"\"C:\\KORVA20100826\\xConfigureKORVA.bat\" \"\" -> 42"});
     EXPECT_TRUE(bed.machine().files().fileExists("C:\\KORVA20100826\\xConfigureKORVA.bat"));
+}
+
+// The script runs to its end whatever its statements do: with no server to talk to, every one
+// of them fails, and the configuration stays pending instead of being reported completed.
+TEST(ConfigureKORVA, StatementsThatFailedKeepThePendingFlag) {
+    SuiteBed bed(MachineBuilder()
+                     .win7x64()
+                     .windowsPrograms()
+                     .dir("C:\\MySQLData\\data")
+                     .file(kConfig, "masterFolderPath = C:\\KORVA20100826\r\n"));
+    placeMySQL51(bed.machine(), {.folder = "C:\\MySQL"}); // installed, its server not started
+    korvaKnown(bed.suite);
+    bed.suite.gHomeDir = "D:";
+    bed.suite.bKORVAConfigPending = true;
+    EXPECT_FALSE(ConfigureKORVA(bed.suite, true));
+    EXPECT_TRUE(bed.suite.bKORVAConfigPending);
+    const auto texts = bed.boxTexts();
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "Configuring KORVA has been completed."), texts.end());
+    const auto script = bed.machine().shell().lastScript();
+    ASSERT_TRUE(script);
+    EXPECT_TRUE(script->ended());
+    EXPECT_NE(readHostFile(script->console()).find("ERROR 2002"), std::string::npos);
 }
 
 TEST(ConfigureKORVA, UnwritableScriptIsAFailureAndKeepsThePendingFlag) {

@@ -117,7 +117,7 @@ TEST(Configure, ATestThatDidNotEndMovesNothing) {
     cmdConfigureStartMySQL_Click(bed.suite);
     EXPECT_EQ(bed.boxTexts(),
               std::vector<std::string>{
-                  "The MySQL test did not end in time, so MySQL is not configured now. Please click 'Test "
+                  "MySQL is not configured now, as the MySQL test gave no result in time. Please click 'Test "
                   "MySQL' and configure MySQL only when the test says so."});
     EXPECT_FALSE(bed.win().ctl("cmdConfigureStartMySQL").enabled());
     EXPECT_EQ(bed.journal().find("x_ControlFile.bat"), std::string::npos);

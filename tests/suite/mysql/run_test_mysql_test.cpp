@@ -154,6 +154,25 @@ TEST(RunTestMySQL, AScriptThatHasNotEndedFails) {
     EXPECT_EQ(bed.ui.boxes()[0].icon, MsgWarning);
 }
 
+// Another suite on the machine is testing: its list stays its own, and this test waits for it.
+TEST(RunTestMySQL, AnotherSuitesTestIsNotDisturbed) {
+    Bed bed(listing("information_schema\\nmysql\\ntest\\n"));
+    bed.suite.settings.scriptWaitSeconds = 1;
+    const std::string lock = std::string(kMySQLDir) + "\\x_TestMySQL.lock";
+    {
+        // Held as another process would hold it: a second opening of the file.
+        FileLock theirs = bed.machine().files().lock(lock, std::chrono::milliseconds(0));
+        ASSERT_TRUE(theirs.held());
+        bed.machine().files().writeFileAtomic(kOutput, "theirs\r\n");
+        EXPECT_FALSE(RunTestMySQL(bed.suite, true));
+        EXPECT_EQ(bed.suite.status.gMySQLTestMessage,
+                  "Fail 5: The MySQL test could not start within 1 seconds, as another program was testing "
+                  "MySQL.");
+        EXPECT_EQ(bed.machine().files().readFile(kOutput), "theirs\r\n");
+    }
+    EXPECT_TRUE(RunTestMySQL(bed.suite, true)); // given up: the test runs
+}
+
 TEST(ScriptWait, TakenFromTheEnvironment) {
     const std::pair<const char*, int> cases[] = {
         {"5", 5}, {"120", 120}, {"", 60}, {"0", 60}, {"-3", 60}, {"ten", 60}, {"5s", 60}, {"99999999999", 60},

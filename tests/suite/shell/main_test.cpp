@@ -4,6 +4,7 @@
 #include "suite/shell/Main.h"
 
 #include <algorithm>
+#include <fstream>
 
 using namespace korva;
 using namespace korva::testing;
@@ -81,4 +82,17 @@ TEST(GetHomeDir, FindsTheDistributionOrSaysStop) {
         EXPECT_EQ(getHomeDir(bed.suite), c.home) << bed.machine().programPath();
         EXPECT_TRUE(bed.ui.boxes().empty());
     }
+}
+
+// A damaged registry file is said once, by its name, and no window opens on it.
+TEST(Main, AnUnreadableRegistryIsSaidOnce) {
+    SuiteBed bed(distribution());
+    std::ofstream(bed.test().folder() / "registry.reg", std::ios::binary | std::ios::trunc)
+        << "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\A]\r\nrubbish\r\n";
+    Main(bed.suite, "");
+    EXPECT_EQ(bed.boxTexts(),
+              std::vector<std::string>{"Error: The registry of this machine cannot be read: "
+                                       "registry.reg:3: expected a key or a value\r\nThe suite "
+                                       "cannot tell what is installed and does not start."});
+    EXPECT_TRUE(bed.ui.log().empty());
 }

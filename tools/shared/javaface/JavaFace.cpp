@@ -3,6 +3,7 @@
 #include "korva/platform/ChildProcess.h"
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
+#include "tools/shared/service/HostProcess.h"
 
 #include <unistd.h>
 
@@ -137,6 +138,18 @@ std::vector<std::string> mapJar(const FileSystem& files, const std::string& cwd,
 
 } // namespace
 
+std::string faceVersion(const std::string& winProgram) {
+    const auto parts = splitNonEmpty(winProgram, '\\');
+    if (parts.size() < 3 || !equalsIgnoreCase(parts[parts.size() - 2], "bin"))
+        return {};
+    const std::string& folder = parts[parts.size() - 3];
+    for (const char* prefix : {"jdk", "jre"})
+        if (folder.size() > 3 && equalsIgnoreCase(folder.substr(0, 3), prefix) &&
+            std::isdigit(static_cast<unsigned char>(folder[3])))
+            return folder.substr(3);
+    return {};
+}
+
 std::string mapJavaPath(const FileSystem& files, const std::string& winCwd, const std::string& arg) {
     if (arg.empty() || arg == "." || arg == "..")
         return arg;
@@ -188,17 +201,32 @@ int runJavaFace(JavaTool tool, int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         args.push_back(cp1252FromUtf8(argv[i]));
     std::vector<std::string> mapped = mapJavaArguments(tool, machine->files(), winCwd, args);
+    std::error_code selfError;
+    const std::string windowsPath =
+        machine->files().windowsPath(std::filesystem::absolute(argv[0], selfError)).value_or("");
 
-    std::vector<std::string> hostArgs{host};
+    // The version asked before any class or archive: the JDK this face belongs to.
+    if (tool == JavaTool::Java)
+        for (const std::string& a : args) {
+            if (a.empty() || a[0] != '-' || a == "-jar" || a == "-cp" || a == "-classpath")
+                break;
+            const std::string version = a == "-version" ? faceVersion(windowsPath) : std::string();
+            if (!version.empty()) {
+                std::cerr << "java version \"" << version << "\"\n"
+                          << "Runtime Environment (build " << version << ")\n";
+                return 0;
+            }
+        }
+
+    std::vector<std::string> hostArgs;
     for (const std::string& a : mapped)
         hostArgs.push_back(utf8FromCp1252(a));
-    std::vector<char*> execArgs = execList(hostArgs);
 
     ::setenv("KORVA_MACHINE", std::filesystem::absolute(machine->folder()).c_str(), 1);
-    machine.reset();
-    ::execv(host, execArgs.data());
-    std::cerr << argv[0] << ": cannot run " << host << ": " << std::strerror(errno) << '\n';
-    return 1;
+    const FileSystem& files = machine->files();
+    const int status = services::runWithCrLf(
+        host, hostArgs, [&](const std::string& line) { return services::windowsText(files, line); });
+    return status == 127 ? 1 : status;
 }
 
 } // namespace korva

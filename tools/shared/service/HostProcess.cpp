@@ -1,5 +1,8 @@
 #include "tools/shared/service/HostProcess.h"
 
+#include "korva/platform/Files.h"
+
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -40,37 +43,56 @@ bool waitProcessEnd(int handle, std::chrono::milliseconds limit) {
 
 namespace {
 
-// Copies what arrives on from to fd to, every LF not already after a CR becoming CR LF.
-// False at the end of input.
-bool pump(int from, int to, bool& lastWasCr) {
+struct Pumped {
+    int from, to;
+    bool lastWasCr = false;
+    std::string pending; // the part of a line not yet shown, when lines are filtered
+};
+
+// Copies what arrives on from to fd to, every LF not already after a CR becoming CR LF, whole
+// lines through shown when given. False at the end of input.
+bool pump(Pumped& p, const LineFilter& shown) {
     char in[8192];
-    const ssize_t n = ::read(from, in, sizeof in);
+    const ssize_t n = ::read(p.from, in, sizeof in);
     if (n < 0 && (errno == EINTR || errno == EAGAIN))
         return true;
-    if (n <= 0)
-        return false;
-    std::string out;
-    out.reserve(static_cast<std::size_t>(n) + 64);
-    for (ssize_t i = 0; i < n; ++i) {
-        if (in[i] == '\n' && !lastWasCr)
-            out += '\r';
-        out += in[i];
-        lastWasCr = in[i] == '\r';
+    std::string text;
+    if (!shown) {
+        if (n <= 0)
+            return false;
+        text.assign(in, static_cast<std::size_t>(n));
+    } else {
+        if (n > 0)
+            p.pending.append(in, static_cast<std::size_t>(n));
+        const std::size_t end = n <= 0 ? p.pending.size() : p.pending.rfind('\n') + 1;
+        if (end > 0 && end <= p.pending.size()) {
+            text = shown(p.pending.substr(0, end));
+            p.pending.erase(0, end);
+        }
     }
+    std::string out;
+    out.reserve(text.size() + 64);
+    for (char c : text) {
+        if (c == '\n' && !p.lastWasCr)
+            out += '\r';
+        out += c;
+        p.lastWasCr = c == '\r';
+    }
+    const int to = p.to;
     for (std::size_t done = 0; done < out.size();) {
         const ssize_t w = ::write(to, out.data() + done, out.size() - done);
         if (w < 0 && errno == EINTR)
             continue;
         if (w <= 0)
-            return true; // the reader went away; keep draining so the child can end
+            break; // the reader went away; keep draining so the child can end
         done += static_cast<std::size_t>(w);
     }
-    return true;
+    return n > 0;
 }
 
 } // namespace
 
-int runWithCrLf(const std::string& program, const std::vector<std::string>& args) {
+int runWithCrLf(const std::string& program, const std::vector<std::string>& args, const LineFilter& shown) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args)
@@ -95,7 +117,7 @@ int runWithCrLf(const std::string& program, const std::vector<std::string>& args
     ::close(err[1]);
     std::signal(SIGPIPE, SIG_IGN);
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    bool crOut = false, crErr = false;
+    Pumped pumped[2] = {{out[0], 1, false, {}}, {err[0], 2, false, {}}};
     int open = 2;
     while (open > 0) {
         if (::poll(fds, 2, -1) < 0) {
@@ -106,7 +128,7 @@ int runWithCrLf(const std::string& program, const std::vector<std::string>& args
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
-            if (!pump(fds[i].fd, i == 0 ? 1 : 2, i == 0 ? crOut : crErr)) {
+            if (!pump(pumped[i], shown)) {
                 ::close(fds[i].fd);
                 fds[i].fd = -1;
                 --open;
@@ -119,6 +141,44 @@ int runWithCrLf(const std::string& program, const std::vector<std::string>& args
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
     return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+std::string windowsText(const FileSystem& files, const std::string& text) {
+    if (files.drives().empty())
+        return text;
+    std::string root;
+    try {
+        root = files.hostPath(std::string(1, files.drives().front().letter) + ":\\").parent_path().string() +
+               "/";
+    } catch (const std::exception&) {
+        return text;
+    }
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t found; (found = text.find(root, at)) != std::string::npos;) {
+        const std::size_t letter = found + root.size();
+        if (letter >= text.size() || !std::isalpha(static_cast<unsigned char>(text[letter])) ||
+            (letter + 1 < text.size() && text[letter + 1] != '/' && text[letter + 1] != '\n' &&
+             text[letter + 1] != '\r' && text[letter + 1] != ' ')) {
+            out += text.substr(at, letter - at);
+            at = letter;
+            continue;
+        }
+        out += text.substr(at, found - at);
+        out += static_cast<char>(std::toupper(static_cast<unsigned char>(text[letter])));
+        out += ":\\";
+        std::size_t end = letter + 1 < text.size() && text[letter + 1] == '/' ? letter + 2 : letter + 1;
+        for (; end < text.size(); ++end) {
+            const char c = text[end];
+            if (c == '\n' || c == '\r' || c == '"' || c == '\'' || c == '\t' || c == ';' || c == ',' ||
+                ((c == ':' || c == ' ') && end + 1 < text.size() &&
+                 (text[end + 1] == ' ' || (c == ' ' && text[end + 1] == '('))))
+                break;
+            out += c == '/' ? '\\' : c;
+        }
+        at = end;
+    }
+    return out + text.substr(at);
 }
 
 } // namespace korva::services

@@ -1,9 +1,14 @@
 #pragma once
 // Host process helpers for the service programs.
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace korva {
+class FileSystem;
+}
 
 namespace korva::services {
 
@@ -16,8 +21,17 @@ int openProcessHandle(int pid);
 // Waits for the process behind handle to end, or for limit. True when it ended.
 bool waitProcessEnd(int handle, std::chrono::milliseconds limit);
 
+// What a line of a host program's output reads as on the machine (the line with its LF).
+using LineFilter = std::function<std::string(const std::string& line)>;
+
 // Runs program (host path) with args, its output lines ended CR LF as a Windows console
-// program writes them; input is the caller's. Returns its exit status (127: not startable).
-int runWithCrLf(const std::string& program, const std::vector<std::string>& args);
+// program writes them, each whole line passed through shown first when given; input is the
+// caller's. Returns its exit status (127: not startable).
+int runWithCrLf(const std::string& program, const std::vector<std::string>& args,
+                const LineFilter& shown = {});
+
+// The text with each host path under the machine's drives folder written as its Windows path
+// (C:\x\none.jar). A path ends at a line end, a quote, a tab, ';', ',', ": " or " (".
+std::string windowsText(const FileSystem& files, const std::string& text);
 
 } // namespace korva::services

@@ -1,6 +1,7 @@
 #include "tools/shared/service/MySQLHost.h"
 
 #include "korva/platform/Machine.h"
+#include "korva/platform/ServiceRecord.h"
 #include "korva/platform/Text.h"
 #include "tools/shared/service/HostProcess.h"
 
@@ -12,10 +13,12 @@
 #include <fstream>
 #include <initializer_list>
 #include <iostream>
+#include <memory>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -130,15 +133,7 @@ fs::path prepareSocketFolder(const fs::path& machineFolder, const ServerAccount&
 }
 
 void releaseSocketFolder(const fs::path& machineFolder) {
-    const fs::path recorded = socketFolder(machineFolder);
-    struct stat st {};
-    if (recorded == usualSocketFolder(machineFolder) || recorded.parent_path() != "/tmp" ||
-        !recorded.filename().string().starts_with("korva-mysql-") || ::lstat(recorded.c_str(), &st) != 0 ||
-        !S_ISDIR(st.st_mode))
-        return;
-    std::error_code ec;
-    fs::remove_all(recorded, ec);
-    fs::remove(folderRecord(machineFolder), ec);
+    releaseServiceFolders(fs::absolute(machineFolder).lexically_normal());
 }
 
 const std::vector<std::string>& retiredServerOptions() {
@@ -459,8 +454,9 @@ int clientMain(const char* hostProgram, const char* name, int argc, char** argv)
     // A socket in a folder others could have made or entered may be anyone's server.
     if (const std::string why = untrustedSocketFolder(socket.parent_path(), account); !why.empty()) {
         const bool missing = !fs::exists(fs::symlink_status(socket.parent_path()));
-        std::cerr << "ERROR 2002 (HY000): Can't connect to local server through socket '" << socket.string()
-                  << "' (" << (missing ? 2 : 13) << ")\r\n";
+        // Named as the server's pipe, as the client's other messages name it.
+        std::cerr << "ERROR 2002 (HY000): Can't connect to local server through socket 'MySQL' ("
+                  << (missing ? 2 : 13) << ")\r\n";
         return 1;
     }
     const auto args = clientArguments(socket, std::vector<std::string>(argv + 1, argv + argc));
@@ -473,7 +469,21 @@ int clientMain(const char* hostProgram, const char* name, int argc, char** argv)
         std::cerr << name << ": " << hostProgram << ": " << std::strerror(errno) << '\n';
         return 127;
     }
-    return services::runWithCrLf(hostProgram, args);
+    // What the client says reads as on Windows: its own name, the server's pipe for the socket,
+    // the machine's paths.
+    std::unique_ptr<Machine> machine;
+    try {
+        machine = Machine::open(machineFolder);
+    } catch (const std::exception&) {
+    }
+    return services::runWithCrLf(hostProgram, args, [&](std::string line) {
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{kAdmin, "mysqladmin"},
+                                       {kClient, "mysql"},
+                                       {socket.string(), "MySQL"}})
+            for (std::size_t at; (at = line.find(from)) != std::string::npos;)
+                line.replace(at, from.size(), to);
+        return machine ? services::windowsText(machine->files(), line) : line;
+    });
 }
 
 } // namespace korva::mysqlhost

@@ -118,8 +118,8 @@ private:
     // Learns whether the started program took the offered lines, waiting for it up to a few
     // seconds when wait is set; when it did not, the lines stay with this run.
     void settleOffer(bool wait);
-    // Waits for this program's scripts (machineWide: every script of the machine); the ones
-    // still running, described for the transcript.
+    // Waits for this program's scripts (machineWide: every script and program of this run on
+    // the machine); the ones still running, described for the transcript.
     std::string scriptsStillRunning(bool machineWide);
 
     BasicUi& m_ui;
@@ -127,6 +127,8 @@ private:
     std::size_t m_next = 0;
     std::vector<ControlLine> m_rules;
     std::filesystem::path m_transcript;
+    // The run's name: handed to every started program (KORVA_RUN), which keeps it for its own.
+    std::string m_run;
     Shell* m_shell = nullptr;
     std::chrono::milliseconds m_scriptWait;
     std::filesystem::path m_offer; // lines offered to the program being started or just started

@@ -6,11 +6,13 @@
 // folder), 53 file not found, 70 permission denied, 61 disk full, 75 path/file access error.
 #include "korva/platform/Text.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korva {
@@ -22,12 +24,13 @@ inline constexpr unsigned Hidden = 2;
 inline constexpr unsigned System = 4;
 inline constexpr unsigned Directory = 16;
 inline constexpr unsigned Archive = 32;
+inline constexpr unsigned ReparsePoint = 1024; // a link: a folder's is removed, never entered
 } // namespace fileattr
 
 struct DirEntry {
     std::string name; // code page 1252, real case
     bool isDirectory = false;
-    unsigned attributes = fileattr::Normal; // ReadOnly | Hidden | System (| Directory)
+    unsigned attributes = fileattr::Normal; // ReadOnly | Hidden | System (| Directory) (| ReparsePoint)
     std::uint64_t size = 0;
 };
 
@@ -102,6 +105,33 @@ private:
     mutable Identity m_identity;
 };
 
+// An exclusive hold on a lock file of the machine, given up when the object goes or its
+// program ends: two programs that use the same generated files take it first. Move-only.
+class FileLock {
+public:
+    FileLock() = default;
+    FileLock(FileLock&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    FileLock& operator=(FileLock&& other) noexcept {
+        if (this != &other) {
+            release();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock() { release(); }
+
+    bool held() const { return m_fd >= 0; }
+
+private:
+    friend class FileSystem;
+    explicit FileLock(int fd) : m_fd(fd) {}
+    void release() noexcept;
+
+    int m_fd = -1;
+};
+
 class FileSystem {
 public:
     // drivesRoot: <machine>/drives; drives: the [drives] table of machine.ini.
@@ -113,6 +143,10 @@ public:
     std::filesystem::path hostPath(std::string_view winPath) const;
     // Host path of an existing item, nullopt when it is missing; throws as hostPath does.
     std::optional<std::filesystem::path> existingHostPath(std::string_view winPath) const;
+    // The host path of an item a program opens itself; throws 70 when the path leads out of the
+    // machine's drives through a link, also a dangling one (no program of the machine reads or
+    // writes outside its folder), and as hostPath does.
+    std::filesystem::path confinedHostPath(std::string_view winPath) const;
     // Windows path of a host path under the drives folder (real case kept), or nullopt.
     std::optional<std::string> windowsPath(const std::filesystem::path& host) const;
 
@@ -147,6 +181,10 @@ public:
     unsigned attributes(std::string_view winPath) const; // throws 53/76
     void setAttributes(std::string_view winPath, unsigned attributes);
 
+    // Takes the lock file winPath (made when missing), waiting up to limit while another
+    // program holds it; not held when the limit passed or the file cannot be made.
+    FileLock lock(std::string_view winPath, std::chrono::milliseconds limit) const;
+
     // The [drives] table; ready reflects whether the drive's folder exists now.
     const std::vector<DriveInfo>& drives() const;
 
@@ -160,6 +198,9 @@ private:
     int openHostFolder(std::string_view winDir, std::filesystem::path& host) const;
     std::vector<DirEntry> listFolder(std::string_view winDir, bool details) const;
     void writeHost(const std::filesystem::path& target, std::string_view bytes, unsigned mode) const;
+    // Throws 70 when host leads out of the drives through a link (through its last component
+    // too when followLast).
+    void confine(const std::filesystem::path& host, bool followLast) const;
 
     std::filesystem::path m_root;
     mutable std::vector<DriveInfo> m_drives;

@@ -50,6 +50,10 @@ public:
     std::string programFolder() const;
     // Tests place the "running program" anywhere on the machine.
     void setProgramPath(std::string winPath) { m_programPath = std::move(winPath); }
+    // The longest path the distribution holds below its folder
+    // ("\MySQL_Query_Browser\mysql-gui-tools-5.0-r16-win32.msi"), with room: from a folder longer
+    // than MAX_PATH (260) less this, not every file of it can be named.
+    static constexpr std::size_t kDeepestInDistribution = 64;
 
     // In-process libraries that createComObject loaded, by host path: they stay loaded while
     // the machine is open, as a Windows process keeps its servers loaded.

@@ -19,4 +19,9 @@ void writeServiceRecord(const std::filesystem::path& file, int pid);
 std::optional<int> recordedServiceProcess(const std::filesystem::path& machineFolder,
                                           const std::filesystem::path& file);
 
+// Removes the private folders in /tmp that the machine's services/*.folder records name (made
+// for a service whose socket would not fit in the machine's folder) and the records, once the
+// services have ended. A record naming anything else removes nothing but itself.
+void releaseServiceFolders(const std::filesystem::path& machineFolder);
+
 } // namespace korva

@@ -130,6 +130,8 @@ public:
     // The process id of the host program that the last start ran, if it ran one, and whether
     // a program of that id still runs.
     std::optional<int> lastProgramId() const { return m_lastProgram; }
+    // The script that the last start ran, if it ran one (its end, exit code and console).
+    std::shared_ptr<RunningScript> lastScript() const { return m_lastScript; }
     static bool programRunning(int processId);
 
     // Reports the scripts that have ended since the last call; returns how many still run.
@@ -147,6 +149,11 @@ public:
     // Other scripts may go on running.
     bool waitForScript(std::string_view file, std::chrono::milliseconds limit,
                        const std::function<void()>& between = {});
+
+    // The run this shell's starts belong to (KORVA_RUN in their environment): a machine-wide
+    // wait counts only the programs of this run, not those of another suite or run on the
+    // same machine. Empty: every program of the machine.
+    void setRun(std::string run) { m_run = std::move(run); }
 
     // The journal's time stamps come from this clock (the machine's); none: the host's.
     void setClock(const Clock* clock) { m_clock = clock; }
@@ -171,6 +178,8 @@ private:
     std::string m_systemDirectory;
     EnvironmentEdits m_environment;
     std::optional<int> m_lastProgram;
+    std::shared_ptr<RunningScript> m_lastScript;
+    std::string m_run;
     std::vector<std::shared_ptr<RunningScript>> m_scripts; // ends not yet reported
     std::function<void(const std::string&, const std::string&, int)> m_observer;
     std::function<void(const RunningScript&)> m_endObserver;
