@@ -5,7 +5,7 @@
 # server, installs KORVA and its default database, configures KORVA, installs the Query Browser
 # and the ODBC driver, and exits. Run again on the finished machine it takes the paths for
 # what is installed: Setup MySQL only asks (No), the buttons a fresh MySQL needs are not
-# enabled and their "if enabled" clicks are skipped, the installed packages are left (Cancel).
+# enabled and their "if enabled" clicks are skipped, and the installed packages are kept (Cancel).
 
 # Setup: register the library and the tab control.
 answer Yes "requires that a KORVA library"
@@ -18,13 +18,16 @@ answer Yes "Would you like to create a desktop icon"
 answer Yes "Would you like to add the MySQL directory"
 # A machine whose MySQL works already: Setup MySQL keeps it.
 answer No "MySQL 5.1.32 has been installed successfully."
-# A package whose product is installed already (the Query Browser, the ODBC driver on a
-# second run) is left as it is.
-answer Cancel "is already installed on this computer"
+# A second run: the Query Browser's and the ODBC driver's packages, already installed, are
+# left as they are.
+answer Cancel "is already installed on this computer."
 # Configure KORVA's refresh: the quick search finds KORVA where its installer put it; the
 # default database is offered and unpacked.
 answer No "would you like to do a more thorough seach"
 answer Yes "default database 'korvadb20100830' is either not installed or corrupted"
+# A second run: the Query Browser's and the ODBC driver's packages are installed already and
+# are left as they are.
+answer Cancel "is already installed on this computer"
 
 # Setup's script registers the library before the suite starts.
 wait
@@ -65,8 +68,7 @@ wait
 click cmdTestKORVA
 wait
 
-# The Query Browser and the ODBC driver: their packages install without questions (on a second
-# run they ask, and are left as they are).
+# The Query Browser and the ODBC driver: their packages install without questions.
 tab 5
 click cmdInstallBrowser
 wait

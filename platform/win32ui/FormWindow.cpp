@@ -264,14 +264,15 @@ SIZE FormWindow::measure(const std::string& caption, Face face, int width) const
     auto key = std::make_tuple(caption, face, width);
     if (auto it = m_measured.find(key); it != m_measured.end())
         return it->second;
-    HDC dc = GetDC(m_hwnd);
+    // A memory context like the screen's measures alike, without asking the window system for
+    // a window's context each time (a round trip to the X server under Wine).
+    static const HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font(face));
     RECT r{0, 0, std::max(width, 1), 0};
     const std::string text = caption.empty() ? std::string("M") : caption;
     DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r,
               DT_CALCRECT | DT_EXPANDTABS | (width > 0 ? DT_WORDBREAK : DT_SINGLELINE));
     SelectObject(dc, old);
-    ReleaseDC(m_hwnd, dc);
     if (m_measured.size() > 20000)
         m_measured.clear();
     return m_measured[key] = SIZE{r.right - r.left, r.bottom - r.top};

@@ -126,6 +126,7 @@ dump lblCPU
 dump lblTotalMemory
 dump lblMySQLDirectory
 tab 3
+dump txtKORVAAppDir
 click cmdConfigureStartMySQL
 ' 2
 t=$work/start.txt
@@ -143,6 +144,8 @@ expect "$t" 'control AutoLoad.lblWindowsSysDir caption="C:\windows\system32" vis
 expect "$t" "control AutoLoad.lblNumberProcessor caption=\"$(nproc)\""
 expect "$t" 'control AutoLoad.lblCPU caption="586"' # the processor type a 32-bit program is told
 expect "$t" "control AutoLoad.lblMySQLDirectory caption=\"$mysql_dir\""
+# The KORVA folder proposed in this Windows' 32-bit program folder.
+expect "$t" "control AutoLoad.txtKORVAAppDir text=\"C:\\$programs\\KORVA20100826\""
 expect "$t" "control AutoLoad.lblWindowsVersion caption=\"$windows, version: "
 mb=$(awk '/MemTotal/ { printf "%.0f", $2 / 1024 }' /proc/meminfo)
 shown=$(grep -o 'lblTotalMemory caption="[0-9]*' "$t" | grep -o '[0-9]*$' || echo 0)

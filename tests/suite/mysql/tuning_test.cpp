@@ -218,6 +218,23 @@ TEST(TuneMySQL, AScriptThatHasNotEndedChangesNothing) {
     EXPECT_FALSE(bed.exists("C:\\MySQL\\KORVA.ini"));
 }
 
+// Another suite tuning on the machine: its query files are left alone, nothing is changed.
+TEST(TuneMySQL, AnotherSuitesTuningIsNotDisturbed) {
+    Bed bed(server(variables("DISABLED", "8388608")));
+    bed.suite.settings.scriptWaitSeconds = 1;
+    bed.machine().files().writeFileAtomic("C:\\MySQL\\MyVariables.txt", "theirs");
+    const FileLock theirs =
+        bed.machine().files().lock("C:\\MySQL\\MyVariables.lock", std::chrono::milliseconds(0));
+    ASSERT_TRUE(theirs.held());
+    cmdTuneMySQL_Click(bed.suite);
+    EXPECT_EQ(bed.boxTexts(),
+              std::vector<std::string>{"Warning: Unable to tune MySQL. Another program on this "
+                                       "machine is tuning MySQL. KORVA.ini has not been changed."});
+    EXPECT_EQ(bed.machine().files().readFile("C:\\MySQL\\MyVariables.txt"), "theirs");
+    EXPECT_TRUE(bed.suite.bTuningPending);
+    EXPECT_FALSE(bed.exists("C:\\MySQL\\KORVA.ini"));
+}
+
 // The server runs the file's values; memory available now (less than when the file was written)
 // is no reason to rewrite it.
 TEST(TuneMySQL, TheOptionFileIsTheReference) {
