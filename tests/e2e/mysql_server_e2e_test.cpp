@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace korva;
@@ -56,6 +57,16 @@ protected:
         ASSERT_THAT(t, HasSubstr(kPassed)) << t << consoles();
     }
     bool serverRuns() { return m_run->mysql("-e \"select 1;\"") == 0; }
+    // The machine's processes still running, each with its command line, for the failure messages.
+    std::string runningProcesses() {
+        std::string all;
+        for (int pid : machineProcesses(m_run->folder())) {
+            std::string line = readProcFile("/proc/" + std::to_string(pid) + "/cmdline");
+            std::replace(line.begin(), line.end(), '\0', ' ');
+            all += std::to_string(pid) + ": " + line + "\n";
+        }
+        return all;
+    }
     // Every console of the machine's scripts, for the failure messages.
     std::string consoles() {
         std::string all;
@@ -90,15 +101,15 @@ TEST_P(MySQLTab, TestMySQLFailsOnAStoppedOrRefusedServer) {
     configure();
     std::string out;
     EXPECT_EQ(m_run->net("stop MySQL", &out), 0) << out;
-    EXPECT_THAT(suite("click cmdTestMySQL\n"), HasSubstr(kFailedAll));
+    EXPECT_THAT(suite("click cmdTestMySQL\n"), HasSubstr(kFailedAll)) << consoles();
 
     const fs::path ini = m_run->folder() / "drives/C/MySQL/KORVA.ini";
     std::ofstream(ini, std::ios::app | std::ios::binary) << "[mysqld]\r\nfrobnicate_buffer=1\r\n";
-    EXPECT_EQ(m_run->net("start MySQL", &out), 2);
+    EXPECT_EQ(m_run->net("start MySQL", &out), 2) << out;
     EXPECT_THAT(out, HasSubstr("The MySQL service could not be started."));
     EXPECT_THAT(m_run->readData("data/mysqld.err"), HasSubstr("unknown variable 'frobnicate_buffer=1'"));
-    EXPECT_THAT(suite("click cmdTestMySQL\n"), HasSubstr(kFailedAll));
-    EXPECT_TRUE(machineProcesses(m_run->folder()).empty());
+    EXPECT_THAT(suite("click cmdTestMySQL\n"), HasSubstr(kFailedAll)) << consoles();
+    EXPECT_EQ(runningProcesses(), "");
 }
 
 // 3. Tune MySQL reads the running server: no change while it runs what KORVA.ini says, and the
@@ -192,7 +203,7 @@ TEST_P(MySQLTab, StopMachineEndsTheServerBesideAnotherMachine) {
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_FALSE(serverRuns());
     EXPECT_FALSE(fs::exists(m_run->folder() / "services/MySQL.pid"));
-    EXPECT_TRUE(machineProcesses(m_run->folder()).empty());
+    EXPECT_EQ(runningProcesses(), "");
     EXPECT_EQ(other.mysql("-e \"select 1;\""), 0) << "the other machine's server still runs";
 }
 
