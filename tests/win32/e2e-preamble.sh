@@ -16,3 +16,13 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # expect TRANSCRIPT FRAGMENT: a line of the transcript holds the fragment.
 expect() { grep -qF -- "$2" "$1" || fail "$(basename "$1"): no line with: $2"; }
+# transcript NAME ENDS: waits until $work/NAME.txt has ENDS lines "end" or "exit N" (Setup's and
+# each suite's: the suite runs on after Setup has ended), then shows it.
+transcript() {
+  for _ in $(seq 600); do
+    [ "$(grep -cxE 'end|exit [0-9]+' "$work/$1.txt" 2>/dev/null)" -ge "$2" ] && break
+    sleep 0.1
+  done
+  echo "---- $1 transcript"
+  cat "$work/$1.txt"
+}

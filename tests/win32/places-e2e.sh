@@ -36,12 +36,7 @@ setup() {
   (cd "$folder" && KORVA_UI=headless KORVA_CONTROL="$(winpath "$work/$name.ctl")" \
     KORVA_TRANSCRIPT="$(winpath "$work/$name.txt")" timeout 60 wine "$winfolder\\Setup.exe") ||
     fail "$name: Setup exit $?"
-  for _ in $(seq 600); do
-    [ "$(grep -cxE 'end|exit [0-9]+' "$work/$name.txt" 2>/dev/null)" -ge "$ends" ] && break
-    sleep 0.1
-  done
-  echo "---- $name transcript"
-  cat "$work/$name.txt"
+  transcript "$name" "$ends"
   if grep '^start' "$work/$name.txt" | grep -qF '?'; then
     fail "$name: a start names a path with '?'"
   fi

@@ -41,19 +41,13 @@ cleanup() {
 trap cleanup EXIT
 cleanup
 
-# run NAME CONTROL-LINES ENDS: Setup with the control file; waits until the transcript has ENDS
-# "end" lines (Setup's and each suite's), as the suite runs on after Setup has ended.
+# run NAME CONTROL-LINES ENDS: Setup with the control file, then its transcript once it has ENDS ends.
 run() {
   local name=$1 lines=$2 ends=$3
   printf '%s' "$lines" >"$work/$name.ctl"
   (cd "$work/dist" && KORVA_UI=headless KORVA_CONTROL="$(winpath "$work/$name.ctl")" \
     KORVA_TRANSCRIPT="$(winpath "$work/$name.txt")" timeout 60 wine Setup.exe) || fail "$name: Setup exit $?"
-  for _ in $(seq 600); do
-    [ "$(grep -cxE 'end|exit [0-9]+' "$work/$name.txt" 2>/dev/null)" -ge "$ends" ] && break
-    sleep 0.1
-  done
-  echo "---- $name transcript"
-  cat "$work/$name.txt"
+  transcript "$name" "$ends"
 }
 
 # 1. Registration on Yes, then the suite's start.
