@@ -25,9 +25,6 @@ answer Cancel "is already installed on this computer."
 # default database is offered and unpacked.
 answer No "would you like to do a more thorough seach"
 answer Yes "default database 'korvadb20100830' is either not installed or corrupted"
-# A second run: the Query Browser's and the ODBC driver's packages are installed already and
-# are left as they are.
-answer Cancel "is already installed on this computer"
 
 # Setup's script registers the library before the suite starts.
 wait

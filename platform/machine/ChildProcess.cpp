@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,17 +29,26 @@ bool isWindowsEntry(std::string_view entry) {
            (startsWith(entry, kMarker) && entry.size() > kMarker.size() && entry[kMarker.size()] == '=');
 }
 
-// The file this program hands its whole exit code to, taken from the environment as the
-// program starts so that no program it starts finds it.
-const std::string& exitCodeFile() {
-    static const std::string path = [] {
-        std::string p;
-        if (const char* v = std::getenv(kExitCodeVariable))
-            p = v;
+// The descriptor this program hands its whole exit code to, taken from the environment as
+// the program starts and closed on exec, so that no program it starts finds it. Only the
+// channel's own file counts: a host program between two programs of the machine may pass on
+// the variable with another file at that number.
+int exitCodeFd() {
+    static const int fd = [] {
+        const char* v = std::getenv(kExitCodeVariable);
+        const bool named = v && std::string_view(v) == std::to_string(kExitCodeFd);
         ::unsetenv(kExitCodeVariable);
-        return p;
+        if (!named)
+            return -1;
+        char target[64] = {};
+        const std::string link = "/proc/self/fd/" + std::to_string(kExitCodeFd);
+        const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+        if (n <= 0 || !startsWith(std::string_view(target, static_cast<std::size_t>(n)), "/memfd:korva-exit"))
+            return -1;
+        ::fcntl(kExitCodeFd, F_SETFD, FD_CLOEXEC);
+        return kExitCodeFd;
     }();
-    return path;
+    return fd;
 }
 
 constexpr const char* kCommandLineVariable = "KORVA_COMMAND_LINE";
@@ -62,57 +72,37 @@ const std::optional<std::string>& commandLineGiven() {
 }
 
 // Taken before main runs, whether or not the program uses them.
-[[maybe_unused]] const std::string& g_exitCodeFile = exitCodeFile();
+[[maybe_unused]] const int g_exitCodeFd = exitCodeFd();
 [[maybe_unused]] const std::optional<std::string>& g_commandLine = commandLineGiven();
 
 } // namespace
 
-ExitCodeChannel::ExitCodeChannel() {
-    std::error_code ec;
-    std::string pattern = (std::filesystem::temp_directory_path(ec) / "korva-exit-XXXXXX").string();
-    if (ec)
-        pattern = "/tmp/korva-exit-XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::close(fd);
-    m_path = pattern;
-    m_entry = std::string(kExitCodeVariable) + "=" + m_path;
+ExitCodeChannel::ExitCodeChannel() : m_fd(::memfd_create("korva-exit", MFD_CLOEXEC)) {
+    if (m_fd >= 0)
+        m_entry = std::string(kExitCodeVariable) + "=" + std::to_string(kExitCodeFd);
 }
 
 ExitCodeChannel::~ExitCodeChannel() {
-    if (m_owned && !m_path.empty())
-        ::unlink(m_path.c_str());
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
-int wholeExitCode(const char* path, int pid, int status) {
+int wholeExitCode(int fd, int pid, int status) {
     if (WIFSIGNALED(status))
         return 128 + WTERMSIG(status);
     const int low = WEXITSTATUS(status);
-    if (!path || !*path)
-        return low;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return low;
     std::int32_t record[2] = {0, 0}; // process id, code
-    const ssize_t n = ::read(fd, record, sizeof record);
-    ::close(fd);
-    if (n == static_cast<ssize_t>(sizeof record) && record[0] == pid && (record[1] & 0xFF) == low)
+    if (fd >= 0 && ::pread(fd, record, sizeof record, 0) == static_cast<ssize_t>(sizeof record) &&
+        record[0] == pid && (record[1] & 0xFF) == low)
         return record[1];
     return low;
 }
 
 int reportExitCode(int code) {
-    const std::string& path = exitCodeFile();
-    if (!path.empty()) {
-        // The parent made the file; a name that is gone stays gone.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd >= 0) {
-            const std::int32_t record[2] = {static_cast<std::int32_t>(::getpid()),
-                                            static_cast<std::int32_t>(code)};
-            (void)!::write(fd, record, sizeof record);
-            ::close(fd);
-        }
+    if (const int fd = exitCodeFd(); fd >= 0) {
+        const std::int32_t record[2] = {static_cast<std::int32_t>(::getpid()),
+                                        static_cast<std::int32_t>(code)};
+        (void)!::pwrite(fd, record, sizeof record, 0);
     }
     return code;
 }
@@ -154,6 +144,8 @@ std::optional<int> runChild(const ChildStart& start) {
     for (int i = 0; i < 3; ++i)
         if (fds[i] != i)
             posix_spawn_file_actions_addclose(&actions, 200 + i);
+    if (channel.fd() >= 0)
+        posix_spawn_file_actions_adddup2(&actions, channel.fd(), kExitCodeFd);
     if (!start.directory.empty())
         posix_spawn_file_actions_addchdir_np(&actions, start.directory.c_str());
 
@@ -169,7 +161,7 @@ std::optional<int> runChild(const ChildStart& start) {
         if (errno != EINTR)
             return std::nullopt;
     }
-    return wholeExitCode(channel.path(), pid, status);
+    return wholeExitCode(channel.fd(), pid, status);
 }
 
 std::optional<std::string> givenCommandLine() {

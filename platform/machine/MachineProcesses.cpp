@@ -92,19 +92,6 @@ fs::path canonicalFolder(const fs::path& p) {
     return ec ? fs::absolute(p).lexically_normal() : c;
 }
 
-// The value of one variable of a process's first environment; nullopt when it has none.
-std::optional<std::string> environmentValue(int pid, std::string_view name) {
-    const std::string env = readProcFile("/proc/" + std::to_string(pid) + "/environ");
-    for (std::size_t at = 0; at < env.size();) {
-        const std::size_t end = std::min(env.find('\0', at), env.size());
-        const std::string_view var(env.data() + at, end - at);
-        if (var.size() > name.size() && var.starts_with(name) && var[name.size()] == '=')
-            return std::string(var.substr(name.size() + 1));
-        at = end + 1;
-    }
-    return std::nullopt;
-}
-
 std::vector<std::string> commandLine(int pid) {
     const std::string text = readProcFile("/proc/" + std::to_string(pid) + "/cmdline");
     std::vector<std::string> args;
@@ -191,7 +178,7 @@ std::optional<int> recordedServiceProcess(const fs::path& machineFolder, const f
     if (!processAlive(id) || startTicks(id) != started || boot != bootId())
         return std::nullopt;
     const fs::path folder = canonicalFolder(machineFolder);
-    const auto named = environmentValue(id, "KORVA_MACHINE");
+    const auto named = processVariable(id, "KORVA_MACHINE");
     if (!named || canonicalFolder(*named) != folder)
         return std::nullopt;
     const auto accounts = machineAccounts(folder);

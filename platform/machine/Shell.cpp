@@ -151,8 +151,19 @@ struct Spawned {
 };
 
 // Only async-signal-safe calls between fork and exec: the caller may have other threads.
+// Closes every descriptor from 3 on but the two kept (a kept one below 3, or -1, keeps none).
+void closeAllBut(int keepA, int keepB) {
+    const unsigned a = static_cast<unsigned>(std::max(std::min(keepA, keepB), 2));
+    const unsigned b = static_cast<unsigned>(std::max({keepA, keepB, 2}));
+    if (a > 3)
+        ::close_range(3, a - 1, 0);
+    if (b > a + 1)
+        ::close_range(a + 1, b - 1, 0);
+    ::close_range(b + 1, ~0u, 0);
+}
+
 [[noreturn]] void execIn(const char* dir, char* const* args, char* const* envp, int input, int output,
-                         int errorFd) {
+                         int errorFd, int exitCodeFd) {
     if (input >= 0)
         ::dup2(input, 0);
     if (output >= 0) {
@@ -160,11 +171,13 @@ struct Spawned {
         ::dup2(output, 2);
     }
     // Only the standard streams are inherited, as Windows' shell starts inherit no handles:
-    // a program left running must not hold its starter's pipes open.
-    const unsigned keep = static_cast<unsigned>(errorFd);
-    if (keep > 3)
-        ::close_range(3, keep - 1, 0);
-    ::close_range(std::max(keep + 1, 3u), ~0u, 0);
+    // a program left running must not hold its starter's pipes open. An awaited one also gets
+    // the file for its whole exit code.
+    if (exitCodeFd == kExitCodeFd ? ::fcntl(kExitCodeFd, F_SETFD, 0) == 0
+                                  : exitCodeFd >= 0 && ::dup2(exitCodeFd, kExitCodeFd) == kExitCodeFd)
+        closeAllBut(errorFd, kExitCodeFd);
+    else
+        closeAllBut(errorFd, -1);
     if (::chdir(dir) == 0)
         ::execve(args[0], args, envp);
     sendInt(errorFd, errno);
@@ -182,11 +195,11 @@ Spawned spawnDetached(const SpawnRequest& request) {
     for (const auto& a : request.argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    // The waiter reads the program's whole exit code from this file, and removes it.
+    // The waiter reads the program's whole exit code from this file.
     std::optional<ExitCodeChannel> channel;
     if (request.awaitable)
         channel.emplace();
-    const char* codeFile = channel ? channel->path() : "";
+    const int codeFd = channel ? channel->fd() : -1;
     for (const auto& e : request.env)
         envp.push_back(const_cast<char*>(e.c_str()));
     if (channel && !channel->environmentEntry().empty())
@@ -227,7 +240,7 @@ Spawned spawnDetached(const SpawnRequest& request) {
         }
         ::setsid();
         if (!awaitable)
-            execIn(folder.c_str(), args.data(), envp.data(), input, request.output, execPipe[1]);
+            execIn(folder.c_str(), args.data(), envp.data(), input, request.output, execPipe[1], -1);
         // The waiter reaps the program itself, whatever the caller did with SIGCHLD.
         struct sigaction dfl {};
         dfl.sa_handler = SIG_DFL;
@@ -235,28 +248,27 @@ Spawned spawnDetached(const SpawnRequest& request) {
         const pid_t program = ::fork();
         if (program == 0) {
             ::setpgid(0, 0);
-            execIn(folder.c_str(), args.data(), envp.data(), input, request.output, execPipe[1]);
+            execIn(folder.c_str(), args.data(), envp.data(), input, request.output, execPipe[1], codeFd);
         }
         if (program < 0)
             sendInt(execPipe[1], errno);
         else
             sendInt(statusPipe[1], program);
-        // The waiter holds nothing of ours but its pipe: no lock, no other start's pipe end.
-        const unsigned keep = static_cast<unsigned>(statusPipe[1]);
-        if (keep > 0)
-            ::close_range(0, keep - 1, 0);
-        ::close_range(keep + 1, ~0u, 0);
+        // The waiter holds nothing of ours but its pipe and the exit code's file: no lock, no
+        // other start's pipe end.
+        for (int fd = 0; fd < 3; ++fd)
+            if (fd != statusPipe[1] && fd != codeFd)
+                ::close(fd);
+        closeAllBut(statusPipe[1], codeFd);
         int status = 0;
         if (program > 0) {
             while (::waitpid(program, &status, 0) < 0 && errno == EINTR) {
             }
-            const int end[2] = {status, wholeExitCode(codeFile, program, status)};
+            const int end[2] = {status, wholeExitCode(codeFd, program, status)};
             ssize_t n;
             while ((n = ::write(statusPipe[1], end, sizeof end)) < 0 && errno == EINTR) {
             }
         }
-        if (*codeFile)
-            ::unlink(codeFile);
         ::_exit(0);
     }
     result.error = first < 0 ? errno : 0;
@@ -276,8 +288,6 @@ Spawned spawnDetached(const SpawnRequest& request) {
     // The id was sent before the program could start: it is there now.
     if (result.error == 0 && readInt(statusPipe[0], result.pid) != static_cast<int>(sizeof result.pid))
         result.error = ECHILD;
-    if (result.error == 0 && channel)
-        channel->release(); // the waiter removes it
     if (result.error == 0 && awaitable)
         result.statusFd = statusPipe[0];
     else

@@ -62,6 +62,42 @@ void registerClass() {
     done = true;
 }
 
+// What a control's WM_COMMAND notification means. The codes are per class and overlap (a list
+// box's LBN_SETFOCUS is a button's BN_DISABLE, a drop-down's CBN_SETFOCUS its BN_UNHILITE, a
+// label's STN_DBLCLK a list's LBN_SELCHANGE), so they are read by the control's kind.
+enum class Notice { None, Click, TextChanged, Focus, Selected, Opened };
+
+Notice noticeOf(ControlKind kind, int code) {
+    switch (kind) {
+    case ControlKind::CommandButton:
+        return code == BN_CLICKED ? Notice::Click : code == BN_SETFOCUS ? Notice::Focus : Notice::None;
+    case ControlKind::Label:
+    case ControlKind::Image:
+        return code == STN_CLICKED ? Notice::Click : Notice::None;
+    case ControlKind::TextBox:
+        return code == EN_CHANGE ? Notice::TextChanged : code == EN_SETFOCUS ? Notice::Focus : Notice::None;
+    case ControlKind::DriveList:
+        return code == CBN_SELCHANGE ? Notice::Selected : code == CBN_SETFOCUS ? Notice::Focus : Notice::None;
+    case ControlKind::DirList:
+    case ControlKind::FileList:
+        switch (code) {
+        case LBN_SELCHANGE:
+            return Notice::Selected;
+        case LBN_DBLCLK:
+            return Notice::Opened;
+        case LBN_SETFOCUS:
+            return Notice::Focus;
+        default:
+            return Notice::None;
+        }
+    case ControlKind::Frame:
+    case ControlKind::TabControl:
+    case ControlKind::Timer:
+        break;
+    }
+    return Notice::None;
+}
+
 } // namespace
 
 FormWindow::FormWindow(Form& form, Hooks hooks, HWND owner) : m_form(form), m_hooks(std::move(hooks)) {
@@ -865,9 +901,6 @@ LRESULT FormWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_COMMAND: {
         const int id = LOWORD(wp);
-        const int code = HIWORD(wp);
-        if (code == BN_SETFOCUS || code == EN_SETFOCUS)
-            scrollIntoView(reinterpret_cast<HWND>(lp));
         if (id == IDOK || id == IDCANCEL) {
             // Enter clicks the focused button; Escape closes a dialog as its title bar does.
             if (id == IDOK) {
@@ -882,38 +915,41 @@ LRESULT FormWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         Control* c = controlOf(id);
-        if (!c || m_applying)
+        if (!c)
             return 0;
         HWND h = reinterpret_cast<HWND>(lp);
-        switch (code) {
-        case BN_CLICKED: // also STN_CLICKED of a label
-            if (c->kind() != ControlKind::Frame)
-                fire([c] { c->click(); });
+        const Notice notice = noticeOf(c->kind(), HIWORD(wp));
+        // Also when the model moved the focus itself.
+        if (notice == Notice::Focus)
+            scrollIntoView(h);
+        if (m_applying)
+            return 0;
+        switch (notice) {
+        case Notice::Click:
+            fire([c] { c->click(); });
             break;
-        case EN_CHANGE:
-            if (c->kind() == ControlKind::TextBox) {
-                const std::string text = windowText(h);
-                if (text != c->caption())
-                    fire([c, text] { c->setText(text); });
-            }
+        case Notice::TextChanged: {
+            const std::string text = windowText(h);
+            if (text != c->caption())
+                fire([c, text] { c->setText(text); });
             break;
-        case BN_SETFOCUS:
-        case EN_SETFOCUS: // LBN_SETFOCUS and CBN_SETFOCUS share these numbers
+        }
+        case Notice::Focus:
             if (m_form.focus() != c)
                 fire([c] { c->setFocus(); });
             break;
-        case LBN_SELCHANGE: // CBN_SELCHANGE too
+        case Notice::Selected:
             if (c->kind() == ControlKind::DriveList) {
                 const auto i = static_cast<std::size_t>(SendMessageA(h, CB_GETCURSEL, 0, 0));
                 if (i < c->items().size()) {
                     const std::string drive = c->items()[i];
                     fire([c, drive] { c->setText(drive); });
                 }
-            } else if (c->kind() != ControlKind::TextBox) {
+            } else {
                 fire([c] { c->click(); });
             }
             break;
-        case LBN_DBLCLK:
+        case Notice::Opened:
             if (c->kind() == ControlKind::DirList) {
                 const auto i = static_cast<int>(SendMessageA(h, LB_GETCURSEL, 0, 0));
                 const auto parent = folderListParent(c->caption());
@@ -929,7 +965,7 @@ LRESULT FormWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
                     fire([c, path] { c->setText(path); });
             }
             break;
-        default:
+        case Notice::None:
             break;
         }
         return 0;

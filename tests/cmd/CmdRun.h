@@ -67,6 +67,8 @@ inline Result spawn(const std::vector<std::string>& argv, const fs::path& dir,
     posix_spawn_file_actions_adddup2(&actions, inFd, 0);
     posix_spawn_file_actions_adddup2(&actions, outFd, 1);
     posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+    if (channel.fd() >= 0)
+        posix_spawn_file_actions_adddup2(&actions, channel.fd(), kExitCodeFd);
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -89,7 +91,7 @@ inline Result spawn(const std::vector<std::string>& argv, const fs::path& dir,
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        r.code = WIFEXITED(status) ? wholeExitCode(channel.path(), pid, status) : -1;
+        r.code = WIFEXITED(status) ? wholeExitCode(channel.fd(), pid, status) : -1;
     }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);

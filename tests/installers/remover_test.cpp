@@ -1,5 +1,6 @@
 // SetupMySQL5027.exe on the profile with a MySQL 5.0 installed: what a confirmed removal takes
 // away and keeps, as the suite's detection then sees it, and the runs that must change nothing.
+#include "tests/RegistryKeys.h"
 #include "tests/installers/InstallerBed.h"
 
 #include "korva/platform/Files.h"
@@ -16,7 +17,6 @@ using namespace korva::testing;
 namespace {
 
 constexpr const char* kFolder = "C:\\Program Files\\MySQL\\MySQL Server 5.0";
-constexpr const char* kProductKey = "SOFTWARE\\MySQL AB\\MySQL Server 5.0";
 
 int runRemover(InstallerBed& bed, const std::string& controlLines) {
     std::ofstream(bed.dir() / "remove.ctl") << controlLines;
@@ -77,7 +77,7 @@ TEST(MySQL50Remover, ConfirmedRemovesServiceProgramsAndKeysButKeepsTheData) {
 
     Suite& s = bed.suite();
     Registry& reg = s.machine.registry();
-    EXPECT_FALSE(reg.openKey(kProductKey, RegAccess::Read));
+    EXPECT_FALSE(reg.openKey(kMySQL50Key, RegAccess::Read));
     EXPECT_FALSE(reg.openKey("SOFTWARE\\MySQL AB", RegAccess::Read));
     EXPECT_FALSE(reg.openKey("SYSTEM\\CurrentControlSet\\Services\\MySQL", RegAccess::Read));
     EXPECT_TRUE(reg.subKeys("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall").empty());
@@ -140,11 +140,11 @@ TEST(MySQL50Remover, FailurePartWayIsReportedAndASecondRunFinishes) {
     EXPECT_NE(transcript(bed).find("MySQL Server 5.0 was not completely removed; run Setup again to finish."),
               std::string::npos)
         << transcript(bed);
-    EXPECT_TRUE(bed.suite().machine.registry().openKey(kProductKey, RegAccess::Read));
+    EXPECT_TRUE(bed.suite().machine.registry().openKey(kMySQL50Key, RegAccess::Read));
 
     fs::remove(bed.dir() / "transcript.txt");
     EXPECT_EQ(runRemover(bed, "answer Yes \"Do you want to remove\"\n"), 0) << transcript(bed);
     Suite& s = bed.suite();
-    EXPECT_FALSE(s.machine.registry().openKey(kProductKey, RegAccess::Read));
+    EXPECT_FALSE(s.machine.registry().openKey(kMySQL50Key, RegAccess::Read));
     EXPECT_FALSE(s.machine.files().exists(std::string(kFolder) + "\\bin"));
 }

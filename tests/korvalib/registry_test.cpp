@@ -1,5 +1,6 @@
 // Reading and overwriting registry values through the library.
 #include "LibFixture.h"
+#include "tests/RegistryKeys.h"
 
 #include "korva/platform/Registry.h"
 
@@ -13,7 +14,6 @@ namespace {
 // The suite reads "SOFTWARE\X" as a 32-bit program: on the 64-bit machine it lives here.
 constexpr const char* kStored = "SOFTWARE\\Wow6432Node\\KORVA Test";
 constexpr const char* kKey = "SOFTWARE\\KORVA Test";
-constexpr const char* kEnv = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
 
 struct ReadCase {
     const char* label;
@@ -95,12 +95,13 @@ TEST(RegistryBroken, MalformedFileIsReportedNotThrown) {
 TEST(RegistryWrite, WrittenTextReadsBackIntactKeepingItsType) {
     Lib lib(MachineBuilder()
                 .win7x64()
-                .regString(kEnv, "Path", "C:\\Windows", regtype::REG_EXPAND_SZ)
+                .regString(kEnvironmentKey, "Path", "C:\\Windows", regtype::REG_EXPAND_SZ)
                 .regString(kStored, "Location", "C:\\Old"));
     const std::string path = "C:\\Windows;C:\\Program Files (x86)\\MySQL\\bin";
-    ASSERT_TRUE(lib->SetRegValue(0, kEnv, "Path", Variant(path)));
-    EXPECT_EQ(lib.registry().queryValue(kEnv, "Path"), RegValue::text(path, regtype::REG_EXPAND_SZ));
-    EXPECT_EQ(lib->GetRegValue(kEnv, "Path"), Variant(path));
+    ASSERT_TRUE(lib->SetRegValue(0, kEnvironmentKey, "Path", Variant(path)));
+    EXPECT_EQ(lib.registry().queryValue(kEnvironmentKey, "Path"),
+              RegValue::text(path, regtype::REG_EXPAND_SZ));
+    EXPECT_EQ(lib->GetRegValue(kEnvironmentKey, "Path"), Variant(path));
 
     // MyRegkey is not used: a write "under HKEY_CURRENT_USER" lands in HKEY_LOCAL_MACHINE.
     ASSERT_TRUE(lib->SetRegValue(HKEY_CURRENT_USER, kKey, "Location", Variant("C:\\New")));

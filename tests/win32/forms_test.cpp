@@ -147,6 +147,63 @@ TEST_F(Win32Forms, TabMovesTheFocusEnterAndAccessKeysClickEscapeClosesADialog) {
     EXPECT_FALSE(f.loaded()) << "Escape closes a dialog as its title bar does";
 }
 
+// The lists' notifications have numbers of their own, which other classes use for other things:
+// a drive list and a folder list reached by Tab hold the model's focus (GotFocus, LostFocus of
+// the one before), their keys pick an entry, and a label's double click is one click, not two.
+TEST_F(Win32Forms, ListsTakeTheFocusByTabAndALabelsDoubleClickIsOneClick) {
+    Form f("frmLists", "Lists");
+    Control& name = f.add("txtName", ControlKind::TextBox);
+    Control& drives = f.add("DrvList", ControlKind::DriveList, "c: [SYSTEM]");
+    Control& folders = f.add("DirList", ControlKind::DirList, "C:\\Data");
+    Control& files = f.add("FileList", ControlKind::FileList);
+    Control& ok = f.add("cmdOK", ControlKind::CommandButton, "OK");
+    Control& label = f.add("lblHint", ControlKind::Label, "Pick a folder");
+    drives.setItems({"c: [SYSTEM]", "d: [DATA]"});
+    folders.setItems({"One", "Two"});
+    files.setItems({"a.txt", "b.txt"});
+    std::vector<std::string> events;
+    for (Control* c : {&name, &drives, &folders, &files, &ok}) {
+        c->onGotFocus = [&events, c] { events.push_back("got " + c->name()); };
+        c->onLostFocus = [&events, c] { events.push_back("lost " + c->name()); };
+    }
+    int folderClicks = 0, labelClicks = 0;
+    folders.onClick = [&] { ++folderClicks; };
+    label.onClick = [&] { ++labelClicks; };
+    FormWindow& w = shown(f);
+    name.setFocus();
+    ui->doEvents();
+    ASSERT_EQ(GetFocus(), w.handleOf(name));
+    events.clear();
+
+    for (Control* next : {&drives, &folders, &files, &ok}) {
+        press(*ui, WM_KEYDOWN, VK_TAB);
+        ASSERT_EQ(GetFocus(), w.handleOf(*next)) << next->name();
+        EXPECT_EQ(f.focus(), next) << next->name();
+    }
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"lost txtName", "got DrvList", "lost DrvList", "got DirList",
+                                        "lost DirList", "got FileList", "lost FileList", "got cmdOK"}));
+
+    drives.setFocus();
+    ui->doEvents();
+    press(*ui, WM_KEYDOWN, VK_DOWN);
+    EXPECT_EQ(drives.caption(), "d: [DATA]");
+    folders.setFocus();
+    ui->doEvents();
+    press(*ui, WM_KEYDOWN, VK_DOWN);
+    EXPECT_EQ(folderClicks, 1);
+    EXPECT_EQ(f.focus(), &folders);
+
+    HWND hint = w.handleOf(label);
+    const UINT doubleClick[] = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP};
+    for (UINT m : doubleClick)
+        PostMessageA(hint, m, m == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(2, 2));
+    for (int i = 0; i < 3; ++i)
+        ui->doEvents();
+    EXPECT_EQ(labelClicks, 1);
+    f.setVisible(false);
+}
+
 int screenDpi() {
     HDC screen = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
@@ -158,6 +215,33 @@ RECT rectOf(HWND h) {
     RECT r{};
     GetWindowRect(h, &r);
     return r;
+}
+
+// In a main window made small, a list reached by Tab below the window's edge scrolls into view.
+TEST_F(Win32Forms, AListReachedByTabScrollsIntoTheMainWindowsView) {
+    Form f("frmTall", "Tall");
+    f.add("tabMain", ControlKind::TabControl).setTabCaption(0, "Only");
+    Control& name = f.add("txtName", ControlKind::TextBox);
+    for (int i = 0; i < 30; ++i)
+        f.add("lblLine", ControlKind::Label, "Line " + std::to_string(i), nullptr, -1, i);
+    Control& drives = f.add("DrvList", ControlKind::DriveList);
+    Control& folders = f.add("DirList", ControlKind::DirList);
+    FormWindow& w = shown(f);
+    SetWindowPos(w.hwnd(), nullptr, 0, 0, 400, 300, SWP_NOMOVE | SWP_NOZORDER);
+    ui->doEvents();
+    name.setFocus();
+    ui->doEvents();
+    RECT client{};
+    GetClientRect(w.hwnd(), &client);
+    for (Control* list : {&drives, &folders}) {
+        press(*ui, WM_KEYDOWN, VK_TAB);
+        ASSERT_EQ(GetFocus(), w.handleOf(*list)) << list->name();
+        RECT r = rectOf(w.handleOf(*list));
+        MapWindowPoints(nullptr, w.hwnd(), reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_GE(r.top, 0) << list->name();
+        EXPECT_LE(r.bottom, client.bottom) << list->name();
+    }
+    f.setVisible(false);
 }
 
 // Buttons beside labels stand in columns of one width, a lone one in the first; a label with no

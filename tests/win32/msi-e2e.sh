@@ -8,26 +8,14 @@ set -euo pipefail
 prefix=$1 build=$2 work=$3 linux=$4
 odbc=ODBC_3.51/mysql-connector-odbc-3.51.14-win32.msi
 browser=MySQL_Query_Browser/mysql-gui-tools-5.0-r16-win32.msi
-for f in "$build/dist/Setup.exe" "$linux/distribution/$odbc" "$linux/distribution/$browser"; do
-  [ -e "$f" ] || { echo "$f is not built (scripts/build.sh, scripts/build-windows.sh)"; exit 77; }
-done
 here=$(cd "$(dirname "$0")" && pwd)
-bash "$here/../../scripts/wine-prefix.sh" --32-bit
-export WINEDEBUG=-all WINEDLLOVERRIDES="winebrowser.exe,winemenubuilder.exe,winedbg.exe=d"
-WINEPREFIX=$(bash "$here/../../scripts/wine-prefix.sh" "$prefix")
-export WINEPREFIX
-rm -rf "$work"
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
-winpath() { local p=${1//\//\\}; echo "Z:$p"; }
+needed=("$build/dist/Setup.exe" "$linux/distribution/$odbc" "$linux/distribution/$browser")
+. "$here/e2e-preamble.sh"
 cp -r "$build/dist" "$work/dist"
 cp "$linux/distribution/$odbc" "$work/dist/$odbc"
 cp "$linux/distribution/$browser" "$work/dist/$browser"
 lib=$(winpath "$work/dist/data/KORVALib.dll")
 reg32() { wine reg "$@" /reg:32; }
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-expect() { grep -qF -- "$2" "$1" || fail "$(basename "$1"): no line with: $2"; }
 uninstall() {
   for package in "$odbc" "$browser"; do
     wine msiexec /x "$(winpath "$work/dist/$package")" /qn >/dev/null 2>&1 || true

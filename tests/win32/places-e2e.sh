@@ -7,19 +7,9 @@
 # Exit 77 (skipped) when the Windows build is not there, or 32-bit programs cannot run.
 set -euo pipefail
 prefix=$1 build=$2 work=$3
-if [ ! -e "$build/dist/Setup.exe" ]; then
-  echo "$build/dist is not built: run scripts/build-windows.sh (scripts/test.sh does)"
-  exit 77
-fi
 here=$(cd "$(dirname "$0")" && pwd)
-bash "$here/../../scripts/wine-prefix.sh" --32-bit
-export WINEDEBUG=-all WINEDLLOVERRIDES="winebrowser.exe,winemenubuilder.exe,winedbg.exe=d"
-WINEPREFIX=$(bash "$here/../../scripts/wine-prefix.sh" "$prefix")
-export WINEPREFIX
-rm -rf "$work"
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
-winpath() { local p=${1//\//\\}; echo "Z:$p"; }
+needed=("$build/dist/Setup.exe")
+. "$here/e2e-preamble.sh"
 c=$WINEPREFIX/drive_c
 lib32=$c/windows/system32
 [ -d "$c/windows/syswow64" ] && lib32=$c/windows/syswow64
@@ -27,9 +17,6 @@ unicode=$c/users/Дмитрий
 deep=$c/$(printf 'k%.0s' $(seq 235)) # C:\ and 235: 238 characters
 cd_root=$work/cd
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-expect() { grep -qF -- "$2" "$1" || fail "$(basename "$1"): no line with: $2"; }
 
 cleanup() {
   wine taskkill /f /im suiterun.exe >/dev/null 2>&1 || true
@@ -49,12 +36,7 @@ setup() {
   (cd "$folder" && KORVA_UI=headless KORVA_CONTROL="$(winpath "$work/$name.ctl")" \
     KORVA_TRANSCRIPT="$(winpath "$work/$name.txt")" timeout 60 wine "$winfolder\\Setup.exe") ||
     fail "$name: Setup exit $?"
-  for _ in $(seq 600); do
-    [ "$(grep -cxE 'end|exit [0-9]+' "$work/$name.txt" 2>/dev/null)" -ge "$ends" ] && break
-    sleep 0.1
-  done
-  echo "---- $name transcript"
-  cat "$work/$name.txt"
+  transcript "$name" "$ends"
   if grep '^start' "$work/$name.txt" | grep -qF '?'; then
     fail "$name: a start names a path with '?'"
   fi

@@ -9,15 +9,9 @@
 # Exit 77 (skipped) when the Windows build is not there, or 32-bit programs cannot run.
 set -euo pipefail
 prefix=$1 build=$2 work=$3
-if [ ! -e "$build/dist/Setup.exe" ]; then
-  echo "$build/dist is not built: run scripts/build-windows.sh (scripts/test.sh does)"
-  exit 77
-fi
 here=$(cd "$(dirname "$0")" && pwd)
-bash "$here/../../scripts/wine-prefix.sh" --32-bit
-export WINEDEBUG=-all WINEDLLOVERRIDES="winebrowser.exe,winemenubuilder.exe,winedbg.exe=d"
-WINEPREFIX=$(bash "$here/../../scripts/wine-prefix.sh" "$prefix")
-export WINEPREFIX
+needed=("$build/dist/Setup.exe")
+. "$here/e2e-preamble.sh"
 # The Windows of the prefix: its System Information text, its 32-bit program folder, and
 # whether it advises on User Account Control (Vista and 7).
 case $prefix in
@@ -26,11 +20,7 @@ case $prefix in
 *-win7-32) windows="Windows 7, 32 bit OS" programs="Program Files" uac=1 ;;
 *) windows="Windows 7 64 Bit" programs="Program Files (x86)" uac=1 ;;
 esac
-rm -rf "$work"
-mkdir -p "$work"
 cp -r "$build/dist" "$work/dist"
-work=$(cd "$work" && pwd)
-winpath() { local p=${1//\//\\}; echo "Z:$p"; }
 c=$WINEPREFIX/drive_c
 # The 32-bit view, as a 32-bit installer writes: Wow6432Node on 64-bit Windows only.
 reg32() { wine reg "$@" /reg:32; }
@@ -40,11 +30,6 @@ mysql_host="$c/$programs/MySQL/MySQL Server 5.1"
 # The system folder a 32-bit program sees, on the host.
 lib32=$c/windows/system32
 [ -d "$c/windows/syswow64" ] && lib32=$c/windows/syswow64
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-# expect TRANSCRIPT FRAGMENT: a line of the transcript holds the fragment.
-expect() { grep -qF -- "$2" "$1" || fail "no line with: $2"; }
 
 cleanup() {
   # The prefix is the test run's; leave it as this test found it.
@@ -56,19 +41,13 @@ cleanup() {
 trap cleanup EXIT
 cleanup
 
-# run NAME CONTROL-LINES ENDS: Setup with the control file; waits until the transcript has ENDS
-# "end" lines (Setup's and each suite's), as the suite runs on after Setup has ended.
+# run NAME CONTROL-LINES ENDS: Setup with the control file, then its transcript once it has ENDS ends.
 run() {
   local name=$1 lines=$2 ends=$3
   printf '%s' "$lines" >"$work/$name.ctl"
   (cd "$work/dist" && KORVA_UI=headless KORVA_CONTROL="$(winpath "$work/$name.ctl")" \
     KORVA_TRANSCRIPT="$(winpath "$work/$name.txt")" timeout 60 wine Setup.exe) || fail "$name: Setup exit $?"
-  for _ in $(seq 600); do
-    [ "$(grep -cxE 'end|exit [0-9]+' "$work/$name.txt" 2>/dev/null)" -ge "$ends" ] && break
-    sleep 0.1
-  done
-  echo "---- $name transcript"
-  cat "$work/$name.txt"
+  transcript "$name" "$ends"
 }
 
 # 1. Registration on Yes, then the suite's start.

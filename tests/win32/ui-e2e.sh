@@ -11,18 +11,8 @@
 set -euo pipefail
 prefix=$1 build=$2 work=$3 linux=${4:-} profile=${5:-win7-64}
 here=$(cd "$(dirname "$0")" && pwd)
-if [ ! -e "$build/dist/Support_Files/suiterun.exe" ]; then
-  echo "$build/dist is not built: run scripts/build-windows.sh (scripts/test.sh does)"
-  exit 77
-fi
-bash "$here/../../scripts/wine-prefix.sh" --32-bit
-export WINEDEBUG=-all WINEDLLOVERRIDES="winebrowser.exe,winemenubuilder.exe,winedbg.exe=d"
-WINEPREFIX=$(bash "$here/../../scripts/wine-prefix.sh" "$prefix")
-export WINEPREFIX
-rm -rf "$work"
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
-winpath() { local p=${1//\//\\}; echo "Z:$p"; }
+needed=("$build/dist/Support_Files/suiterun.exe")
+. "$here/e2e-preamble.sh"
 lib=$(winpath "$build/dist/data/KORVALib.dll")
 cleanup() {
   wine taskkill /f /im suiterun.exe >/dev/null 2>&1 || true

@@ -1,4 +1,5 @@
 // Registry-based detection on built machines: what each check publishes, returns and shows.
+#include "tests/RegistryKeys.h"
 #include "tests/suite/SuiteFixture.h"
 
 #include "korva/platform/Files.h"
@@ -14,14 +15,8 @@ using namespace korva::testing;
 
 namespace {
 
-// Where a 32-bit program's "SOFTWARE\X" lives on each machine.
-constexpr const char* kMySQL51On64 = "SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Server 5.1";
-constexpr const char* kMySQL51Plain = "SOFTWARE\\MySQL AB\\MySQL Server 5.1";
-constexpr const char* kMySQL50On64 = "SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Server 5.0";
+// Where 64-bit Windows keeps the JDK's key for a 32-bit program.
 constexpr const char* kJavaOn64 = "SOFTWARE\\Wow6432Node\\JavaSoft\\Java Development Kit\\1.6.0_12";
-constexpr const char* kBrowserOn64 = "SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Query Browser 1.2";
-constexpr const char* kODBCOn64 = "SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Connector/ODBC 3.51";
-constexpr const char* kODBCPlain = "SOFTWARE\\MySQL AB\\MySQL Connector/ODBC 3.51";
 
 MachineBuilder& mysqlPrograms(MachineBuilder& b, const std::string& dir, const char* server = "mysqld.exe") {
     return b.file(dir + "\\bin\\mysql.exe", "").file(dir + "\\bin\\" + server, "");
@@ -119,11 +114,11 @@ TEST(CheckUpdateMySQL51, DataLocationOn32BitCountsOnlyWhenUsableUnderThePlainKey
         SCOPED_TRACE(plain ? "blank under the plain key" : "none under the plain key");
         MachineBuilder b = MachineBuilder().xp32();
         mysqlPrograms(b, "C:\\MySQL")
-            .regString(kMySQL51Plain, "Location", "C:\\MySQL")
-            .regString(kMySQL51Plain, "Version", "5.1.32")
+            .regString(kMySQL51Key, "Location", "C:\\MySQL")
+            .regString(kMySQL51Key, "Version", "5.1.32")
             .regString(kMySQL51On64, "DataLocation", "C:\\MySQLData");
         if (plain)
-            b.regString(kMySQL51Plain, "DataLocation", plain);
+            b.regString(kMySQL51Key, "DataLocation", plain);
         SuiteBed bed(b);
         EXPECT_FALSE(CheckUpdateMySQL51(bed.suite, false));
         EXPECT_TRUE(bed.ui.boxes().empty());
@@ -296,7 +291,7 @@ TEST(CheckODBC, DirectoryIsTheKeyThatHoldsTheVersion) {
     };
     Case cases[] = {
         {MachineBuilder().win7x64().regString(kODBCOn64, "Version", "3.51.14"), kODBCOn64},
-        {MachineBuilder().xp32().regString(kODBCPlain, "Version", "3.51.14"), kODBCPlain},
+        {MachineBuilder().xp32().regString(kODBCKey, "Version", "3.51.14"), kODBCKey},
     };
     for (Case& c : cases) {
         SuiteBed bed(c.machine);
@@ -365,8 +360,8 @@ TEST(Detection, SilentChecksShowNoBoxAtAll) {
 TEST(CheckIfMySQLInstalled, ReadsOnlyThePlainKeyAndPublishesNothing) {
     MachineBuilder b = MachineBuilder().xp32();
     mysqlPrograms(b, "C:\\MySQL50")
-        .regString("SOFTWARE\\MySQL AB\\MySQL Server 5.0", "Location", "C:\\MySQL50\\")
-        .regString("SOFTWARE\\MySQL AB\\MySQL Server 5.0", "Version", "5.0.27")
+        .regString(kMySQL50Key, "Location", "C:\\MySQL50\\")
+        .regString(kMySQL50Key, "Version", "5.0.27")
         .regString("SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Server 4.1", "Location", "C:\\MySQL50")
         .regString("SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Server 4.1", "Version", "4.1");
     SuiteBed bed(b);
@@ -400,8 +395,8 @@ TEST(FindAFile, MatchesIgnoringCaseAndReportsUnreachableFolders) {
 
 // On 32-bit Windows the two keys are distinct: the "Wow6432Node" key wins when its value is usable.
 TEST(Detection, FirstUsableValueWinsWow6432NodeFirst) {
-    const std::string wow = "SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Query Browser 1.2";
-    const std::string plain = "SOFTWARE\\MySQL AB\\MySQL Query Browser 1.2";
+    const std::string wow = kBrowserOn64;
+    const std::string plain = kBrowserKey;
     const std::pair<const char*, const char*> cases[] = {
         {"C:\\A", "C:\\A"}, {"Unknown", "C:\\B"}, {"  \\ ", "C:\\B"}, {"", "C:\\B"}, {"unknown", "unknown"}};
     for (const auto& [wowValue, picked] : cases) {

@@ -1,4 +1,5 @@
 // Re-running the checks: which ones may speak, what the help line says, the "Refresh" button.
+#include "tests/RegistryKeys.h"
 #include "tests/suite/SuiteFixture.h"
 
 #include "korva/platform/Shell.h"
@@ -12,8 +13,6 @@ using namespace korva;
 using namespace korva::testing;
 
 namespace {
-
-constexpr const char* kMySQL51On64 = "SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Server 5.1";
 
 MachineBuilder mysql51Installed() {
     return MachineBuilder()
@@ -46,9 +45,9 @@ MachineBuilder korvaWithDatabase(bool complete) {
     b.file(root + "\\KORVAConfiguration.txt",
            "masterFolderPath = " + root + "\r\nsharedDistributedFolderPath = " + root + "\\shared\r\n");
     b.file("C:\\MySQL\\bin\\mysql.exe", "").file("C:\\MySQL\\bin\\mysqld.exe", "");
-    b.regString("SOFTWARE\\MySQL AB\\MySQL Server 5.1", "Location", "C:\\MySQL")
-        .regString("SOFTWARE\\MySQL AB\\MySQL Server 5.1", "Version", "5.1.32")
-        .regString("SOFTWARE\\MySQL AB\\MySQL Server 5.1", "DataLocation", "C:\\MySQLData");
+    b.regString(kMySQL51Key, "Location", "C:\\MySQL")
+        .regString(kMySQL51Key, "Version", "5.1.32")
+        .regString(kMySQL51Key, "DataLocation", "C:\\MySQLData");
     std::ifstream in(std::string(KORVA_SOURCE_DIR) + "/tests/suite/detect/db_tables.txt");
     bool first = true;
     for (std::string table; std::getline(in, table);) {

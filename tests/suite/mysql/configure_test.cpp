@@ -1,5 +1,6 @@
 // "Setup", "Configure" and their boxes on a machine where detection finds MySQL 5.1: the
 // question paths of the installer, the proceed table, the configuration flow and the port box.
+#include "tests/RegistryKeys.h"
 #include "tests/suite/mysql/MySQLBed.h"
 
 #include "suite/mysql/MySQLSetup.h"
@@ -10,15 +11,15 @@ using namespace korva::testing;
 
 namespace {
 
-const std::string kKey = "SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Server 5.1";
 const std::string kInstaller = "D:\\MySQL5132\\mysql-5.1.32-win32.msi";
 
 // MySQL 5.1 as the installer leaves it; shellCommand, when given, stands in for the interpreter.
 MachineBuilder installed(const std::string& dataLocation = "C:\\MySQL",
                          const std::string& shellCommand = "") {
     MachineBuilder b = mysqlMachine({dataLocation, true, false});
-    b.regString(kKey, "Location", std::string(kMySQLDir) + "\\").regString(kKey, "Version", "5.1.32");
-    b.regString(kKey, "DataLocation", dataLocation).file(kInstaller).dir("C:\\MySQL");
+    b.regString(kMySQL51On64, "Location", std::string(kMySQLDir) + "\\")
+        .regString(kMySQL51On64, "Version", "5.1.32");
+    b.regString(kMySQL51On64, "DataLocation", dataLocation).file(kInstaller).dir("C:\\MySQL");
     if (!shellCommand.empty())
         b.shellAssociation(".bat", shellCommand + " ; : %1");
     return b;
@@ -95,7 +96,7 @@ TEST(Configure, ChangedDataFolderIsRecordedInTheRegistry) {
     bed.suite.mysql.gResetMySQLData = false;
     cmdConfigureStartMySQL_Click(bed.suite);
     EXPECT_EQ(bed.suite.status.strMySQLDataDirectory, "C:\\MySQL");
-    EXPECT_EQ(GetRegValue(bed.suite, kKey, "DataLocation").toText(), "C:\\MySQL");
+    EXPECT_EQ(GetRegValue(bed.suite, kMySQL51On64, "DataLocation").toText(), "C:\\MySQL");
     EXPECT_TRUE(bed.suite.mysql.gResetMySQLData);
     EXPECT_TRUE(bed.machine().files().exists("C:\\MySQL\\KORVA.ini"));
     EXPECT_FALSE(bed.machine().files().exists("D:\\Data\\KORVA.ini"));
@@ -134,7 +135,7 @@ TEST(Configure, RefusedDataFolderStopsBeforeTheRegistry) {
     ASSERT_EQ(bed.ui.boxes().size(), 2u);
     EXPECT_NE(bed.ui.boxes()[1].text.find("contains a character that a folder name cannot hold"),
               std::string::npos);
-    EXPECT_EQ(GetRegValue(bed.suite, kKey, "DataLocation").toText(), "D:\\Data");
+    EXPECT_EQ(GetRegValue(bed.suite, kMySQL51On64, "DataLocation").toText(), "D:\\Data");
     EXPECT_EQ(bed.suite.status.strMySQLDataDirectory, "D:\\Data");
     EXPECT_FALSE(bed.machine().files().exists(std::string(kMySQLDir) + "\\x_ControlFile.bat"));
     EXPECT_FALSE(bed.win().ctl("Timer1").enabled());

@@ -1,4 +1,5 @@
 // The MySQL client shortcut and the MySQL folders in the machine's search path.
+#include "tests/RegistryKeys.h"
 #include "tests/suite/install/InstallBed.h"
 
 #include "korva/platform/Registry.h"
@@ -10,18 +11,17 @@ using namespace korva::testing;
 
 namespace {
 
-constexpr const char* kEnv = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
 constexpr const char* kDesktop = "C:\\Documents and Settings\\All Users\\Desktop";
 constexpr const char* kPathQuestion =
     "Would you like to add the MySQL directory into the Windows system 'Path'?";
 constexpr const char* kIconQuestion = "Would you like to create a desktop icon";
 
 MachineBuilder withPath(const std::string& path, std::uint32_t type = regtype::REG_SZ) {
-    return MachineBuilder().win7x64().dir("C:\\MySQL\\bin").regString(kEnv, "Path", path, type);
+    return MachineBuilder().win7x64().dir("C:\\MySQL\\bin").regString(kEnvironmentKey, "Path", path, type);
 }
 
 RegValue storedPath(SuiteBed& bed) {
-    return *bed.machine().registry().queryValue(kEnv, "Path");
+    return *bed.machine().registry().queryValue(kEnvironmentKey, "Path");
 }
 
 } // namespace

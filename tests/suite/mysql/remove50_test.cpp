@@ -1,4 +1,5 @@
 // "Remove 5.0": the two product checks, the MySQL 4.0.21 question and the remover start.
+#include "tests/RegistryKeys.h"
 #include "tests/suite/install/InstallBed.h"
 
 #include "suite/mysql/MySQLSetup.h"
@@ -8,7 +9,6 @@ using namespace korva::testing;
 
 namespace {
 
-constexpr const char* kServer50 = "SOFTWARE\\MySQL AB\\MySQL Server 5.0";
 constexpr const char* kServer4 = "SOFTWARE\\MySQL AB\\MySQL Server and Clients 4.0.21";
 constexpr const char* kRemover = "D:\\MySQL5132\\SetupMySQL5027.exe";
 constexpr const char* kNoNeed = "- MySQL 5.0 is not installed on your machine. There's no need to remove it.";
@@ -33,7 +33,7 @@ SuiteBed& clickRemove(SuiteBed& bed) {
 
 TEST(Remove50, ServerProgramMissingAborts) {
     MachineBuilder b = MachineBuilder().xp32().file(kRemover);
-    SuiteBed bed(product(b, kServer50, "C:\\MySQL50", /*server=*/false));
+    SuiteBed bed(product(b, kMySQL50Key, "C:\\MySQL50", /*server=*/false));
     clickRemove(bed);
     EXPECT_EQ(bed.boxTexts(), std::vector<std::string>{"MySQL Server 5.0 not found. 'Remove' aborted. "});
     EXPECT_EQ(bed.caption("lblMySQL50Installed_Msg"), kNoNeed);
@@ -42,7 +42,7 @@ TEST(Remove50, ServerProgramMissingAborts) {
 
 TEST(Remove50, With4AndNoTheWarningShowsAndTheRemoverStillStarts) {
     MachineBuilder b = MachineBuilder().xp32().file(kRemover);
-    product(b, kServer50, "C:\\MySQL50");
+    product(b, kMySQL50Key, "C:\\MySQL50");
     SuiteBed bed(product(b, kServer4, "C:\\mysql4"));
     bed.ui.answer(k4Question, MsgResult::No);
     clickRemove(bed);
@@ -69,7 +69,7 @@ TEST(Remove50, With4AndNoTheWarningShowsAndTheRemoverStillStarts) {
 
 TEST(Remove50, With4AndYesTheDocumentOpensFirst) {
     MachineBuilder b = MachineBuilder().xp32().file(kRemover).file("D:\\readme\\RemoveSQL4AndEarlier.pdf");
-    product(b, kServer50, "C:\\MySQL50");
+    product(b, kMySQL50Key, "C:\\MySQL50");
     SuiteBed bed(product(b, kServer4, "C:\\mysql4"));
     bed.ui.answer(k4Question, MsgResult::Yes);
     clickRemove(bed);
@@ -80,7 +80,7 @@ TEST(Remove50, With4AndYesTheDocumentOpensFirst) {
 
 TEST(Remove50, MissingRemoverNamesItsFullPath) {
     MachineBuilder b = MachineBuilder().xp32().dir("D:\\MySQL5132");
-    SuiteBed bed(product(b, kServer50, "C:\\MySQL50"));
+    SuiteBed bed(product(b, kMySQL50Key, "C:\\MySQL50"));
     clickRemove(bed);
     EXPECT_EQ(bed.boxTexts(),
               std::vector<std::string>{"Error: MySQL 5 install/Remove program "

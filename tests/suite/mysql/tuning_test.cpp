@@ -1,5 +1,6 @@
 // "Tune MySQL": the server's variables against the option file's, the InnoDB question, the
 // memory estimate and the rewrite of KORVA.ini. A host command answers for mysql.exe.
+#include "tests/RegistryKeys.h"
 #include "tests/suite/mysql/MySQLBed.h"
 
 #include "suite/mysql/MySQLSetup.h"
@@ -9,8 +10,6 @@ using namespace korva;
 using namespace korva::testing;
 
 namespace {
-
-const std::string kKey = "SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Server 5.1";
 
 // What the server reports when it runs from the option file written on this machine (2 GiB free).
 // An empty have_innodb: a newer server, which has neither it nor engine_condition_pushdown.
@@ -41,8 +40,9 @@ std::string variables(const std::string& innodb, const std::string& keyBuffer) {
 // afterVariables: shell text run once MyVariables.txt is written.
 MachineBuilder server(const std::string& reported, const std::string& afterVariables = "") {
     MachineBuilder b = mysqlMachine();
-    b.regString(kKey, "Location", std::string(kMySQLDir) + "\\").regString(kKey, "Version", "5.1.32");
-    b.regString(kKey, "DataLocation", "C:\\MySQL");
+    b.regString(kMySQL51On64, "Location", std::string(kMySQLDir) + "\\")
+        .regString(kMySQL51On64, "Version", "5.1.32");
+    b.regString(kMySQL51On64, "DataLocation", "C:\\MySQL");
     b.shellAssociation(".bat",
                        "case %1 in "
                        "*MyVariables.bat) printf '" +
@@ -107,9 +107,9 @@ TEST(TuneMySQL, NeedsAWorkingServer) {
     EXPECT_TRUE(absent.suite.bTuningPending);
 
     MachineBuilder b = mysqlMachine();
-    b.regString(kKey, "Location", kMySQLDir)
-        .regString(kKey, "Version", "5.1.32")
-        .regString(kKey, "DataLocation", "C:\\MySQL");
+    b.regString(kMySQL51On64, "Location", kMySQLDir)
+        .regString(kMySQL51On64, "Version", "5.1.32")
+        .regString(kMySQL51On64, "DataLocation", "C:\\MySQL");
     Bed stopped(b);
     cmdTuneMySQL_Click(stopped.suite);
     ASSERT_EQ(stopped.ui.boxes().size(), 1u);

@@ -1,4 +1,5 @@
 // The numeric test and the registry wrappers over the library.
+#include "tests/RegistryKeys.h"
 #include "tests/suite/SuiteFixture.h"
 
 #include "korva/platform/Registry.h"
@@ -6,13 +7,6 @@
 
 using namespace korva;
 using namespace korva::testing;
-
-namespace {
-
-constexpr const char* kStored = "SOFTWARE\\Wow6432Node\\MySQL AB\\MySQL Server 5.1";
-constexpr const char* kKey = "SOFTWARE\\MySQL AB\\MySQL Server 5.1";
-
-} // namespace
 
 TEST(IsAnInteger, AcceptsWhatConvertsToANumber) {
     const std::pair<Variant, bool> cases[] = {
@@ -29,25 +23,25 @@ TEST(IsAnInteger, AcceptsWhatConvertsToANumber) {
 TEST(GetRegValue, ReadsThroughTheLibrary) {
     SuiteBed bed(MachineBuilder()
                      .win7x64()
-                     .regString(kStored, "Location", "C:\\MySQL\\")
-                     .regDword(kStored, "Port", 3306)
-                     .regDword(kStored, "Zero", 0)
-                     .regString(kStored, "Blank", ""));
+                     .regString(kMySQL51On64, "Location", "C:\\MySQL\\")
+                     .regDword(kMySQL51On64, "Port", 3306)
+                     .regDword(kMySQL51On64, "Zero", 0)
+                     .regString(kMySQL51On64, "Blank", ""));
     Suite& s = bed.suite;
-    EXPECT_EQ(GetRegValue(s, std::string(" ") + kKey + " ", " Location "), Variant("C:\\MySQL\\"));
-    EXPECT_EQ(GetRegValue(s, kKey, "Port"), Variant(std::int32_t{3306}));
+    EXPECT_EQ(GetRegValue(s, std::string(" ") + kMySQL51Key + " ", " Location "), Variant("C:\\MySQL\\"));
+    EXPECT_EQ(GetRegValue(s, kMySQL51Key, "Port"), Variant(std::int32_t{3306}));
     for (const char* name : {"Zero", "Blank", "Missing"})
-        EXPECT_EQ(GetRegValue(s, kKey, name), Variant("Unknown")) << name;
+        EXPECT_EQ(GetRegValue(s, kMySQL51Key, name), Variant("Unknown")) << name;
     EXPECT_TRUE(bed.ui.boxes().empty());
 }
 
 TEST(GetRegValue, EmptyNamesNeedNoLibraryAndAFailedCreationIsReported) {
     SuiteBed bed(MachineBuilder().win7x64(), /*registerLib=*/false);
-    EXPECT_EQ(GetRegValue(bed.suite, kKey, ""), Variant("Unknown"));
+    EXPECT_EQ(GetRegValue(bed.suite, kMySQL51Key, ""), Variant("Unknown"));
     EXPECT_EQ(GetRegValue(bed.suite, "", "Version"), Variant("Unknown"));
     EXPECT_TRUE(bed.ui.boxes().empty());
 
-    EXPECT_EQ(GetRegValue(bed.suite, kKey, "Version"), Variant());
+    EXPECT_EQ(GetRegValue(bed.suite, kMySQL51Key, "Version"), Variant());
     ASSERT_EQ(bed.ui.boxes().size(), 1u);
     EXPECT_EQ(bed.ui.boxes()[0].text,
               "Error: ActiveX component can't create object in GetRegValue of module Utility");
@@ -56,14 +50,14 @@ TEST(GetRegValue, EmptyNamesNeedNoLibraryAndAFailedCreationIsReported) {
 
 // True means written: the wrapper no longer reports success when nothing was written.
 TEST(SetRegValue, TrueOnlyWhenTheValueWasWritten) {
-    SuiteBed bed(MachineBuilder().win7x64().regString(kStored, "DataLocation", "C:\\Old"));
+    SuiteBed bed(MachineBuilder().win7x64().regString(kMySQL51On64, "DataLocation", "C:\\Old"));
     Suite& s = bed.suite;
-    EXPECT_TRUE(SetRegValue(s, kKey, "DataLocation", Variant("C:\\MySQLData")));
-    EXPECT_EQ(GetRegValue(s, kKey, "DataLocation"), Variant("C:\\MySQLData"));
+    EXPECT_TRUE(SetRegValue(s, kMySQL51Key, "DataLocation", Variant("C:\\MySQLData")));
+    EXPECT_EQ(GetRegValue(s, kMySQL51Key, "DataLocation"), Variant("C:\\MySQLData"));
 
-    EXPECT_FALSE(SetRegValue(s, kKey, "", Variant("x")));
+    EXPECT_FALSE(SetRegValue(s, kMySQL51Key, "", Variant("x")));
     EXPECT_FALSE(SetRegValue(s, "", "DataLocation", Variant("x")));
-    EXPECT_EQ(GetRegValue(s, kKey, "DataLocation"), Variant("C:\\MySQLData"));
+    EXPECT_EQ(GetRegValue(s, kMySQL51Key, "DataLocation"), Variant("C:\\MySQLData"));
     EXPECT_TRUE(bed.ui.boxes().empty());
 
     bed.ui.clearBoxes();
@@ -72,12 +66,12 @@ TEST(SetRegValue, TrueOnlyWhenTheValueWasWritten) {
 }
 
 TEST(SetRegValue, FailedCreationIsReportedAndFalse) {
-    SuiteBed bed(MachineBuilder().win7x64().regString(kStored, "DataLocation", "C:\\Old"),
+    SuiteBed bed(MachineBuilder().win7x64().regString(kMySQL51On64, "DataLocation", "C:\\Old"),
                  /*registerLib=*/false);
-    EXPECT_FALSE(SetRegValue(bed.suite, kKey, "DataLocation", Variant("C:\\New")));
+    EXPECT_FALSE(SetRegValue(bed.suite, kMySQL51Key, "DataLocation", Variant("C:\\New")));
     ASSERT_EQ(bed.ui.boxes().size(), 1u);
     EXPECT_EQ(bed.ui.boxes()[0].text,
               "Error: ActiveX component can't create object in SetRegValue of module - Utility.");
     EXPECT_EQ(bed.ui.boxes()[0].icon, MsgWarning);
-    EXPECT_EQ(bed.machine().registry().queryValue(kKey, "DataLocation"), RegValue::text("C:\\Old"));
+    EXPECT_EQ(bed.machine().registry().queryValue(kMySQL51Key, "DataLocation"), RegValue::text("C:\\Old"));
 }
