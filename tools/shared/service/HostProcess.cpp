@@ -169,10 +169,6 @@ std::string windowsText(const FileSystem& files, const std::string& text) {
     return out + text.substr(at);
 }
 
-} // namespace korva::services
-
-namespace korva::services {
-
 LineFilter machineText(const FileSystem* files, std::vector<std::pair<std::string, std::string>> names) {
     return [files, names = std::move(names)](std::string line) {
         for (const auto& [from, to] : names)

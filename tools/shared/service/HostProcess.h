@@ -32,11 +32,12 @@ struct LineCopy {
     std::string pending; // the part of a line not yet shown, when lines are filtered
 };
 
-// Writes text to to, every LF not already after a CR becoming CR LF.
+// Writes text to the copy's output, every LF not already after a CR becoming CR LF.
 void writeLines(LineCopy& copy, const std::string& text);
 
-// Copies what one read of from gives to to, as writeLines does, whole lines through shown
-// when given (at the end of input also the rest of a line). False at the end of input.
+// Copies what one read of the copy's input gives to its output, as writeLines does, whole
+// lines through shown when given (at the end of input also the rest of a line). False at the
+// end of input.
 bool copyLines(LineCopy& copy, const LineFilter& shown);
 
 // Runs program (host path) with args, its output lines ended CR LF as a Windows console
@@ -50,8 +51,8 @@ int runWithCrLf(const std::string& program, const std::vector<std::string>& args
 std::string windowsText(const FileSystem& files, const std::string& text);
 
 // What a host program says, as the machine shows it: each host name (a program, a socket) as
-// the machine names it, then the host paths under the drives as Windows paths (no files: only
-// the names).
+// the machine names it, then, given the machine's files, the host paths under its drives as
+// Windows paths.
 LineFilter machineText(const FileSystem* files, std::vector<std::pair<std::string, std::string>> names);
 
 } // namespace korva::services
