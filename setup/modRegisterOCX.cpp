@@ -1,5 +1,6 @@
 #include "setup/modRegisterOCX.h"
 
+#include "korva/platform/ProgramStart.h"
 #include "korva/platform/Text.h"
 #include "korva/platform/VbError.h"
 
@@ -135,6 +136,8 @@ bool CreateScripts(Setup& s, const std::string& fileName, std::string& windowsDi
 }
 
 void Main(Setup& s) {
+    if (!registryReadable(s.machine, s.ui))
+        return; // nothing to register into, and the suite would not start on it
     try {
         const std::string home = DeleteLastBackSlash(s, s.machine.programFolder());
         // A folder the scripts and Windows' programs cannot name: a character the system's

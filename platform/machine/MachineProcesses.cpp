@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <optional>
@@ -280,8 +281,12 @@ std::vector<int> machinePrograms(const fs::path& folder) {
             if (const auto pid = recordedServiceProcess(folder, entry.path()))
                 services.push_back(*pid);
     std::vector<int> programs = machineProcesses(folder);
+    // A service's own processes (the server its program runs and watches) are the service.
     std::erase_if(programs, [&](int pid) {
-        return std::find(services.begin(), services.end(), pid) != services.end();
+        const auto fields = statFields(pid);
+        const int parent = fields.size() > 1 ? std::atoi(fields[1].c_str()) : 0;
+        return std::find(services.begin(), services.end(), pid) != services.end() ||
+               std::find(services.begin(), services.end(), parent) != services.end();
     });
     return programs;
 }

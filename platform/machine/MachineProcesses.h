@@ -25,7 +25,8 @@ bool processAlive(int pid);
 std::vector<int> machineProcesses(const std::filesystem::path& folder);
 
 // machineProcesses without the machine's services (the processes its services/<name>.pid
-// records name): the scripts and programs of a run, which end on their own.
+// records name, and those they started): the scripts and programs of a run, which end on
+// their own.
 std::vector<int> machinePrograms(const std::filesystem::path& folder);
 
 // Waits until machinePrograms is empty; false when programs still run at the limit.

@@ -1,6 +1,6 @@
 #include "suite/shell/Main.h"
 
-#include "korva/platform/Registry.h"
+#include "korva/platform/ProgramStart.h"
 #include "korva/platform/Text.h"
 #include "korva/platform/VbConvert.h"
 #include "suite/core/ErrorReport.h"
@@ -40,16 +40,8 @@ std::optional<int> startTabOf(int runMode) {
 } // namespace
 
 void Main(Suite& s, const std::string& commandLine) {
-    // A registry that cannot be read fails every detection alike: said once, and the suite does
-    // not start on it.
-    try {
-        s.machine.registry().openKey("SOFTWARE", RegAccess::Read);
-    } catch (const RegistryError& e) {
-        s.ui.msgBox("Error: The registry of this machine cannot be read: " + std::string(e.what()) +
-                        std::string(vbCrLf) + "The suite cannot tell what is installed and does not start.",
-                    MsgButtons::OK, MsgIcon::Critical);
+    if (!registryReadable(s.machine, s.ui))
         return;
-    }
     try {
         applyEnvironmentSettings(s.settings);
 

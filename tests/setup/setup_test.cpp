@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace korva;
 using namespace korva::testing;
@@ -144,4 +145,20 @@ TEST(Setup, AFolderTheProgramsCannotNameIsSaidInOneBoxBeforeAnything) {
     fits.ui.answer(kQuestion, MsgResult::No);
     setup::Main(fits.s);
     EXPECT_EQ(fits.starts().size(), 1u);
+}
+
+// A damaged registry file is said once, by its name, as the suite says it, before the question,
+// the script or a start.
+TEST(Setup, AnUnreadableRegistryIsSaidOnceBeforeAnything) {
+    SetupBed bed(distribution());
+    std::ofstream(bed.test->folder() / "registry.reg", std::ios::binary | std::ios::trunc)
+        << "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\A]\r\nrubbish\r\n";
+    bed.ui.answer(kQuestion, MsgResult::Yes);
+    setup::Main(bed.s);
+    EXPECT_EQ(bed.texts(), std::vector<std::string>{"Error: The registry of this machine cannot be read: "
+                                                    "registry.reg:3: expected a key or a value\r\nThe suite "
+                                                    "cannot tell what is installed and does not start."});
+    EXPECT_EQ(bed.ui.boxes()[0].icon, MsgIcon::Critical);
+    EXPECT_TRUE(bed.starts().empty());
+    EXPECT_FALSE(bed.test->machine().files().exists(kScript));
 }

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 #include <sys/un.h>
+#include <utility>
 
 using namespace korva;
 using namespace korva::testing;
@@ -69,9 +70,9 @@ TEST(HostOptionFile, SuiteFileGetsHostPathsOwnPlacementAndLooseRetiredOptions) {
          {"[mysqld]", "datadir=\"/m/drives/C/MySQL/data\"", "tmpdir=\"/m/drives/C/MySQL/temp\"",
           "basedir=/usr", "socket=\"/m/services/mysql/mysql.sock\"",
           "pid-file=\"/m/services/mysql/MySQL.pid\"", "secure-file-priv=\"/m/services/MySQL.files\"",
-          "skip-symbolic-links", "log-error=\"/m/drives/C/MySQL/data/PC.err\"", "skip-networking",
-          "skip-innodb", "loose-default-character-set=latin1", "loose-engine_condition_pushdown=1",
-          "loose-innodb_additional_mem_pool_size=1M", "key_buffer_size=410M", "connect_timeout=28800",
+          "skip-symbolic-links", "skip-networking", "skip-innodb", "loose-default-character-set=latin1",
+          "loose-engine_condition_pushdown=1", "loose-innodb_additional_mem_pool_size=1M",
+          "key_buffer_size=410M", "connect_timeout=28800",
           "sql-mode=\"STRICT_TRANS_TABLES,NO_AUTO_CREATE_USER,NO_ENGINE_SUBSTITUTION\""})
         EXPECT_TRUE(has(expected)) << expected << "\n" << host.text;
     // Other programs' groups stay out; only the server's group is given.
@@ -79,6 +80,8 @@ TEST(HostOptionFile, SuiteFileGetsHostPathsOwnPlacementAndLooseRetiredOptions) {
     EXPECT_EQ(std::count(l.begin(), l.end(), "[mysqld]"), 1);
     EXPECT_THAT(host.text, Not(HasSubstr("C:/")));
     EXPECT_THAT(host.text, Not(HasSubstr("user=")));
+    // The server writes its log to its output, which mysqld.exe copies into the file.
+    EXPECT_THAT(host.text, Not(HasSubstr("log-error")));
     EXPECT_EQ(host.dataDir, "/m/drives/C/MySQL/data");
     EXPECT_EQ(host.errorLog, "/m/drives/C/MySQL/data/PC.err");
 }
@@ -96,9 +99,6 @@ TEST(HostOptionFile, PlacementAndDefaultsWinOverWhatTheFileCannotMean) {
         {"[mysqld]\npid-file=x.pid\nbasedir=C:/mysql/\n", "pid-file=\"/m/services/mysql/MySQL.pid\"",
          "x.pid"},
         {"[mysqld]\nport=3306\n", "datadir=\"/m/drives/C/Program Files/MySQL/MySQL Server 5.1/data\"", "C:"},
-        {"[mysqld]\nlog-error=server.log\n",
-         "log-error=\"/m/drives/C/Program Files/MySQL/MySQL Server 5.1/data/server.log\"", "PC.err"},
-        {"[mysqld]\nlog-error=\"C:/logs/mysql.err\"\n", "log-error=\"/m/drives/C/logs/mysql.err\"", "PC.err"},
         {"!include C:/other.ini\n[client]\nuser=x\n[server]\nmax_connections=5\n", "max_connections=5",
          "include"},
         {"[mysqld]\r\ndefault-storage-engine=InnoDB\r\n", "default-storage-engine=InnoDB", "\r"},
@@ -110,6 +110,13 @@ TEST(HostOptionFile, PlacementAndDefaultsWinOverWhatTheFileCannotMean) {
         EXPECT_THAT(text, HasSubstr(c.present)) << c.file;
         EXPECT_THAT(text, Not(HasSubstr(c.absent))) << c.file;
     }
+    // The error log: the file's, relative ones in the data folder, or the computer's name.
+    for (const auto& [file, log] : std::vector<std::pair<std::string, std::string>>{
+             {"[mysqld]\nlog-error=server.log\n",
+              "/m/drives/C/Program Files/MySQL/MySQL Server 5.1/data/server.log"},
+             {"[mysqld]\nlog-error=\"C:/logs/mysql.err\"\n", "/m/drives/C/logs/mysql.err"},
+             {"[mysqld]\nport=3306\n", "/m/drives/C/Program Files/MySQL/MySQL Server 5.1/data/PC.err"}})
+        EXPECT_EQ(translateOptionFile(file, kPlacement, toHost).errorLog, log) << file;
     // The server the files were written for stored MyISAM tables by default; a file that
     // switches InnoDB off without naming an engine still gives a server that starts.
     const std::string shortFile = translateOptionFile(suiteOptionFile(true), kPlacement, toHost).text;

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -341,6 +343,41 @@ TEST(MySQLService, RefusedStartLeavesNothingBehind) {
                                       std::filesystem::copy_options::overwrite_existing);
         EXPECT_EQ(bed.net({"start", "MySQL"}).status, 0) << c.name << bed.errorLog();
     }
+}
+
+// The error log in the data folder, which the user opens, names the machine's paths and
+// programs only, in Windows lines, and holds a refused start's last words once net has said
+// that it failed. A server whose service process is killed does not run on unseen.
+TEST(MySQLService, ErrorLogReadsAsTheMachinesAndKeepsTheLastLines) {
+    ServerBed bed;
+    ASSERT_EQ(bed.net({"start", "MySQL"}).status, 0) << bed.errorLog();
+    EXPECT_EQ(bed.net({"stop", "MySQL"}).status, 0);
+    const std::string optionFile = bed.optionFile();
+    bed.writeOptionFile(optionFile + "[mysqld]\r\ninit_file=C:\\MySQL\\none.sql\r\n");
+    EXPECT_EQ(bed.net({"start", "MySQL"}).err, kNotStarted);
+    const std::string log = bed.errorLog();
+    const std::string server = "C:\\Program Files\\MySQL\\MySQL Server 5.1\\bin\\mysqld";
+    EXPECT_THAT(log, HasSubstr(" [Note] " + server + ": ready for connections.\r\nVersion: "));
+    EXPECT_THAT(log, HasSubstr("  socket: 'MySQL'  "));
+    EXPECT_THAT(log, HasSubstr(" [Note] " + server + ": Shutdown complete\r\n"));
+    EXPECT_THAT(log, HasSubstr(" [ERROR] mysqld: Can't create/write to file 'C:\\MySQL\\none.sql'"));
+    EXPECT_THAT(log, ::testing::EndsWith(" [ERROR] Aborting\r\n"));
+    for (const std::string& host :
+         {bed.test().folder().string(), std::string("/usr/"), std::string("/tmp/"), std::string("mariadbd")})
+        EXPECT_THAT(log, Not(HasSubstr(host)));
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'),
+              static_cast<long>(std::count(log.begin(), log.end(), '\r')));
+
+    bed.writeOptionFile(optionFile);
+    ASSERT_EQ(bed.net({"start", "MySQL"}).status, 0) << bed.errorLog();
+    EXPECT_TRUE(machinePrograms(bed.test().folder()).empty()) << "the server counts as the service's";
+    const auto service = services::runningPid(bed.test().folder(), "MySQL");
+    ASSERT_TRUE(service);
+    ::kill(*service, SIGKILL);
+    for (int waited = 0; waited < 500 && !machineProcesses(bed.test().folder()).empty(); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(machineProcesses(bed.test().folder()).empty());
+    EXPECT_EQ(bed.net({"start", "MySQL"}).status, 0) << bed.errorLog();
 }
 
 // A pid file whose server died, or whose process id now belongs to a stranger (even one whose

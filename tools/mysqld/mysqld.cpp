@@ -2,25 +2,31 @@
 //   mysqld --install [NAME] [--defaults-file=F]   writes the service key (also --install-manual)
 //   mysqld --remove [NAME]                        deletes it
 //   mysqld [--defaults-file=F] [--console] [NAME] runs the server: the host's, on an option file
-//                                                 translated from F, in place of this process
+//                                                 translated from F, as this process's child
 // Exit status 0 done, 1 failed. Its texts end in CR LF, as a Windows console program writes them.
 #include "korva/platform/ChildProcess.h"
 #include "korva/platform/Machine.h"
 #include "korva/platform/Text.h"
 #include "korva/platform/VbError.h"
+#include "tools/shared/service/HostProcess.h"
 #include "tools/shared/service/MySQLHost.h"
 #include "tools/shared/service/Services.h"
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -137,15 +143,89 @@ void logError(std::ostream& out, const std::vector<std::string>& lines) {
         out << at << " 0 [ERROR] " << line << '\n';
 }
 
-void logError(const fs::path& log, const std::vector<std::string>& lines) {
-    std::ofstream out(log, std::ios::app);
-    logError(out, lines);
-}
-
 // What fails before the error log is known goes where the server's early messages go.
 int aborted(const std::string& message) {
     logError(std::cerr, {"mysqld: " + message, "Aborting"});
     return 1;
+}
+
+// The server's error log as the machine shows it: what the server and this program say, with
+// the machine's names for the host's and Windows line ends, written line by line.
+struct ErrorLog {
+    int fd = 2;
+    services::LineFilter shown;
+
+    void error(const std::vector<std::string>& lines) const {
+        const std::string at = stamp();
+        std::string text;
+        for (const auto& line : lines)
+            text += shown(at + " 0 [ERROR] " + line + "\n");
+        services::LineCopy copy;
+        copy.to = fd;
+        services::writeLines(copy, text);
+    }
+};
+
+// Runs the host server with its output on a pipe that this process copies into the log, so
+// that its lines read as the machine's. This process stays the service: a stop request goes
+// on to the server, and it ends when the server has ended and all it said is in the log.
+int serve(std::vector<std::string> args, const ErrorLog& log) {
+    int output[2];
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+        sigaddset(&stops, signal);
+    ::sigprocmask(SIG_BLOCK, &stops, &before);
+    const int requests = ::signalfd(-1, &stops, SFD_CLOEXEC);
+    if (requests < 0 || ::pipe2(output, O_CLOEXEC) != 0) {
+        log.error({std::string("mysqld: ") + std::strerror(errno), "Aborting"});
+        return 1;
+    }
+    const pid_t parent = ::getpid();
+    const pid_t server = ::fork();
+    if (server == 0) {
+        // A server whose log and stop requests went with this process must not run on.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(1);
+        ::dup2(output[1], 1);
+        ::dup2(output[1], 2);
+        ::sigprocmask(SIG_SETMASK, &before, nullptr);
+        std::vector<char*> argv = execList(args);
+        ::execv(mysqlhost::kServer, argv.data());
+        const std::string message =
+            std::string("mysqld: ") + mysqlhost::kServer + ": " + std::strerror(errno) + "\n";
+        (void)!::write(2, message.data(), message.size());
+        ::_exit(1);
+    }
+    ::close(output[1]);
+    if (server < 0) {
+        log.error({std::string("mysqld: ") + std::strerror(errno), "Aborting"});
+        return 1;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    services::LineCopy copy;
+    copy.from = output[0];
+    copy.to = log.fd;
+    pollfd fds[2] = {{output[0], POLLIN, 0}, {requests, POLLIN, 0}};
+    // Until the server and all it said are gone: a dying server's last lines are in the pipe.
+    for (bool open = true; open;) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        signalfd_siginfo request{};
+        if ((fds[1].revents & POLLIN) && ::read(requests, &request, sizeof request) == sizeof request)
+            ::kill(server, static_cast<int>(request.ssi_signo));
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR))
+            open = services::copyLines(copy, log.shown);
+    }
+    ::close(output[0]);
+    int status = 0;
+    while (::waitpid(server, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 // A server that answers on the socket already runs on this machine; a socket file nobody
@@ -312,16 +392,38 @@ int run(Machine& machine, const Options& o) {
             return 1;
         }
     }
+    // The machine's names for the host's: its program for the server's (in full or by name),
+    // the service's option file for ours, the server's pipe for the socket, the pid file in
+    // the data folder.
+    std::string program = machine.programPath();
+    if (vbLCase(program).ends_with(".exe"))
+        program.resize(program.size() - 4);
+    ErrorLog log;
+    log.shown = services::machineText(
+        &machine.files(),
+        {{mysqlhost::kServer, utf8FromCp1252(program)},
+         {fs::path(mysqlhost::kServer).filename().string(), "mysqld"},
+         {placement.socket.string(), "MySQL"},
+         {placement.pidFile.string(), (host.dataDir / placement.pidFile.filename()).string()},
+         {cnf.string(), o.defaultsFile.empty() ? "my.ini" : utf8FromCp1252(o.defaultsFile)}});
+    // As on Windows, what the server says goes to its error log unless it runs on a console.
+    if (!o.console) {
+        log.fd = ::open(host.errorLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0660);
+        if (log.fd < 0) {
+            std::cerr << "mysqld: cannot open the error log " << host.errorLog.string() << ": "
+                      << std::strerror(errno) << '\n';
+            log.fd = 2;
+        }
+    }
     if (socketInUse(placement.socket)) {
-        logError(host.errorLog,
-                 {"Can't start server : Bind on unix socket: Address already in use",
-                  "Do you already have another server running on socket: " + placement.socket.string() + " ?",
-                  "Aborting"});
+        log.error(
+            {"Can't start server : Bind on unix socket: Address already in use",
+             "Do you already have another server running on socket: " + placement.socket.string() + " ?",
+             "Aborting"});
         return 1;
     }
     fs::create_directory(placement.filesFolder, ec);
     ::chmod(placement.filesFolder.c_str(), 0700);
-    const int log = ::open(host.errorLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0660);
     // The server never runs as root: what it writes becomes its account's, and it gets no more.
     if (::geteuid() == 0) {
         try {
@@ -336,25 +438,15 @@ int run(Machine& machine, const Options& o) {
             for (fs::path p = state; inside(p, folder); p = p.parent_path())
                 grantSearch(p, account);
         } catch (const std::exception& e) {
-            logError(host.errorLog, {std::string("mysqld: ") + e.what(), "Aborting"});
+            log.error({std::string("mysqld: ") + e.what(), "Aborting"});
             return 1;
         }
         if (::setgroups(0, nullptr) != 0 || ::setgid(account.gid) != 0 || ::setuid(account.uid) != 0) {
-            logError(host.errorLog, {"mysqld: cannot change to the server's account", "Aborting"});
+            log.error({"mysqld: cannot change to the server's account", "Aborting"});
             return 1;
         }
     }
-    // As on Windows, what the server says goes to its error log unless it runs on a console;
-    // that holds also for what it says before it opens the log.
-    if (!o.console && log >= 0) {
-        ::dup2(log, 1);
-        ::dup2(log, 2);
-    }
-    std::vector<std::string> args{mysqlhost::kServer, "--defaults-file=" + cnf.string()};
-    std::vector<char*> argv = execList(args);
-    ::execv(mysqlhost::kServer, argv.data());
-    std::cerr << "mysqld: " << mysqlhost::kServer << ": " << std::strerror(errno) << '\n';
-    return 1;
+    return serve({mysqlhost::kServer, "--defaults-file=" + cnf.string()}, log);
 }
 
 } // namespace

@@ -41,35 +41,7 @@ bool waitProcessEnd(int handle, std::chrono::milliseconds limit) {
     return r > 0;
 }
 
-namespace {
-
-struct Pumped {
-    int from, to;
-    bool lastWasCr = false;
-    std::string pending; // the part of a line not yet shown, when lines are filtered
-};
-
-// Copies what arrives on from to fd to, every LF not already after a CR becoming CR LF, whole
-// lines through shown when given. False at the end of input.
-bool pump(Pumped& p, const LineFilter& shown) {
-    char in[8192];
-    const ssize_t n = ::read(p.from, in, sizeof in);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN))
-        return true;
-    std::string text;
-    if (!shown) {
-        if (n <= 0)
-            return false;
-        text.assign(in, static_cast<std::size_t>(n));
-    } else {
-        if (n > 0)
-            p.pending.append(in, static_cast<std::size_t>(n));
-        const std::size_t end = n <= 0 ? p.pending.size() : p.pending.rfind('\n') + 1;
-        if (end > 0 && end <= p.pending.size()) {
-            text = shown(p.pending.substr(0, end));
-            p.pending.erase(0, end);
-        }
-    }
+void writeLines(LineCopy& p, const std::string& text) {
     std::string out;
     out.reserve(text.size() + 64);
     for (char c : text) {
@@ -78,19 +50,35 @@ bool pump(Pumped& p, const LineFilter& shown) {
         out += c;
         p.lastWasCr = c == '\r';
     }
-    const int to = p.to;
     for (std::size_t done = 0; done < out.size();) {
-        const ssize_t w = ::write(to, out.data() + done, out.size() - done);
+        const ssize_t w = ::write(p.to, out.data() + done, out.size() - done);
         if (w < 0 && errno == EINTR)
             continue;
         if (w <= 0)
             break; // the reader went away; keep draining so the child can end
         done += static_cast<std::size_t>(w);
     }
-    return n > 0;
 }
 
-} // namespace
+bool copyLines(LineCopy& p, const LineFilter& shown) {
+    char in[8192];
+    const ssize_t n = ::read(p.from, in, sizeof in);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        return true;
+    if (!shown) {
+        if (n > 0)
+            writeLines(p, std::string(in, static_cast<std::size_t>(n)));
+        return n > 0;
+    }
+    if (n > 0)
+        p.pending.append(in, static_cast<std::size_t>(n));
+    const std::size_t end = n <= 0 ? p.pending.size() : p.pending.rfind('\n') + 1;
+    if (end > 0 && end <= p.pending.size()) {
+        writeLines(p, shown(p.pending.substr(0, end)));
+        p.pending.erase(0, end);
+    }
+    return n > 0;
+}
 
 int runWithCrLf(const std::string& program, const std::vector<std::string>& args, const LineFilter& shown) {
     std::vector<char*> argv;
@@ -117,7 +105,7 @@ int runWithCrLf(const std::string& program, const std::vector<std::string>& args
     ::close(err[1]);
     std::signal(SIGPIPE, SIG_IGN);
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    Pumped pumped[2] = {{out[0], 1, false, {}}, {err[0], 2, false, {}}};
+    LineCopy pumped[2] = {{out[0], 1, false, {}}, {err[0], 2, false, {}}};
     int open = 2;
     while (open > 0) {
         if (::poll(fds, 2, -1) < 0) {
@@ -128,7 +116,7 @@ int runWithCrLf(const std::string& program, const std::vector<std::string>& args
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
-            if (!pump(pumped[i], shown)) {
+            if (!copyLines(pumped[i], shown)) {
                 ::close(fds[i].fd);
                 fds[i].fd = -1;
                 --open;
@@ -179,6 +167,16 @@ std::string windowsText(const FileSystem& files, const std::string& text) {
         at = end;
     }
     return out + text.substr(at);
+}
+
+LineFilter machineText(const FileSystem* files, std::vector<std::pair<std::string, std::string>> names) {
+    return [files, names = std::move(names)](std::string line) {
+        for (const auto& [from, to] : names)
+            if (!from.empty())
+                for (std::size_t at = 0; (at = line.find(from, at)) != std::string::npos; at += to.size())
+                    line.replace(at, from.size(), to);
+        return files ? windowsText(*files, line) : line;
+    };
 }
 
 } // namespace korva::services

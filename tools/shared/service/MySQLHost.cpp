@@ -405,7 +405,7 @@ HostOptions translateOptionFile(std::string_view windowsFile, const ServerPlacem
     host.text += "basedir=/usr\n"
                  "socket=" +
                  quoted(placement.socket) + "\npid-file=" + quoted(placement.pidFile) +
-                 "\nlog-error=" + quoted(host.errorLog) + "\nskip-networking\nskip-symbolic-links\n";
+                 "\nskip-networking\nskip-symbolic-links\n";
     return host;
 }
 
@@ -476,14 +476,10 @@ int clientMain(const char* hostProgram, const char* name, int argc, char** argv)
         machine = Machine::open(machineFolder);
     } catch (const std::exception&) {
     }
-    return services::runWithCrLf(hostProgram, args, [&](std::string line) {
-        for (const auto& [from, to] : {std::pair<std::string, std::string>{kAdmin, "mysqladmin"},
-                                       {kClient, "mysql"},
-                                       {socket.string(), "MySQL"}})
-            for (std::size_t at; (at = line.find(from)) != std::string::npos;)
-                line.replace(at, from.size(), to);
-        return machine ? services::windowsText(machine->files(), line) : line;
-    });
+    return services::runWithCrLf(
+        hostProgram, args,
+        services::machineText(machine ? &machine->files() : nullptr,
+                              {{kAdmin, "mysqladmin"}, {kClient, "mysql"}, {socket.string(), "MySQL"}}));
 }
 
 } // namespace korva::mysqlhost

@@ -56,9 +56,9 @@ struct ServerPlacement {
 };
 
 struct HostOptions {
-    std::string text;              // the host option file
-    std::filesystem::path dataDir; // host path of the data folder
-    std::filesystem::path errorLog;
+    std::string text;                           // the host option file
+    std::filesystem::path dataDir;              // host path of the data folder
+    std::filesystem::path errorLog;             // the file the log-error option names, as the host's
     std::vector<std::filesystem::path> written; // host folders and files the server writes
 };
 
@@ -67,9 +67,11 @@ using PathMapper = std::function<std::filesystem::path(std::string_view windowsP
 
 // The host option file for a Windows option file (code page 1252, CR LF or LF) and the
 // server's command-line options (--name[=value], which win over the file's): the server's
-// groups only, every path mapped to the machine, the placement's socket, pid file and error
-// log, no TCP listener, and options the host server no longer knows passed as loose- so that
-// it starts. Throws OptionRefused for an option the machine's server must not be given.
+// groups only, every path mapped to the machine, the placement's socket and pid file, no TCP
+// listener, and options the host server no longer knows passed as loose- so that it starts.
+// The server is given no error log: it writes to its output, which its starter copies into
+// errorLog as the machine shows it. Throws OptionRefused for an option the machine's server
+// must not be given.
 struct OptionRefused : std::runtime_error {
     using std::runtime_error::runtime_error;
 };

@@ -3,6 +3,8 @@
 // The windowed back end is the one the program links (WindowedUi.h).
 #include "korva/platform/Automation.h"
 #include "korva/platform/Machine.h"
+#include "korva/platform/Registry.h"
+#include "korva/platform/Ui.h"
 #include "korva/platform/UiFactory.h"
 #include "korva/platform/WindowedUi.h"
 
@@ -35,6 +37,20 @@ inline std::unique_ptr<Ui> createProgramUi(Machine& machine, int& argc, char** a
     }
     ui->setAppTitle(title);
     return ui;
+}
+
+// A registry that cannot be read fails every look at it alike: said once, in one box, and the
+// program does nothing on it (false).
+inline bool registryReadable(Machine& machine, Ui& ui) {
+    try {
+        machine.registry().openKey("SOFTWARE", RegAccess::Read);
+        return true;
+    } catch (const RegistryError& e) {
+        ui.msgBox("Error: The registry of this machine cannot be read: " + std::string(e.what()) +
+                      "\r\nThe suite cannot tell what is installed and does not start.",
+                  MsgButtons::OK, MsgIcon::Critical);
+        return false;
+    }
 }
 
 } // namespace korva
