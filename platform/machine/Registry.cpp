@@ -98,9 +98,10 @@ void checkValueName(std::string_view name) {
         throw RegistryError("invalid value name (a line break): " + std::string(name));
 }
 
-class FileLock {
+// The hive's lock file, shared by readers and held alone by a writer, with no time limit.
+class HiveLock {
 public:
-    FileLock(const fs::path& file, int how) {
+    HiveLock(const fs::path& file, int how) {
         m_fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (m_fd < 0) {
             if (how == LOCK_SH)
@@ -110,12 +111,12 @@ public:
         while (::flock(m_fd, how) != 0 && errno == EINTR) {
         }
     }
-    ~FileLock() {
+    ~HiveLock() {
         if (m_fd >= 0)
             ::close(m_fd); // releases the lock
     }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
+    HiveLock(const HiveLock&) = delete;
+    HiveLock& operator=(const HiveLock&) = delete;
 
 private:
     int m_fd = -1;
@@ -275,9 +276,9 @@ void Registry::reload(bool locked) const {
     FileId fid = idOf(m_file, m_folderFd);
     if (m_cache && m_cache->fileId == fid)
         return;
-    std::unique_ptr<FileLock> lock;
+    std::unique_ptr<HiveLock> lock;
     if (!locked) {
-        lock = std::make_unique<FileLock>(m_lockFile, LOCK_SH);
+        lock = std::make_unique<HiveLock>(m_lockFile, LOCK_SH);
         fid = idOf(m_file, m_folderFd);
     }
     FileId rid = idOf(m_readOnlyFile, m_folderFd);
@@ -314,7 +315,7 @@ const Registry::Hive& Registry::current() const {
 
 template <class F> auto Registry::modify(F&& change) {
     std::lock_guard guard(m_mutex);
-    FileLock lock(m_lockFile, LOCK_EX);
+    HiveLock lock(m_lockFile, LOCK_EX);
     // Holding the writers' lock, any temporary file is a killed writer's leftover.
     removeStaleTemporaries(m_file);
     removeStaleTemporaries(m_readOnlyFile);

@@ -957,15 +957,19 @@ void Installation::install(const std::string& packageWinPath) {
         removeOlder();
 
     Rollback rollback(files, registry, rollbackFolder(m_machine));
+    // A key made here is undone from the topmost key that did not exist before.
+    auto ensureKey = [&](const std::string& key, RegView view) {
+        if (registry.openKey(key, RegAccess::Read, view))
+            return;
+        std::string top = key;
+        while (!parentKey(top).empty() && !registry.openKey(parentKey(top), RegAccess::Read, view))
+            top = parentKey(top);
+        rollback.keyMade(top, view);
+        registry.createKey(key, view);
+    };
     auto setValue = [&](const std::string& key, const std::string& name, const RegValue& value,
                         RegView view) {
-        if (!registry.openKey(key, RegAccess::Read, view)) {
-            std::string top = key;
-            while (!parentKey(top).empty() && !registry.openKey(parentKey(top), RegAccess::Read, view))
-                top = parentKey(top);
-            rollback.keyMade(top, view);
-            registry.createKey(key, view);
-        }
+        ensureKey(key, view);
         if (!registry.openKey(key, RegAccess::ReadWrite, view))
             throw InstallError(1402, registryError(key));
         rollback.valueChanging(key, name, view);
@@ -1017,13 +1021,7 @@ void Installation::install(const std::string& packageWinPath) {
         const RegView view = is64BitComponent(r.component) ? RegView::Native : RegView::Program;
         const std::string name = r.name.value_or("");
         if (!r.value && (name == "+" || name == "*" || name == "-" || name.empty())) {
-            if (!registry.openKey(key, RegAccess::Read, view)) {
-                std::string top = key;
-                while (!parentKey(top).empty() && !registry.openKey(parentKey(top), RegAccess::Read, view))
-                    top = parentKey(top);
-                rollback.keyMade(top, view);
-                registry.createKey(key, view);
-            }
+            ensureKey(key, view);
             continue; // the key alone
         }
         const std::string formatted = format(r.value.value_or(""));
